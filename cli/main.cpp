@@ -1,0 +1,146 @@
+// pokunari-cli: the operations of the pokunari window from a terminal.
+//
+// Every text the window would show in a message box goes to standard output,
+// one line each, in order. A failure the window would show in its error box
+// goes to standard error with exit status 1; a usage error exits 2; a request
+// refused by a check exits 3.
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "operations/conditional_split.h"
+#include "textlog/cp932.h"
+#include "textlog/date_time.h"
+#include "textlog/failure.h"
+
+namespace {
+
+using pokunari::MessageSink;
+using textlog::DateTime;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitRefused = 3;
+
+class StdoutSink : public MessageSink {
+ public:
+  void Show(const std::string& text) override { std::cout << text << '\n' << std::flush; }
+};
+
+struct UsageError {
+  std::string message;
+};
+
+// A day given as YYYY/MM/DD (any form of a date alone that the log's date
+// reader takes), at the given time of day, as a date picker holds it.
+DateTime DayAt(const std::string& option, const std::string& text, DateTime time_of_day) {
+  std::optional<DateTime> day;
+  if (text.find('/') != std::string::npos && text.find(':') == std::string::npos) {
+    try {
+      day = textlog::ParseDateTime(text);
+    } catch (const textlog::Failure&) {
+    }
+  }
+  if (!day) throw UsageError{option + ": not a date (YYYY/MM/DD): " + textlog::ShowableUtf8(text)};
+  return textlog::WithTimeOfDay(*day, time_of_day);
+}
+
+// A name typed on the command line, in CP932; nullopt when CP932 cannot hold it.
+std::optional<std::string> NameBytes(const std::string& utf8) { return textlog::Utf8ToCp932(utf8); }
+
+struct SplitOptions {
+  std::string in, out;
+  std::vector<int> kinds;
+  std::vector<std::string> names;
+  bool any_user = false;
+  std::string from = "2001/06/14";
+  std::string to;
+  bool whole_period = false;
+  bool complete_only = false;
+};
+
+int RunSplit(const SplitOptions& o) {
+  if (o.names.size() > pokunari::kUserNameCount) {
+    throw UsageError{"--name: at most " + std::to_string(pokunari::kUserNameCount) + " names"};
+  }
+  pokunari::SplitRequest request;
+  request.input_path = o.in;
+  request.output_path = o.out;
+  for (int kind : o.kinds) request.kinds[static_cast<std::size_t>(kind - 1)] = true;
+  request.names.fill(pokunari::UnusedNameText());
+  for (std::size_t i = 0; i < o.names.size(); ++i) request.names[i] = NameBytes(o.names[i]);
+  request.any_user = o.any_user;
+  // The pickers' built-in times of day stay whatever day is picked.
+  request.period_start = DayAt("--from", o.from, textlog::EncodeTime(17, 19, 4));
+  request.period_end = o.to.empty()
+                           ? textlog::WithTimeOfDay(textlog::Now(), textlog::EncodeTime(17, 19, 17))
+                           : DayAt("--to", o.to, textlog::EncodeTime(17, 19, 17));
+  request.whole_period = o.whole_period;
+  request.complete_only = o.complete_only;
+
+  StdoutSink sink;
+  if (!pokunari::CheckSplitInputs(request, sink)) return kExitRefused;
+  if (!pokunari::CheckSplitCriteria(request, sink)) return kExitRefused;
+  pokunari::RunConditionalSplit(request, sink);
+  return kExitOk;
+}
+
+void AddSplit(CLI::App& app, SplitOptions& o, std::function<int()>& action) {
+  CLI::App* cmd = app.add_subcommand("split", "Conditional split: copy the games that match into OUT");
+  cmd->add_option("IN", o.in, "the score log to read")->required();
+  cmd->add_option("OUT", o.out, "the file to write (replaced)")->required();
+  cmd->add_option("--kind", o.kinds,
+                  "table kind to copy, 1..14 as the check boxes (repeatable): "
+                  "1-5 東風荘 チャット/ワイワイ/ラン(普)/ラン(上)/ラン(超), "
+                  "6-10 第二東風荘 the same, 11 東風戦(赤入り), 12 三人打ちワイワイ, 13 R1600, 14 R1850")
+      ->check(CLI::Range(1, 14))
+      ->allow_extra_args(false);
+  cmd->add_option("--name", o.names,
+                  "a player's handle name (repeatable, at most 8; unused fields hold \"/未使用\")")
+      ->allow_extra_args(false);
+  cmd->add_flag("--any-user", o.any_user, "copy games of any player (任意のユーザー名)");
+  cmd->add_option("--from", o.from, "first day of the period, YYYY/MM/DD (default 2001/06/14)");
+  cmd->add_option("--to", o.to, "last day of the period, YYYY/MM/DD (default today)");
+  cmd->add_flag("--whole-period", o.whole_period, "ignore the period (全期間)");
+  cmd->add_flag("--complete-only", o.complete_only, "skip games broken off (途中終了はコピーしない)");
+  cmd->callback([&o, &action] { action = [&o] { return RunSplit(o); }; });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"pokunari-cli: split, count, check, merge and rename in mahjong score logs (mjscore.txt)",
+               "pokunari-cli"};
+  app.set_version_flag("--version", POKUNARI_VERSION);
+  app.require_subcommand(1);
+
+  std::function<int()> action;
+  SplitOptions split;
+  AddSplit(app, split, action);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help, --version
+    app.exit(e, std::cerr, std::cerr);
+    return kExitUsage;
+  }
+
+  try {
+    return action();
+  } catch (const UsageError& e) {
+    std::cerr << e.message << '\n';
+    return kExitUsage;
+  } catch (const textlog::Failure& f) {
+    std::cerr << f.message() << '\n';
+    return kExitFailure;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return kExitFailure;
+  }
+}

@@ -1,0 +1,182 @@
+#include "operations/conditional_split.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "textlog/cp932.h"
+#include "textlog/file_system.h"
+#include "textlog/handle_name.h"
+#include "textlog/line_list.h"
+#include "textlog/score_log.h"
+#include "textlog/start_time.h"
+#include "textlog/text.h"
+
+namespace pokunari {
+
+using textlog::DateTime;
+
+const std::array<TableKind, kTableKindCount>& TableKinds() {
+  static const std::array<TableKind, kTableKindCount> kinds = {{
+      {1, "東風荘", "チャット卓", "東風戦：仲間でワイワイ卓【チャット中心】"},
+      {2, "東風荘", "ワイワイ卓", "東風戦：仲間でワイワイ卓【麻雀中心】"},
+      {3, "東風荘", "ラン卓（普）", "東風戦：ランキング卓"},
+      {4, "東風荘", "ラン卓（上）", "東風戦：上級ランキング卓"},
+      {5, "東風荘", "ラン卓（超）", "東風戦ランキング超上級"},
+      {6, "第二東風荘", "チャット卓", "東南戦：仲間でワイワイ卓【チャット中心】"},
+      {7, "第二東風荘", "ワイワイ卓", "東南戦：仲間でワイワイ卓【麻雀中心】"},
+      {8, "第二東風荘", "ラン卓（普）", "東南戦：ランキング卓"},
+      {9, "第二東風荘", "ラン卓（上）", "東南戦：上級ランキング卓"},
+      {10, "第二東風荘", "ラン卓（超）", "東南戦ランキング超上級"},
+      {11, "第三東風荘", "東風戦（赤入り）", "東風戦：仲間でワイワイ卓【麻雀中心】"},
+      {12, "第三東風荘", "ワイワイ卓", "三人打ち：仲間でワイワイ卓"},
+      {13, "第三東風荘", "ラン卓（R1600）", "三人打ち：Rate1600"},
+      {14, "第三東風荘", "ラン卓（R1850）", "三人打ち：Rate1850"},
+  }};
+  return kinds;
+}
+
+const std::string& TableKindHeaderBytes(int index) {
+  static const std::array<std::string, kTableKindCount> bytes = [] {
+    std::array<std::string, kTableKindCount> b;
+    for (int i = 0; i < kTableKindCount; ++i) b[i] = textlog::Cp932Literal(TableKinds()[i].header_text);
+    return b;
+  }();
+  return bytes.at(static_cast<std::size_t>(index));
+}
+
+const std::string& UnusedNameText() {
+  static const std::string text = textlog::Cp932Literal("/未使用");
+  return text;
+}
+
+bool CheckSplitInputs(const SplitRequest& request, MessageSink& sink) {
+  const char* refusal = nullptr;
+  if (request.period_start > request.period_end) {
+    refusal = "期間に誤りがあります";
+  } else if (!textlog::FileExists(request.input_path)) {
+    refusal = "指定されたmjscoreが存在しません";
+  } else if (!textlog::FolderExists(std::string(textlog::FolderPart(request.output_path)))) {
+    refusal = "保存先のディレクトリが存在しません";
+  } else if (request.input_path == request.output_path) {
+    refusal = "mjscoreと保存先が同じです";
+  }
+  if (refusal) sink.Show(refusal);
+  return refusal == nullptr;
+}
+
+bool CheckSplitCriteria(const SplitRequest& request, MessageSink& sink) {
+  bool any_kind = false;
+  for (bool ticked : request.kinds) any_kind = any_kind || ticked;
+  if (!any_kind) {
+    sink.Show("対戦・卓種類をチェックしてください");
+    return false;
+  }
+  for (const auto& name : request.names) {
+    if (!name || !textlog::HandleNameIsValid(*name)) {
+      sink.Show("ＨＮに誤りがあります");
+      return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// Decides, block by block, whether a game is selected. The tests run in a
+// fixed order, each to its end, so a block fails at the same step (and with
+// the same message) whatever the request asks for.
+class Selector {
+ public:
+  explicit Selector(const SplitRequest& request) : request_(request) {
+    for (int k = 0; k < kTableKindCount; ++k) {
+      if (request.kinds[static_cast<std::size_t>(k)]) kind_texts_.push_back(&TableKindHeaderBytes(k));
+    }
+    for (const auto& name : request.names) {
+      // A name CP932 cannot hold stands in no player line.
+      if (name) patterns_.push_back("]" + *name + " ");
+    }
+  }
+
+  bool Selected(const textlog::GameBlock& block) {
+    const std::string_view header = block.At(0);
+
+    bool kind = false;
+    for (const std::string* text : kind_texts_) kind = kind || textlog::Find(header, *text) != 0;
+
+    // The player line is read also when any user is ticked: a block of one
+    // line fails here.
+    const std::string_view players = block.At(1);
+    bool user = false;
+    for (const std::string& pattern : patterns_) user = user || textlog::Find(players, pattern) != 0;
+    if (request_.any_user) user = true;
+
+    // The period, by day: the game's start day lies from the day of the
+    // period start to the day of the period end. The header date is parsed
+    // also under whole period, so an unreadable date fails either way.
+    const std::string day(textlog::StartDateText(header));
+    const DateTime s = PeriodStart();
+    const DateTime e1 = textlog::ParseDateTime(day + " 23:59:59");
+    bool period = false;
+    if (s <= e1) {
+      const DateTime t = PeriodEnd();
+      const DateTime e0 = textlog::ParseDateTime(day + " 00:00:00");
+      period = t >= e0;
+    }
+    if (request_.whole_period) period = true;
+
+    bool selected = kind && user && period;
+    if (request_.complete_only) {
+      const long long m = static_cast<long long>(block.Count());
+      if (textlog::Find(block.At(m - 2), textlog::kEndMarker) == 0) selected = false;
+    }
+    return selected;
+  }
+
+ private:
+  // The picker values go through the same text conversions as a header date;
+  // they are the same for every block, so each is converted once, when first
+  // needed.
+  static DateTime PickerValue(DateTime value) {
+    return textlog::ParseDateTime(textlog::WidenYear(textlog::ValueText(value)));
+  }
+  DateTime PeriodStart() {
+    if (!start_) start_ = PickerValue(request_.period_start);
+    return *start_;
+  }
+  DateTime PeriodEnd() {
+    if (!end_) end_ = PickerValue(request_.period_end);
+    return *end_;
+  }
+
+  const SplitRequest& request_;
+  std::vector<const std::string*> kind_texts_;
+  std::vector<std::string> patterns_;
+  std::optional<DateTime> start_;
+  std::optional<DateTime> end_;
+};
+
+}  // namespace
+
+void RunConditionalSplit(const SplitRequest& request, MessageSink& sink) {
+  const textlog::LineList log = textlog::LoadLines(request.input_path);
+  const std::size_t n = log.Count();
+  textlog::LineList output;
+  long long copied = 0;
+  Selector selector(request);
+
+  std::size_t i = 0;
+  while (i < n) {
+    i = textlog::SkipToMarker(log, i);  // the preamble is passed over
+    const textlog::GameBlock block = textlog::CollectBlock(log, i);
+    i = block.Last();
+    if (selector.Selected(block)) {
+      ++copied;
+      output.AppendFrom(log, block.First(), block.Last());
+    }
+  }
+  textlog::SaveLines(output, request.output_path);
+  sink.Show(textlog::NumberText(copied) + "試合コピーしました");
+}
+
+}  // namespace pokunari

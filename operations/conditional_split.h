@@ -1,0 +1,64 @@
+// The conditional split: copy the games that match chosen table kinds,
+// players, a period and, optionally, only games played to their end.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "operations/message_sink.h"
+#include "textlog/date_time.h"
+
+namespace pokunari {
+
+inline constexpr int kTableKindCount = 14;
+inline constexpr int kUserNameCount = 8;
+
+// One table-kind check box and the header text it searches for.
+struct TableKind {
+  int check_box;         // CheckBoxN, 1..14
+  std::string_view group;
+  std::string_view caption;
+  std::string_view header_text;  // UTF-8 as written; searched for in CP932
+};
+
+// CheckBox1 .. CheckBox14 in order. CheckBox2 and CheckBox11 search for the
+// same text.
+const std::array<TableKind, kTableKindCount>& TableKinds();
+
+// The header text of table kind `index` (0-based), in CP932.
+const std::string& TableKindHeaderBytes(int index);
+
+// The default text of the user-name fields, "/未使用", in CP932.
+const std::string& UnusedNameText();
+
+// The inputs of one conditional split, as the page holds them.
+struct SplitRequest {
+  std::string input_path;   // file-system bytes
+  std::string output_path;  // file-system bytes
+  std::array<bool, kTableKindCount> kinds{};
+  // CP932; nullopt for a typed name holding a character CP932 cannot hold,
+  // which no log can contain and which fails the handle-name rules.
+  std::array<std::optional<std::string>, kUserNameCount> names;
+  bool any_user = false;
+  textlog::DateTime period_start = 0;
+  textlog::DateTime period_end = 0;
+  bool whole_period = false;
+  bool complete_only = false;
+};
+
+// The period, the input file, the output folder and the two paths. Shows the
+// first problem's message and returns false; shows nothing on a pass.
+bool CheckSplitInputs(const SplitRequest& request, MessageSink& sink);
+
+// A table kind ticked, and every user name valid. As CheckSplitInputs.
+bool CheckSplitCriteria(const SplitRequest& request, MessageSink& sink);
+
+// Loads the input, keeps the matching game blocks in input order, saves them
+// to the output path (an empty file when none matched) and shows
+// "<n>試合コピーしました". Repeats none of the checks. Failures throw
+// textlog::Failure; nothing is written before the save.
+void RunConditionalSplit(const SplitRequest& request, MessageSink& sink);
+
+}  // namespace pokunari

@@ -1,0 +1,43 @@
+// The settings file: the conditional split page's file names, the start of
+// its period and its user names, remembered between runs.
+//
+// Lines (CP932, CR LF): 0 input log, 1 output file, 2 the period start's
+// date (YYYY/MM/DD), 3..9 the user names of Edit2..Edit8, 10 the user name
+// of Edit9. Older files stop after line 9; Edit9 then takes line 9.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "operations/conditional_split.h"
+#include "textlog/date_time.h"
+
+namespace pokunari {
+
+inline constexpr const char* kSettingsFileName = "pokunari_1.txt";
+
+// The fields of the conditional split page that the settings file touches,
+// as texts in CP932 and picker values.
+struct SplitPageFields {
+  std::string input_path;   // Edit10
+  std::string output_path;  // Edit11
+  textlog::DateTime period_start = 0;  // DateTimePicker1
+  textlog::DateTime period_end = 0;    // DateTimePicker2
+  std::array<std::string, kUserNameCount> names;  // Edit2 .. Edit9
+};
+
+// The page as it is before any settings are read: the default texts and the
+// pickers' built-in values, 2001-06-14 at 17:19:04 and at 17:19:17.
+SplitPageFields DefaultSplitPageFields();
+
+// Reads the settings file into `fields`, field by field in file order; on a
+// failure (a short file, a line 2 that is not a date) the fields set so far
+// keep their new values and the failure is thrown. Does nothing when no file
+// exists at `path`. The period end becomes the day of `now`, keeping its
+// time of day; the period start takes the stored day the same way.
+void LoadSettings(const std::string& path, SplitPageFields& fields, textlog::DateTime now);
+
+// Writes the page's fields to the settings file (replacing it whole).
+void SaveSettings(const std::string& path, const SplitPageFields& fields);
+
+}  // namespace pokunari

@@ -1,0 +1,45 @@
+// Small helpers shared by the tests: a temporary folder, whole-file reads and
+// writes, CP932 literals and a message sink that records what it is shown.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "operations/message_sink.h"
+
+namespace testing_support {
+
+// CP932 bytes of a UTF-8 literal.
+std::string Sj(std::string_view utf8);
+
+// Joins lines, each followed by CR LF.
+std::string Crlf(const std::vector<std::string>& lines);
+
+void WriteFile(const std::string& path, std::string_view bytes);
+std::string ReadFile(const std::string& path);
+bool Exists(const std::string& path);
+// Names in a folder, sorted.
+std::vector<std::string> ListFolder(const std::string& path);
+
+// A fresh folder removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+class RecordingSink : public pokunari::MessageSink {
+ public:
+  void Show(const std::string& text) override { shown.push_back(text); }
+  std::vector<std::string> shown;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,97 @@
+#include "textlog/cp932.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstdio>
+
+namespace textlog {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+      std::fprintf(stderr, "iconv cannot convert %s to %s\n", from, to);
+      std::abort();
+    }
+  }
+  ~Converter() { iconv_close(cd_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  // Converts `in`; on a sequence that does not convert, calls on_bad(out),
+  // skips one input byte and goes on, unless on_bad returns false.
+  template <typename OnBad>
+  void Run(std::string_view in, std::string& out, OnBad on_bad) {
+    char* src = const_cast<char*>(in.data());
+    size_t src_left = in.size();
+    char buf[4096];
+    while (src_left > 0) {
+      char* dst = buf;
+      size_t dst_left = sizeof buf;
+      size_t r = iconv(cd_, &src, &src_left, &dst, &dst_left);
+      out.append(buf, dst - buf);
+      if (r != static_cast<size_t>(-1)) continue;
+      if (errno == E2BIG) continue;
+      if (!on_bad(out)) return;
+      ++src;
+      --src_left;
+      iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+}  // namespace
+
+std::string Cp932ToUtf8(std::string_view cp932) {
+  std::string out;
+  out.reserve(cp932.size() * 3 / 2);
+  Converter c("UTF-8", "CP932");
+  c.Run(cp932, out, [](std::string& o) {
+    o += kReplacement;
+    return true;
+  });
+  return out;
+}
+
+std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  bool ok = true;
+  Converter c("CP932", "UTF-8");
+  c.Run(utf8, out, [&ok](std::string&) {
+    ok = false;
+    return false;
+  });
+  if (!ok) return std::nullopt;
+  return out;
+}
+
+std::string Cp932Literal(std::string_view utf8) {
+  std::optional<std::string> bytes = Utf8ToCp932(utf8);
+  if (!bytes) {
+    std::fprintf(stderr, "literal not in CP932: %.*s\n", static_cast<int>(utf8.size()), utf8.data());
+    std::abort();
+  }
+  return *bytes;
+}
+
+std::string ShowableUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  Converter c("UTF-8", "UTF-8");
+  c.Run(bytes, out, [](std::string& o) {
+    o += kReplacement;
+    return true;
+  });
+  return out;
+}
+
+}  // namespace textlog

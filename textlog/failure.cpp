@@ -1,0 +1,30 @@
+#include "textlog/failure.h"
+
+#include "textlog/cp932.h"
+
+namespace textlog {
+
+// Paths are the file system's bytes and are shown as UTF-8; texts out of a
+// log or typed into a field are CP932 and are decoded for the message.
+
+void ThrowCannotOpen(std::string_view path) {
+  throw Failure("ファイル " + ShowableUtf8(path) + " は開けません");
+}
+
+void ThrowCannotCreate(std::string_view path) {
+  throw Failure("ファイル " + ShowableUtf8(path) + " を作成できません");
+}
+
+void ThrowIndexOutOfRange(long long index) {
+  throw Failure("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")");
+}
+
+void ThrowNotAnInteger(std::string_view text) {
+  throw Failure("'" + Cp932ToUtf8(text) + "' は整数ではありません");
+}
+
+void ThrowNotADateTime(std::string_view text) {
+  throw Failure("'" + Cp932ToUtf8(text) + "' は日付または時刻ではありません");
+}
+
+}  // namespace textlog

@@ -1,0 +1,32 @@
+// The one way an operation ends on a failure it does not test for: a Failure
+// carrying the exact text the window shows in its error box (UTF-8).
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace textlog {
+
+class Failure : public std::exception {
+ public:
+  explicit Failure(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+  const std::string& message() const noexcept { return message_; }
+
+ private:
+  std::string message_;
+};
+
+// "ファイル %s は開けません": a file that cannot be opened for reading.
+[[noreturn]] void ThrowCannotOpen(std::string_view path);
+// "ファイル %s を作成できません": a file that cannot be created or written.
+[[noreturn]] void ThrowCannotCreate(std::string_view path);
+// "リストのインデックスが範囲を超えています (%d)": a line index outside a list.
+[[noreturn]] void ThrowIndexOutOfRange(long long index);
+// "'%s' は整数ではありません"; `text` is CP932.
+[[noreturn]] void ThrowNotAnInteger(std::string_view text);
+// "'%s' は日付または時刻ではありません"; `text` is CP932.
+[[noreturn]] void ThrowNotADateTime(std::string_view text);
+
+}  // namespace textlog

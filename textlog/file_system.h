@@ -1,0 +1,19 @@
+// The few questions the operations ask the file system. Paths are the file
+// system's bytes.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace textlog {
+
+// The path up to and including its last "/"; empty when it has none.
+std::string_view FolderPart(std::string_view path);
+
+// Exists and is not a folder.
+bool FileExists(const std::string& path);
+
+// Exists and is a folder. The empty path never is.
+bool FolderExists(const std::string& path);
+
+}  // namespace textlog
