@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstdio>
@@ -23,8 +24,8 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
-  // Converts `in`; on a sequence that does not convert, calls on_bad(out),
-  // skips one input byte and goes on, unless on_bad returns false.
+  // Converts `in`. On a sequence that does not convert, on_bad(out, rest)
+  // says how many bytes of the rest to skip before going on; 0 stops.
   template <typename OnBad>
   void Run(std::string_view in, std::string& out, OnBad on_bad) {
     char* src = const_cast<char*>(in.data());
@@ -37,9 +38,10 @@ class Converter {
       out.append(buf, dst - buf);
       if (r != static_cast<size_t>(-1)) continue;
       if (errno == E2BIG) continue;
-      if (!on_bad(out)) return;
-      ++src;
-      --src_left;
+      const std::size_t skip = std::min(on_bad(out, std::string_view(src, src_left)), src_left);
+      if (skip == 0) return;
+      src += skip;
+      src_left -= skip;
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     }
   }
@@ -54,9 +56,9 @@ std::string Cp932ToUtf8(std::string_view cp932) {
   std::string out;
   out.reserve(cp932.size() * 3 / 2);
   Converter c("UTF-8", "CP932");
-  c.Run(cp932, out, [](std::string& o) {
+  c.Run(cp932, out, [](std::string& o, std::string_view) {
     o += kReplacement;
-    return true;
+    return std::size_t{1};
   });
   return out;
 }
@@ -66,11 +68,25 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   out.reserve(utf8.size());
   bool ok = true;
   Converter c("CP932", "UTF-8");
-  c.Run(utf8, out, [&ok](std::string&) {
+  c.Run(utf8, out, [&ok](std::string&, std::string_view) {
     ok = false;
-    return false;
+    return std::size_t{0};
   });
   if (!ok) return std::nullopt;
+  return out;
+}
+
+std::string Utf8ToCp932Lossy(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  Converter c("CP932", "UTF-8");
+  c.Run(utf8, out, [](std::string& o, std::string_view rest) {
+    // One "?" for the whole character, its continuation bytes included.
+    o += '?';
+    std::size_t length = 1;
+    while (length < rest.size() && length < 4 && (static_cast<unsigned char>(rest[length]) & 0xC0) == 0x80) ++length;
+    return length;
+  });
   return out;
 }
 
@@ -87,9 +103,9 @@ std::string ShowableUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   Converter c("UTF-8", "UTF-8");
-  c.Run(bytes, out, [](std::string& o) {
+  c.Run(bytes, out, [](std::string& o, std::string_view) {
     o += kReplacement;
-    return true;
+    return std::size_t{1};
   });
   return out;
 }

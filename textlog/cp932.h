@@ -16,6 +16,10 @@ std::string Cp932ToUtf8(std::string_view cp932);
 // hold (or is not valid UTF-8).
 std::optional<std::string> Utf8ToCp932(std::string_view utf8);
 
+// UTF-8 to CP932 for texts that need not round-trip (a number typed into a
+// field): a character CP932 cannot hold becomes "?".
+std::string Utf8ToCp932Lossy(std::string_view utf8);
+
 // A literal written in the source as UTF-8, in CP932 bytes. For the fixed
 // texts the program compares with or writes into a log; aborts on a literal
 // CP932 cannot hold (a programming error).

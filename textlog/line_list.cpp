@@ -138,10 +138,12 @@ LineList SplitLines(std::string bytes) {
 
 LineList LoadLines(const std::string& path) { return SplitLines(ReadWhole(path)); }
 
-void SaveLines(const LineList& list, const std::string& path) {
+void SaveLines(const LineList& list, const std::string& path) { SaveLineRange(list, 0, list.Count(), path); }
+
+void SaveLineRange(const LineList& list, std::size_t first, std::size_t last, const std::string& path) {
   AtomicFile file(path);
-  for (std::string_view line : list.Lines()) {
-    file.Write(line);
+  for (std::size_t i = first; i < last; ++i) {
+    file.Write(list[i]);
     file.Write("\r\n");
   }
   file.Commit();

@@ -60,4 +60,7 @@ LineList SplitLines(std::string bytes);
 // "ファイル %s を作成できません" with `path`.
 void SaveLines(const LineList& list, const std::string& path);
 
+// Saves lines [first, last) of `list` the same way.
+void SaveLineRange(const LineList& list, std::size_t first, std::size_t last, const std::string& path);
+
 }  // namespace textlog

@@ -1,0 +1,23 @@
+// The merge page: the order check of one log and the merge of two logs by
+// start time. Both find a game by the contains test.
+#pragma once
+
+#include <string>
+
+#include "operations/message_sink.h"
+
+namespace pokunari {
+
+// Reports every game that starts earlier than the game before it (the first
+// game is measured against 1995/12/12 12:12:00), then the verdict. Returns
+// true for "正規順に並んでます。OKです。", false for "だめっぽい".
+bool CheckOrder(const std::string& path, MessageSink& sink);
+
+// Writes the games of both logs interleaved by start minute to `output_path`;
+// when the current games of both start in the same minute, the first log's
+// is written and the second log's dropped. Shows "ソート終了". Both logs are
+// read whole before anything is written, so the output may be an input.
+void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const std::string& output_path,
+                    MessageSink& sink);
+
+}  // namespace pokunari

@@ -1,0 +1,35 @@
+// Handle-name replacement: one player's name replaced by another throughout
+// a log, keeping the result lines' name column aligned.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "operations/message_sink.h"
+
+namespace pokunari {
+
+// The edit of one line, all positions 1-based bytes. The pattern is the old
+// name followed by a half-width space, and it counts only at a name boundary:
+// at the start of the line or right after " " or "]".
+//  - The first counting occurrence, unless it stands at byte 7, is replaced:
+//    the line grows or shrinks by the names' difference.
+//  - If the first counting occurrence (looked for again) stands at byte 7,
+//    the name there is replaced keeping the line's length: a longer new name
+//    takes the surplus from byte 19 on (names of up to 12 bytes) or from the
+//    spaces behind its own space (longer names, which are never cut); a
+//    shorter one gets spaces put in behind its space and the byte after it.
+std::string ReplaceNameInLine(std::string_view line, std::string_view old_name, std::string_view new_name);
+
+// Warns "ＨＮに誤りがあります" for each name that fails the handle-name rules
+// (old name first) and goes on; writes every line of the input, the name
+// replaced, to the output path and shows "HN 置換終了". A name given as
+// nullopt holds a character CP932 cannot hold: after its warning the
+// replacement ends without reading or writing any file, and false is
+// returned. The input is read whole before the output is written, so the two
+// paths may be the same.
+bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::optional<std::string>& new_name,
+                       const std::string& input_path, const std::string& output_path, MessageSink& sink);
+
+}  // namespace pokunari

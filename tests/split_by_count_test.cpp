@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "operations/split_by_count.h"
+#include "tests/test_support.h"
+#include "textlog/failure.h"
+
+namespace {
+
+using testing_support::Crlf;
+using testing_support::Exists;
+using testing_support::ListFolder;
+using testing_support::ReadFile;
+using testing_support::RecordingSink;
+using testing_support::Sj;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Lines = std::vector<std::string>;
+
+// Games 1..n, each its marker line and `body` more lines.
+Lines Games(int first, int last, int body = 2) {
+  Lines lines;
+  for (int g = first; g <= last; ++g) {
+    lines.push_back("===== game " + std::to_string(g));
+    for (int k = 0; k < body; ++k) lines.push_back("  line " + std::to_string(k) + " of " + std::to_string(g));
+  }
+  return lines;
+}
+
+Lines Join(std::initializer_list<Lines> parts) {
+  Lines all;
+  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+class SplitByCount : public testing::Test {
+ protected:
+  // Runs a split of `input` bytes; returns the failure message or "".
+  std::string Split(const std::string& bytes, const std::string& count = "1", const std::string& per = "10") {
+    WriteFile(dir / "mjscore.txt", bytes);
+    try {
+      refused = !pokunari::SplitByCount(count, per, dir / "piece.txt", dir / "mjscore.txt", sink);
+    } catch (const textlog::Failure& f) {
+      return f.message();
+    }
+    return "";
+  }
+  std::string Piece(int p) { return ReadFile(dir / ("piece" + std::to_string(p) + ".txt")); }
+  Lines Pieces() {
+    Lines names = ListFolder(dir.path());
+    names.erase(std::remove(names.begin(), names.end(), "mjscore.txt"), names.end());
+    return names;
+  }
+
+  TempDir dir;
+  RecordingSink sink;
+  bool refused = false;
+};
+
+TEST_F(SplitByCount, CountUsesTheBeginsTest) {
+  WriteFile(dir / "log.txt", Crlf(Join({{"preamble", "  ===== not a game"}, Games(1, 25)})));
+  EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), 25);
+  WriteFile(dir / "log.txt", "");
+  EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), 0);
+  EXPECT_THROW(pokunari::CountGames(dir / "missing.txt"), textlog::Failure);
+}
+
+TEST_F(SplitByCount, PreambleGoesWithTheFirstPieceAndTheLastHoldsTheRest) {
+  const Lines preamble = {"head 1", "head 2"};
+  ASSERT_EQ(Split(Crlf(Join({preamble, Games(1, 25)}))), "");
+  EXPECT_EQ(Pieces(), (Lines{"piece1.txt", "piece2.txt", "piece3.txt"}));
+  EXPECT_EQ(Piece(1), Crlf(Join({preamble, Games(1, 10)})));
+  EXPECT_EQ(Piece(2), Crlf(Games(11, 20)));
+  EXPECT_EQ(Piece(3), Crlf(Games(21, 25)));
+  EXPECT_EQ(sink.shown, Lines{"分割が終了しました。"});
+}
+
+TEST_F(SplitByCount, PieceBoundaries) {
+  struct Case {
+    const char* what;
+    Lines log;
+    std::vector<Lines> pieces;
+  } cases[] = {
+      {"20 games: two pieces, no third", Games(1, 20), {Games(1, 10), Games(11, 20)}},
+      {"11th game with lines of its own", Games(1, 11), {Games(1, 10), Games(11, 11)}},
+      {"11th marker as the last line stays", Join({Games(1, 10), {"===== game 11"}}),
+       {Join({Games(1, 10), {"===== game 11"}})}},
+      {"fewer games than N", Games(1, 5), {Games(1, 5)}},
+      {"a marker after spaces is an ordinary line",
+       Join({Games(1, 10), {"  ===== inside"}, Games(11, 11)}),
+       {Join({Games(1, 10), {"  ===== inside"}}), Games(11, 11)}},
+      {"no marker line at all", {"a", "b", "c"}, {{"a", "b", "c"}}},
+  };
+  for (const Case& c : cases) {
+    TempDir fresh;
+    WriteFile(fresh / "in.txt", Crlf(c.log));
+    RecordingSink s;
+    ASSERT_TRUE(pokunari::SplitByCount("1", "10", fresh / "p.txt", fresh / "in.txt", s)) << c.what;
+    Lines want = {"in.txt"};
+    for (std::size_t p = 1; p <= c.pieces.size(); ++p) {
+      want.push_back("p" + std::to_string(p) + ".txt");
+      EXPECT_EQ(ReadFile(fresh / want.back()), Crlf(c.pieces[p - 1])) << c.what << " piece " << p;
+    }
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(ListFolder(fresh.path()), want) << c.what;
+  }
+}
+
+TEST_F(SplitByCount, TenthPieceIsNumberedTen) {
+  ASSERT_EQ(Split(Crlf(Games(1, 105)), "1", "10"), "");
+  EXPECT_EQ(Pieces().size(), 11u);
+  EXPECT_EQ(Piece(10), Crlf(Games(91, 100)));
+  EXPECT_EQ(Piece(11), Crlf(Games(101, 105)));
+}
+
+TEST_F(SplitByCount, LastLineWithoutBreakGainsCrLf) {
+  ASSERT_EQ(Split("===== a\r\nx\r\n===== b\r\ny"), "");
+  EXPECT_EQ(Piece(1), "===== a\r\nx\r\n===== b\r\ny\r\n");
+}
+
+TEST_F(SplitByCount, GatesRefuseBeforeAnythingIsRead) {
+  struct Case {
+    std::string count, per;
+    Lines messages;
+    std::string failure;
+  } cases[] = {
+      {"0", "5", {"0試合です。試合数をチェックしてください。", "１つのファイルに保存する試合数は最低10試合です。"}, ""},
+      {"-3", "1000", {"0試合です。試合数をチェックしてください。"}, ""},
+      {"1", "9", {"１つのファイルに保存する試合数は最低10試合です。"}, ""},
+      {"abc", "x", {}, "'abc' は整数ではありません"},
+      {"1", "ten", {}, "'ten' は整数ではありません"},
+      {"", "10", {}, "'' は整数ではありません"},
+  };
+  for (const Case& c : cases) {
+    sink.shown.clear();
+    // The input does not exist: a gate that let the request through would fail on it.
+    try {
+      EXPECT_FALSE(pokunari::SplitByCount(c.count, c.per, dir / "piece.txt", dir / "missing.txt", sink));
+      EXPECT_EQ(c.failure, "");
+    } catch (const textlog::Failure& f) {
+      EXPECT_EQ(f.message(), c.failure);
+    }
+    EXPECT_EQ(sink.shown, c.messages) << c.count << "/" << c.per;
+  }
+  EXPECT_TRUE(Pieces().empty());
+}
+
+TEST_F(SplitByCount, OutputNotEndingInTxtEndsSilently) {
+  WriteFile(dir / "mjscore.txt", Crlf(Games(1, 3)));
+  for (const std::string& out : {dir / "piece.TXT", dir / "piece.txt.bak", std::string("txt"), std::string("")}) {
+    EXPECT_FALSE(pokunari::SplitByCount("1", "10", out, dir / "missing.txt", sink)) << out;
+  }
+  EXPECT_TRUE(sink.shown.empty());
+  EXPECT_TRUE(Pieces().empty());
+}
+
+TEST_F(SplitByCount, BareTxtNamesPiecesInTheCurrentFolder) {
+  WriteFile(dir / "mjscore.txt", Crlf(Games(1, 3)));
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  const bool done = pokunari::SplitByCount("7", "10", ".txt", "mjscore.txt", sink);
+  ASSERT_EQ(chdir(old), 0);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(ReadFile(dir / "1.txt"), Crlf(Games(1, 3)));
+}
+
+TEST_F(SplitByCount, InputFailures) {
+  EXPECT_EQ(Split(""), "リストのインデックスが範囲を超えています (0)");
+  EXPECT_TRUE(Pieces().empty());
+  try {
+    pokunari::SplitByCount("1", "10", dir / "piece.txt", dir / "missing.txt", sink);
+    ADD_FAILURE();
+  } catch (const textlog::Failure& f) {
+    EXPECT_EQ(f.message(), "ファイル " + (dir / "missing.txt") + " は開けません");
+  }
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+TEST_F(SplitByCount, AFailedPieceKeepsTheEarlierOnesAndStops) {
+  mkdir((dir / "piece2.txt").c_str(), 0755);  // the second piece cannot be created
+  EXPECT_EQ(Split(Crlf(Games(1, 35))), "ファイル " + (dir / "piece2.txt") + " を作成できません");
+  EXPECT_EQ(Piece(1), Crlf(Games(1, 10)));
+  EXPECT_EQ(Pieces(), (Lines{"piece1.txt", "piece2.txt"}));
+  EXPECT_TRUE(sink.shown.empty());
+}
+
+}  // namespace
