@@ -13,6 +13,9 @@
 #include <vector>
 
 #include "operations/conditional_split.h"
+#include "operations/merge.h"
+#include "operations/replace_handle_name.h"
+#include "operations/split_by_count.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
@@ -26,6 +29,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRefused = 3;
+constexpr int kExitOutOfOrder = 4;
 
 class StdoutSink : public MessageSink {
  public:
@@ -111,6 +115,89 @@ void AddSplit(CLI::App& app, SplitOptions& o, std::function<int()>& action) {
   cmd->callback([&o, &action] { action = [&o] { return RunSplit(o); }; });
 }
 
+// The arguments of the other subcommands; each uses the ones it names.
+struct PathOptions {
+  std::string in, out, a, b;
+  std::string per = "1000", games;
+  bool games_given = false;
+  std::string old_name, new_name;
+};
+
+void AddCount(CLI::App& app, PathOptions& o, std::function<int()>& action) {
+  CLI::App* cmd = app.add_subcommand("count", "Game count: print the number of games of IN");
+  cmd->add_option("IN", o.in, "the score log to read")->required();
+  cmd->callback([&o, &action] {
+    action = [&o] {
+      std::cout << pokunari::CountGames(o.in) << '\n';
+      return kExitOk;
+    };
+  });
+}
+
+void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) {
+  CLI::App* cmd = app.add_subcommand(
+      "split-count", "Split by count: write OUT's base + 1, 2, ... + .txt, each holding N games of IN");
+  cmd->add_option("IN", o.in, "the score log to read")->required();
+  cmd->add_option("OUT", o.out, "the output path; must end in .txt, which the numbers go in front of")->required();
+  cmd->add_option("--per", o.per, "games per file, at least 10 (default 1000)");
+  cmd->add_option("--games", o.games, "the game count that gates the split (default: the count of IN)");
+  cmd->callback([cmd, &o, &action] {
+    o.games_given = cmd->count("--games") > 0;
+    action = [&o] {
+      // The count field holds the count of IN unless a text was given, as
+      // after pressing the count button.
+      const std::string count_text =
+          o.games_given ? textlog::Utf8ToCp932Lossy(o.games) : std::to_string(pokunari::CountGames(o.in));
+      StdoutSink sink;
+      return pokunari::SplitByCount(count_text, textlog::Utf8ToCp932Lossy(o.per), o.out, o.in, sink) ? kExitOk
+                                                                                                      : kExitRefused;
+    };
+  });
+}
+
+void AddCheckOrder(CLI::App& app, PathOptions& o, std::function<int()>& action) {
+  CLI::App* cmd = app.add_subcommand("check-order", "Order check: report games that start before the game above");
+  cmd->add_option("IN", o.in, "the score log to check")->required();
+  cmd->callback([&o, &action] {
+    action = [&o] {
+      StdoutSink sink;
+      return pokunari::CheckOrder(o.in, sink) ? kExitOk : kExitOutOfOrder;
+    };
+  });
+}
+
+void AddMerge(CLI::App& app, PathOptions& o, std::function<int()>& action) {
+  CLI::App* cmd = app.add_subcommand("merge", "Merge: A's and B's games by start time into OUT");
+  cmd->add_option("A", o.a, "the first log; its game is kept when both start in the same minute")->required();
+  cmd->add_option("B", o.b, "the second log")->required();
+  cmd->add_option("OUT", o.out, "the file to write (replaced; may be A or B)")->required();
+  cmd->callback([&o, &action] {
+    action = [&o] {
+      StdoutSink sink;
+      pokunari::MergeScoreLogs(o.a, o.b, o.out, sink);
+      return kExitOk;
+    };
+  });
+}
+
+void AddReplaceName(CLI::App& app, PathOptions& o, std::function<int()>& action) {
+  CLI::App* cmd = app.add_subcommand("replace-hn", "Handle-name replacement: IN with one name replaced, into OUT");
+  cmd->add_option("IN", o.in, "the score log to read")->required();
+  cmd->add_option("OUT", o.out, "the file to write (replaced; may be IN)")->required();
+  cmd->add_option("--old", o.old_name, "the handle name to replace (default empty)");
+  cmd->add_option("--new", o.new_name, "the handle name to put in its place (default empty)");
+  cmd->callback([&o, &action] {
+    action = [&o] {
+      StdoutSink sink;
+      // A name CP932 cannot hold ends the replacement after its warning,
+      // with nothing written: a refusal.
+      return pokunari::ReplaceHandleName(NameBytes(o.old_name), NameBytes(o.new_name), o.in, o.out, sink)
+                 ? kExitOk
+                 : kExitRefused;
+    };
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,6 +209,12 @@ int main(int argc, char** argv) {
   std::function<int()> action;
   SplitOptions split;
   AddSplit(app, split, action);
+  PathOptions paths;
+  AddCount(app, paths, action);
+  AddSplitCount(app, paths, action);
+  AddCheckOrder(app, paths, action);
+  AddMerge(app, paths, action);
+  AddReplaceName(app, paths, action);
 
   try {
     app.parse(argc, argv);

@@ -238,4 +238,153 @@ TEST_F(CliSplit, UsageErrorsExit2) {
   EXPECT_NE(help.out.find("--complete-only"), std::string::npos);
 }
 
+// The other subcommands on the same generated log.
+using CliOthers = CliSplit;
+
+TEST_F(CliOthers, CountPrintsTheNumberAlone) {
+  Result r = RunCli(*dir_, {"count", *dir_ / "mjscore.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "3000\n");
+  r = RunCli(*dir_, {"count", *dir_ / "none.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ファイル " + (*dir_ / "none.txt") + " は開けません\n");
+}
+
+TEST_F(CliOthers, SplitCountPiecesJoinedGiveTheLog) {
+  TempDir dir;
+  Result r = RunCli(dir, {"split-count", *dir_ / "mjscore.txt", dir / "piece.txt", "--per", "700"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "分割が終了しました。\n");
+  std::string joined;
+  for (int p = 1; p <= 5; ++p) {
+    const std::string piece = ReadFile(dir / ("piece" + std::to_string(p) + ".txt"));
+    std::size_t games = 0;
+    for (std::size_t at = 0; (at = piece.find("\r\n===== ", at)) != std::string::npos; ++at) ++games;
+    games += piece.starts_with("===== ");
+    EXPECT_EQ(games, p < 5 ? 700u : 200u) << p;
+    joined += piece;
+  }
+  EXPECT_FALSE(Exists(dir / "piece6.txt"));
+  EXPECT_TRUE(joined == ReadFile(*dir_ / "mjscore.txt"));
+}
+
+TEST_F(CliOthers, SplitCountRefusalsAndFailures) {
+  TempDir dir;
+  const std::string in = *dir_ / "mjscore.txt", out = dir / "piece.txt";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {{"split-count", in, out, "--games", "0", "--per", "5"},
+       3,
+       "0試合です。試合数をチェックしてください。\n１つのファイルに保存する試合数は最低10試合です。\n",
+       ""},
+      {{"split-count", in, out, "--per", "9"}, 3, "１つのファイルに保存する試合数は最低10試合です。\n", ""},
+      {{"split-count", in, dir / "piece.TXT"}, 3, "", ""},
+      {{"split-count", in, out, "--games", "abc", "--per", "x"}, 1, "", "'abc' は整数ではありません\n"},
+      {{"split-count", in, out, "--per", "😀"}, 1, "", "'?' は整数ではありません\n"},
+      {{"split-count", dir / "none.txt", out, "--games", "5"}, 1, "", "ファイル " + (dir / "none.txt") + " は開けません\n"},
+  };
+  for (const Case& c : cases) {
+    Result r = RunCli(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << testing::PrintToString(c.args);
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+  EXPECT_TRUE(testing_support::ListFolder(dir.path()).empty());
+}
+
+TEST_F(CliOthers, CheckOrderVerdicts) {
+  Result r = RunCli(*dir_, {"check-order", *dir_ / "mjscore.txt"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "正規順に並んでます。OKです。\n");
+
+  TempDir dir;
+  const loggen::Game& first = (*games_)[0];
+  const loggen::Game& second = (*games_)[1];
+  WriteFile(dir / "swapped.txt", second.text + first.text);
+  r = RunCli(dir, {"check-order", dir / "swapped.txt"});
+  EXPECT_EQ(r.status, 4);
+  const std::string header = first.text.substr(0, first.text.find("\r\n"));
+  const std::string start = header.substr(header.size() - 22, 16) + ":00";  // "YYYY/MM/DD HH:MM =====" ends it
+  EXPECT_EQ(r.out, "正規順にならんでません。" + start + "の日時があやしいです。\nだめっぽい\n");
+  r = RunCli(dir, {"check-order", dir / "none.txt"});
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(CliOthers, MergeOfOverlappingLogs) {
+  // Each game goes to A, to B or to both; a game in both ties and is
+  // written once, from A.
+  std::string a = "preamble A\r\n", b = "preamble B\r\n", want;
+  for (std::size_t i = 0; i < games_->size(); ++i) {
+    const std::string& text = (*games_)[i].text;
+    if (i % 3 != 1) a += text;
+    if (i % 3 != 0) b += text;
+    want += text;
+  }
+  TempDir dir;
+  WriteFile(dir / "a.txt", a);
+  WriteFile(dir / "b.txt", b);
+  Result r = RunCli(dir, {"merge", dir / "a.txt", dir / "b.txt", dir / "out.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "ソート終了\n");
+  EXPECT_TRUE(ReadFile(dir / "out.txt") == want);
+
+  r = RunCli(dir, {"merge", dir / "a.txt", dir / "none.txt", dir / "out2.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ファイル " + (dir / "none.txt") + " は開けません\n");
+  EXPECT_FALSE(Exists(dir / "out2.txt"));
+}
+
+TEST_F(CliOthers, ReplaceHandleName) {
+  const std::string old_utf8 = Player(0);
+  const std::string old_name = textlog::Cp932Literal(old_utf8);
+  const std::string new_name = "NEW_NAME_12b";
+  TempDir dir;
+  const std::string in = *dir_ / "mjscore.txt", out = dir / "out.txt";
+  Result r = RunCli(dir, {"replace-hn", in, out, "--old", old_utf8, "--new", new_name});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "HN 置換終了\n");
+
+  // Line by line: lines without the old name are unchanged, result lines keep
+  // their length, and no player line names the old player any more.
+  const std::string before = ReadFile(in), after = ReadFile(out);
+  std::size_t pb = 0, pa = 0, changed = 0;
+  while (pb < before.size()) {
+    const std::size_t eb = before.find("\r\n", pb), ea = after.find("\r\n", pa);
+    ASSERT_NE(ea, std::string::npos);
+    const std::string lb = before.substr(pb, eb - pb), la = after.substr(pa, ea - pa);
+    if (lb.find(old_name + " ") == std::string::npos) {
+      EXPECT_EQ(la, lb);
+    } else {
+      ++changed;
+      EXPECT_EQ(la.find("]" + old_name + " "), std::string::npos) << la;
+      if (lb.find(old_name + " ") == 6) {
+        EXPECT_EQ(la.size(), lb.size()) << la;
+      }
+    }
+    pb = eb + 2;
+    pa = ea + 2;
+  }
+  EXPECT_EQ(pa, after.size());
+  EXPECT_GT(changed, 100u);
+
+  // Equal names change nothing; an empty pair neither.
+  for (const auto& names : {std::pair{old_utf8, old_utf8}, std::pair{std::string(), std::string()}}) {
+    r = RunCli(dir, {"replace-hn", in, out, "--old", names.first, "--new", names.second});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(ReadFile(out) == before);
+  }
+
+  // Warnings; a name CP932 cannot hold writes nothing and exits 3.
+  r = RunCli(dir, {"replace-hn", in, dir / "w.txt", "--old", "a b", "--new", "ソ"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "ＨＮに誤りがあります\nＨＮに誤りがあります\nHN 置換終了\n");
+  r = RunCli(dir, {"replace-hn", in, dir / "x.txt", "--old", old_utf8, "--new", "😀"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "ＨＮに誤りがあります\n");
+  EXPECT_FALSE(Exists(dir / "x.txt"));
+}
+
 }  // namespace
