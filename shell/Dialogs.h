@@ -1,0 +1,43 @@
+// The window's message boxes and open-file dialogs, behind small classes a
+// test can answer ahead of time instead of a person.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// A simple message box: the text, an OK button, the executable's file name
+// as its title; Info for the operations' messages, Error for failures.
+class MessageBoxes {
+ public:
+  static void Info(QWidget* parent, const QString& text);
+  static void Error(QWidget* parent, const QString& text);
+  static QString Title();
+
+  // Tests: every box goes to `recorder` (error = true for the error box)
+  // instead of the screen; an empty function restores the real boxes.
+  using Recorder = std::function<void(const QString& text, bool error)>;
+  static void SetRecorder(Recorder recorder);
+};
+
+// An open-file dialog that keeps its file name between uses, so a dialog
+// shared by several buttons proposes the file chosen last through it.
+class OpenDialog : public QObject {
+  Q_OBJECT
+ public:
+  explicit OpenDialog(QObject* parent = nullptr) : QObject(parent) {}
+
+  QString FileName;  // proposed when opened; the chosen file after a confirm
+
+  // Opens the dialog; true when the user confirmed a file (then in FileName).
+  bool Execute(QWidget* parent);
+
+  // Tests: the next Execute returns this answer without showing anything
+  // (nullopt: the user cancelled). LastProposed() is what it would have
+  // proposed.
+  static void SetNextAnswer(std::optional<QString> answer);
+  static QString LastProposed();
+};

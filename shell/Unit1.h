@@ -1,0 +1,89 @@
+// The main window: four pages on top of each other, one per operation, and
+// a row of page buttons above them. Every input of every operation is a
+// field here; every operation runs from its page's button, on this thread,
+// and reports in message boxes.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+#include "operations/settings.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class OpenDialog;
+
+class TForm1 : public QWidget {
+  Q_OBJECT
+ public:
+  // `settings_file`: where the settings file is read and written; empty for
+  // "pokunari_1.txt" beside the executable.
+  explicit TForm1(QWidget* parent = nullptr, QString settings_file = QString());
+
+  static QString DefaultSettingsFile();
+
+  void FormCreate();
+
+  // Page buttons.
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  // File choosers.
+  void Button5Click();
+  void Button6Click();
+  void Button8Click();
+  void Button10Click();
+  void Button13Click();
+  void Button14Click();
+  void Button15Click();
+  void Button18Click();
+  void Button19Click();
+  // Operations.
+  void Button7Click();
+  void Button9Click();
+  void Button11Click();
+  void Button12Click();
+  void Button16Click();
+  void Button17Click();
+  void Button20Click();
+
+ private:
+  void BuildPage1();
+  void BuildPage2();
+  void BuildPage3();
+  void BuildPage4();
+  void ShowPage(QFrame* page);
+  void Choose(OpenDialog* dialog, QLineEdit* field, bool propose_field);
+  // Runs an operation with a busy cursor; a failure it does not test for is
+  // shown in the error box.
+  void Run(const std::function<void()>& operation);
+
+  pokunari::SplitPageFields SplitPage() const;
+  void SetSplitPage(const pokunari::SplitPageFields& fields);
+
+  QString settings_file_;
+
+ public:
+  // Controls, named as the window names them (objectName is the same).
+  std::array<QPushButton*, 21> Button{};   // Button[1] .. Button[20]
+  std::array<QLineEdit*, 23> Edit{};       // Edit[1] .. Edit[22]
+  std::array<QCheckBox*, 18> CheckBox{};   // CheckBox[1] .. CheckBox[17]
+  std::array<QFrame*, 5> Panel{};          // Panel[1] .. Panel[4]
+  std::array<QGroupBox*, 20> GroupBox{};   // GroupBox[1] .. GroupBox[19]
+  std::array<QPlainTextEdit*, 4> Memo{};   // Memo[1] .. Memo[3]
+  std::array<QLabel*, 9> Label{};          // Label[1] .. Label[8]
+  QDateTimeEdit* DateTimePicker1 = nullptr;
+  QDateTimeEdit* DateTimePicker2 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  OpenDialog* OpenDialog1 = nullptr;
+  OpenDialog* OpenDialog2 = nullptr;
+};

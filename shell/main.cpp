@@ -1,0 +1,11 @@
+// pokunari: the window.
+#include <QApplication>
+
+#include "shell/Unit1.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  TForm1 form;
+  form.show();
+  return app.exec();
+}

@@ -1,0 +1,312 @@
+// The window, offscreen: pages, captions, file choosers, the settings file
+// and every button's operation, with message boxes and dialogs answered by
+// the test.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDropEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <memory>
+
+#include "shell/Dialogs.h"
+#include "shell/Unit1.h"
+#include "tests/test_support.h"
+#include "textlog/date_time.h"
+
+using testing_support::Crlf;
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::Sj;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+struct Shown {
+  QString text;
+  bool error;
+  bool operator==(const Shown& o) const { return text == o.text && error == o.error; }
+};
+
+QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+
+std::vector<std::string> Game(const std::string& kind, const std::string& start, const std::string& players) {
+  return {Sj("===== " + kind + " 1卓 開始 " + start + " ====="), Sj("  持点25000 " + players), "  x",
+          Sj("----- 1卓 終了 " + start + " -----"), ""};
+}
+
+}  // namespace
+
+class TestWindow : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<TempDir> dir;
+  std::vector<Shown> shown;
+
+  std::string Path(const char* name) const { return *dir / name; }
+  QString QPath(const char* name) const { return QString::fromStdString(Path(name)); }
+  std::unique_ptr<TForm1> NewForm() { return std::make_unique<TForm1>(nullptr, QPath("pokunari_1.txt")); }
+  template <typename T>
+  static T* Find(TForm1& form, const char* name) {
+    T* widget = form.findChild<T*>(name);
+    if (!widget) qFatal("no control %s", name);
+    return widget;
+  }
+  static void Click(TForm1& form, const char* button) { QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton); }
+  static void Type(TForm1& form, const char* edit, const QString& text) { Find<QLineEdit>(form, edit)->setText(text); }
+  QStringList Texts() const {
+    QStringList texts;
+    for (const Shown& s : shown) texts << (s.error ? "error: " : "") + s.text;
+    return texts;
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<TempDir>();
+    shown.clear();
+    MessageBoxes::SetRecorder([this](const QString& text, bool error) { shown.push_back({text, error}); });
+  }
+  void cleanup() { MessageBoxes::SetRecorder({}); }
+
+  void pageButtonsShowTheirPage() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(Find<QFrame>(*form, "Panel1")->isVisible());
+    QVERIFY(!Find<QFrame>(*form, "Panel3")->isVisible());
+    Click(*form, "Button3");
+    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QFrame>(*form, qPrintable(QString("Panel%1").arg(i)))->isVisible(), i == 3);
+    Click(*form, "Button1");
+    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QFrame>(*form, qPrintable(QString("Panel%1").arg(i)))->isVisible(), i == 1);
+  }
+
+  void captionsAndDefaults() {
+    auto form = NewForm();
+    QCOMPARE(form->windowTitle(), U("ぽくなりくん vol.10") + QString(68, ' ') + U("もりのおと"));
+    QCOMPARE(form->size(), QSize(529, 369));
+    const struct {
+      const char* button;
+      const char* caption;
+    } buttons[] = {{"Button1", "条件分割"},        {"Button2", "試合数分割"},
+                   {"Button3", "mjscore 結合"},    {"Button4", "HN 置換"},
+                   {"Button7", "分割"},            {"Button9", "上の mjscore の試合数をチェック"},
+                   {"Button11", "分割実行"},       {"Button12", "mjscore結合実行"},
+                   {"Button16", "正規順チェック"}, {"Button17", "正規順チェック"},
+                   {"Button20", "ＨＮ 置換"},      {"Button19", "参照"}};
+    for (const auto& b : buttons) QCOMPARE(Find<QPushButton>(*form, b.button)->text(), U(b.caption));
+    QCOMPARE(Find<QCheckBox>(*form, "CheckBox1")->text(), U("チャット卓"));
+    QCOMPARE(Find<QCheckBox>(*form, "CheckBox11")->text(), U("東風戦（赤入り）"));
+    QCOMPARE(Find<QCheckBox>(*form, "CheckBox13")->text(), U("ラン卓（R1600）"));
+    QCOMPARE(Find<QCheckBox>(*form, "CheckBox16")->text(), U("任意のユーザー名"));
+    QCOMPARE(Find<QCheckBox>(*form, "CheckBox17")->text(), U("途中終了はコピーしない"));
+    QCOMPARE(Find<QGroupBox>(*form, "GroupBox3")->title(), U("第三東風荘"));
+    QCOMPARE(Find<QGroupBox>(*form, "GroupBox17")->title(), U("ロードファイル　＆　置換対象ＨＮ"));
+    QCOMPARE(Find<QLabel>(*form, "Label4")->text(), U("１つのファイルに保存される試合数＝"));
+    QCOMPARE(Find<QLabel>(*form, "Label1")->text(), U("～"));
+    for (int i = 2; i <= 9; ++i) QCOMPARE(Find<QLineEdit>(*form, qPrintable(QString("Edit%1").arg(i)))->text(), U("/未使用"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), U("c:\\Program Files\\MjTonpu\\mjscore.txt"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), U("c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("0"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit15")->text(), U("1000"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit17")->text(), QString());
+    QCOMPARE(Find<QLineEdit>(*form, "Edit21")->text(), QString());
+    QVERIFY(!Find<QLineEdit>(*form, "Edit1")->isEnabled());
+    QCOMPARE(Find<QLineEdit>(*form, "Edit1")->text(), U("キーワード"));
+    QVERIFY(!Find<QComboBox>(*form, "ComboBox1")->isEnabled());
+    QCOMPARE(Find<QComboBox>(*form, "ComboBox1")->currentText(), U("含まれない"));
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->toPlainText().contains(U("15,20 ＭＢ")));
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->isReadOnly());
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo3")->toPlainText().contains(U("「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」")));
+    QCOMPARE(Find<QPlainTextEdit>(*form, "Memo2")->toPlainText().split('\n').size(), 8);
+    // No settings file: the pickers hold their built-in values.
+    QCOMPARE(form->DateTimePicker1->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2001/06/14 17:19:04"));
+    QCOMPARE(form->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2001/06/14 17:19:17"));
+    QCOMPARE(form->DateTimePicker1->displayFormat(), U("yyyy/MM/dd"));
+    QVERIFY(form->DateTimePicker1->calendarPopup());
+    QVERIFY(shown.empty());
+  }
+
+  void pickingADayKeepsTheTimeOfDay() {
+    auto form = NewForm();
+    form->DateTimePicker1->setDate(QDate(2010, 3, 1));
+    QCOMPARE(form->DateTimePicker1->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2010/03/01 17:19:04"));
+  }
+
+  void fileChoosers() {
+    auto form = NewForm();
+    const QString before = Find<QLineEdit>(*form, "Edit10")->text();
+    // Button5 proposes the file in Edit10; a confirm fills the field.
+    OpenDialog::SetNextAnswer(U("/logs/a.txt"));
+    Click(*form, "Button5");
+    QCOMPARE(OpenDialog::LastProposed(), before);
+    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), U("/logs/a.txt"));
+    // Cancel leaves the field.
+    OpenDialog::SetNextAnswer(std::nullopt);
+    Click(*form, "Button5");
+    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), U("/logs/a.txt"));
+    // Button8 sets no name first: OpenDialog1 proposes the file chosen last.
+    OpenDialog::SetNextAnswer(U("/logs/b.txt"));
+    Click(*form, "Button8");
+    QCOMPARE(OpenDialog::LastProposed(), U("/logs/a.txt"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit12")->text(), U("/logs/b.txt"));
+    OpenDialog::SetNextAnswer(std::nullopt);
+    Click(*form, "Button19");
+    QCOMPARE(OpenDialog::LastProposed(), U("/logs/b.txt"));
+    // Button6 has its own dialog, opened on Edit11's file.
+    OpenDialog::SetNextAnswer(U("/out/c.txt"));
+    Click(*form, "Button6");
+    QCOMPARE(OpenDialog::LastProposed(), U("c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), U("/out/c.txt"));
+    // Every other chooser fills its own field.
+    const struct {
+      const char* button;
+      const char* edit;
+    } others[] = {{"Button10", "Edit14"}, {"Button13", "Edit16"}, {"Button14", "Edit17"},
+                  {"Button15", "Edit18"}, {"Button18", "Edit19"}, {"Button19", "Edit20"}};
+    for (const auto& o : others) {
+      OpenDialog::SetNextAnswer(QString("/chosen/") + o.edit);
+      Click(*form, o.button);
+      QCOMPARE(Find<QLineEdit>(*form, o.edit)->text(), QString("/chosen/") + o.edit);
+    }
+  }
+
+  void droppingAFileFillsAPathField() {
+    auto form = NewForm();
+    form->show();
+    QLineEdit* field = Find<QLineEdit>(*form, "Edit16");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QPath("dropped.txt"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field, &drop);
+    QCOMPARE(field->text(), QPath("dropped.txt"));
+  }
+
+  void conditionalSplitRemembersThePage() {
+    const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1");
+    const auto b = Game("東南戦：ランキング卓", "2016/01/03 10:00", "[1]あなた R1 [2]b R1");
+    WriteFile(Path("mjscore.txt"), Crlf(a) + Crlf(b));
+    {
+      auto form = NewForm();
+      Type(*form, "Edit10", QPath("mjscore.txt"));
+      Type(*form, "Edit11", QPath("out.txt"));
+      Type(*form, "Edit2", U("あなた"));
+      Type(*form, "Edit8", U("seven"));
+      Type(*form, "Edit9", U("eight"));
+      form->DateTimePicker1->setDate(QDate(2016, 1, 1));
+      form->DateTimePicker2->setDate(QDate(2016, 12, 31));
+      Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
+      Click(*form, "Button7");
+      QCOMPARE(Texts(), QStringList{U("1試合コピーしました")});
+      QCOMPARE(ReadFile(Path("out.txt")), Crlf(a));
+    }
+    auto again = NewForm();
+    QCOMPARE(Find<QLineEdit>(*again, "Edit10")->text(), QPath("mjscore.txt"));
+    QCOMPARE(Find<QLineEdit>(*again, "Edit2")->text(), U("あなた"));
+    QCOMPARE(Find<QLineEdit>(*again, "Edit8")->text(), U("seven"));
+    QCOMPARE(Find<QLineEdit>(*again, "Edit9")->text(), U("eight"));
+    QCOMPARE(again->DateTimePicker1->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2016/01/01 17:19:04"));
+    QCOMPARE(again->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"),
+             QString::fromStdString(textlog::DateText(textlog::Now())) + U(" 17:19:17"));
+  }
+
+  void refusedSplitWritesNoSettings() {
+    auto form = NewForm();
+    Type(*form, "Edit10", QPath("missing.txt"));
+    Click(*form, "Button7");
+    QCOMPARE(Texts(), QStringList{U("指定されたmjscoreが存在しません")});
+    QVERIFY(!Exists(Path("pokunari_1.txt")));
+    QVERIFY(!Exists(Path("out.txt")));
+  }
+
+  void brokenSettingsFileShowsTheErrorAndKeepsWhatWasRead() {
+    WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "2003/04/05", "n2"}));
+    auto form = NewForm();
+    QCOMPARE(Texts(), QStringList{U("error: リストのインデックスが範囲を超えています (4)")});
+    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), U("/out.txt"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit2")->text(), U("n2"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit3")->text(), U("/未使用"));
+    QCOMPARE(form->DateTimePicker1->date(), QDate(2003, 4, 5));
+
+    shown.clear();
+    WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "not a date", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
+    auto other = NewForm();
+    QCOMPARE(Texts(), QStringList{U("error: 'not a date' は日付または時刻ではありません")});
+    QCOMPARE(Find<QLineEdit>(*other, "Edit2")->text(), U("/未使用"));
+    QCOMPARE(other->DateTimePicker2->date(), QDate(2001, 6, 14));
+  }
+
+  void splitByCountPage() {
+    std::vector<std::string> log;
+    for (int g = 1; g <= 15; ++g) {
+      log.push_back("===== game " + std::to_string(g));
+      log.push_back("  x");
+    }
+    WriteFile(Path("mjscore.txt"), Crlf(log));
+    auto form = NewForm();
+    Type(*form, "Edit12", QPath("mjscore.txt"));
+    Type(*form, "Edit14", QPath("piece.txt"));
+    Type(*form, "Edit15", "10");
+    Click(*form, "Button11");  // the count field still shows 0
+    QCOMPARE(Texts(), QStringList{U("0試合です。試合数をチェックしてください。")});
+    shown.clear();
+    Click(*form, "Button9");
+    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("15"));
+    Click(*form, "Button11");
+    QCOMPARE(Texts(), QStringList{U("分割が終了しました。")});
+    QCOMPARE(ReadFile(Path("piece2.txt")), Crlf(std::vector<std::string>(log.begin() + 20, log.end())));
+
+    // A failure shows the error box and leaves the field as it was.
+    shown.clear();
+    Type(*form, "Edit12", QPath("missing.txt"));
+    Click(*form, "Button9");
+    QCOMPARE(Texts(), QStringList{"error: " + U("ファイル ") + QPath("missing.txt") + U(" は開けません")});
+    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("15"));
+  }
+
+  void mergePage() {
+    const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
+    const auto b = Game("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
+    WriteFile(Path("a.txt"), Crlf(a));
+    WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
+    auto form = NewForm();
+    Type(*form, "Edit16", QPath("a.txt"));
+    Type(*form, "Edit17", QPath("b.txt"));
+    Type(*form, "Edit18", QPath("merged.txt"));
+    Click(*form, "Button16");
+    Click(*form, "Button17");
+    Click(*form, "Button12");
+    QCOMPARE(Texts(), (QStringList{U("正規順に並んでます。OKです。"), U("正規順に並んでます。OKです。"), U("ソート終了")}));
+    QCOMPARE(ReadFile(Path("merged.txt")), Crlf(b) + Crlf(a));
+    shown.clear();
+    WriteFile(Path("b.txt"), Crlf(a) + Crlf(b));
+    Click(*form, "Button17");
+    QCOMPARE(Texts(), (QStringList{U("正規順にならんでません。2016/01/02 09:00:00の日時があやしいです。"), U("だめっぽい")}));
+  }
+
+  void handleNamePage() {
+    WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
+    auto form = NewForm();
+    Type(*form, "Edit19", QPath("in.txt"));
+    Type(*form, "Edit20", QPath("out.txt"));
+    Type(*form, "Edit21", "abc");
+    Type(*form, "Edit22", "a.b");
+    Click(*form, "Button20");
+    QCOMPARE(Texts(), (QStringList{U("ＨＮに誤りがあります"), U("HN 置換終了")}));
+    QCOMPARE(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit21")->text(), U("abc"));
+  }
+};
+
+QTEST_MAIN(TestWindow)
+#include "shell_test.moc"
