@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "textlog/atomic_file.h"
 #include "textlog/cp932.h"
+#include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/handle_name.h"
-#include "textlog/line_list.h"
+#include "textlog/line_reader.h"
 #include "textlog/score_log.h"
 #include "textlog/start_time.h"
 #include "textlog/text.h"
@@ -98,7 +100,7 @@ class Selector {
     }
   }
 
-  bool Selected(const textlog::GameBlock& block) {
+  bool Selected(const textlog::BlockBuffer& block) {
     const std::string_view header = block.At(0);
 
     bool kind = false;
@@ -159,23 +161,34 @@ class Selector {
 }  // namespace
 
 void RunConditionalSplit(const SplitRequest& request, MessageSink& sink) {
-  const textlog::LineList log = textlog::LoadLines(request.input_path);
-  const std::size_t n = log.Count();
-  textlog::LineList output;
-  long long copied = 0;
+  // One pass over the log, one game block in memory at a time. The output
+  // goes to a temporary file that replaces the output path only after the
+  // last block: a failure anywhere leaves no output, as if the selected
+  // games had been saved in one go at the end.
+  textlog::LineReader log(request.input_path);
+  textlog::AtomicFile output(request.output_path);
   Selector selector(request);
+  textlog::BlockBuffer block;
+  long long copied = 0;
 
-  std::size_t i = 0;
-  while (i < n) {
-    i = textlog::SkipToMarker(log, i);  // the preamble is passed over
-    const textlog::GameBlock block = textlog::CollectBlock(log, i);
-    i = block.Last();
+  std::string_view line;
+  bool more = log.Next(line);
+  // The preamble is passed over; a log with lines but no marker line fails
+  // here, naming its line count.
+  while (more && !textlog::IsMarkerLine(line)) {
+    more = log.Next(line);
+    if (!more) textlog::ThrowIndexOutOfRange(log.Count());
+  }
+  while (more) {
+    block.Clear();
+    block.Add(line);
+    while ((more = log.Next(line)) && !textlog::IsMarkerLine(line)) block.Add(line);
     if (selector.Selected(block)) {
       ++copied;
-      output.AppendFrom(log, block.First(), block.Last());
+      output.Write(block.Bytes());
     }
   }
-  textlog::SaveLines(output, request.output_path);
+  output.Commit();
   sink.Show(textlog::NumberText(copied) + "試合コピーしました");
 }
 

@@ -1,7 +1,8 @@
 #include "operations/replace_handle_name.h"
 
+#include "textlog/atomic_file.h"
 #include "textlog/handle_name.h"
-#include "textlog/line_list.h"
+#include "textlog/line_reader.h"
 #include "textlog/text.h"
 
 namespace pokunari {
@@ -61,17 +62,20 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
   // and writing it is impossible.
   if (!old_name || !new_name) return false;
 
-  const textlog::LineList input = textlog::LoadLines(input_path);
-  textlog::LineList output;
-  for (std::size_t i = 0; i < input.Count(); ++i) {
-    std::string line = ReplaceNameInLine(input[i], *old_name, *new_name);
-    if (line == input[i]) {
-      output.AppendFrom(input, i, i + 1);  // unchanged: share the loaded bytes
+  // Streamed line by line; the output replaces its path only at the end, so
+  // it may be the input itself.
+  textlog::LineReader input(input_path);
+  textlog::AtomicFile output(output_path);
+  const std::string pattern = *old_name + " ";
+  std::string_view line;
+  while (input.Next(line)) {
+    if (line.find(pattern) == std::string_view::npos) {
+      output.WriteLine(line);  // most lines: nothing to replace
     } else {
-      output.Append(line);
+      output.WriteLine(ReplaceNameInLine(line, *old_name, *new_name));
     }
   }
-  textlog::SaveLines(output, output_path);
+  output.Commit();
   sink.Show("HN 置換終了");
   return true;
 }

@@ -1,15 +1,20 @@
 #include "operations/split_by_count.h"
 
-#include "textlog/line_list.h"
+#include <memory>
+
+#include "textlog/atomic_file.h"
+#include "textlog/failure.h"
+#include "textlog/line_reader.h"
 #include "textlog/score_log.h"
 #include "textlog/text.h"
 
 namespace pokunari {
 
 long long CountGames(const std::string& input_path) {
-  const textlog::LineList log = textlog::LoadLines(input_path);
+  textlog::LineReader log(input_path);
   long long games = 0;
-  for (std::string_view line : log.Lines()) games += textlog::BeginsWithMarker(line);
+  std::string_view line;
+  while (log.Next(line)) games += textlog::BeginsWithMarker(line);
   return games;
 }
 
@@ -25,32 +30,38 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   if (textlog::Sub(output_path, length - 3, 4) != ".txt") return false;
   const std::string base(textlog::Sub(output_path, 1, length - 4));
 
-  const textlog::LineList log = textlog::LoadLines(input_path);
-  const std::size_t count = log.Count();
-  std::size_t first = 0;  // the piece's first line
-  std::size_t k = 0;      // the line cursor
-  for (long long piece = 1;; ++piece) {
-    // A piece ends before the (N+1)-th marker line counted from its first
-    // line, or at the end of the list. The end test comes first: a marker
-    // line that is the list's last line stays in the piece it ends.
-    long long markers = 0;
-    std::size_t end;
-    for (;;) {
-      if (textlog::BeginsWithMarker(log.At(static_cast<long long>(k)))) ++markers;
-      ++k;
-      if (k == count) {
-        end = count;
+  textlog::LineReader log(input_path);
+  std::string_view line;
+  if (!log.Next(line)) textlog::ThrowIndexOutOfRange(0);  // no line to read
+
+  // Pieces are written one after the other while the log is read. A piece
+  // ends before the (N+1)-th marker line counted from its first line, or at
+  // the end of the log; the end test comes first, so a marker line that is
+  // the log's last line stays in the piece it would have begun.
+  long long piece = 1;
+  auto output = std::make_unique<textlog::AtomicFile>(base + "1.txt");
+  long long markers = 0;
+  for (;;) {
+    if (textlog::BeginsWithMarker(line)) ++markers;
+    if (markers > per_file) {
+      const std::string marker(line);
+      std::string_view next;
+      if (!log.Next(next)) {
+        output->WriteLine(marker);
         break;
       }
-      if (markers > per_file) {
-        end = k - 1;
-        break;
-      }
+      output->Commit();
+      ++piece;
+      output = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(piece) + ".txt");
+      output->WriteLine(marker);  // read and counted again as the new piece's first game
+      markers = 1;
+      line = next;
+      continue;
     }
-    textlog::SaveLineRange(log, first, end, base + textlog::NumberText(piece) + ".txt");
-    if (end == count) break;
-    first = k = end;
+    output->WriteLine(line);
+    if (!log.Next(line)) break;
   }
+  output->Commit();
   sink.Show("分割が終了しました。");
   return true;
 }

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "tests/test_support.h"
 #include "textlog/failure.h"
+#include "textlog/line_reader.h"
 #include "textlog/score_log.h"
 
 namespace {
 
+using testing_support::TempDir;
+using testing_support::WriteFile;
 using textlog::Failure;
 
 TEST(MarkerLine, ContainsAndBeginsTests) {
@@ -16,31 +22,97 @@ TEST(MarkerLine, ContainsAndBeginsTests) {
   EXPECT_FALSE(textlog::BeginsWithMarker("===="));
 }
 
-TEST(GameBlocks, SkipAndCollect) {
-  const textlog::LineList log = textlog::SplitLines("pre\r\n===== a\r\n1\r\n2\r\n  ===== b\r\n===== c\r\n");
-  EXPECT_EQ(textlog::SkipToMarker(log, 0), 1u);
-  EXPECT_EQ(textlog::SkipToMarker(log, 4), 4u);
-  textlog::GameBlock a = textlog::CollectBlock(log, 1);
-  EXPECT_EQ(a.Count(), 3u);
-  EXPECT_EQ(a.At(2), "2");
-  EXPECT_EQ(a.Last(), 4u);
-  textlog::GameBlock c = textlog::CollectBlock(log, 5);
-  EXPECT_EQ(c.Count(), 1u);
+TEST(BlockBuffer, LinesByIndexAndBytesInCrLfForm) {
+  textlog::BlockBuffer block;
+  block.Add("===== a");
+  block.Add("");
+  block.Add("x");
+  EXPECT_EQ(block.Count(), 3u);
+  EXPECT_EQ(block.At(0), "===== a");
+  EXPECT_EQ(block.At(1), "");
+  EXPECT_EQ(block.At(2), "x");
+  EXPECT_EQ(block.Bytes(), "===== a\r\n\r\nx\r\n");
+  block.Clear();
+  block.Add("===== b");
   try {
-    c.At(1);
+    block.At(1);
     ADD_FAILURE();
   } catch (const Failure& f) {
     EXPECT_EQ(f.message(), "リストのインデックスが範囲を超えています (1)");
   }
 }
 
-TEST(GameBlocks, SkipPastTheEndNamesTheCount) {
-  const textlog::LineList log = textlog::SplitLines("a\r\nb\r\nc\r\n");
-  try {
-    textlog::SkipToMarker(log, 0);
-    ADD_FAILURE();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.message(), "リストのインデックスが範囲を超えています (3)");
+// The splitting rules, written plainly: the reference the reader must match.
+std::vector<std::string> ReferenceLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  const std::string text = bytes.substr(0, bytes.find('\0'));
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> ReadAll(const std::string& path) {
+  textlog::LineReader reader(path);
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  EXPECT_EQ(reader.Count(), static_cast<long long>(lines.size()));
+  return lines;
+}
+
+// Files larger than the reader's chunk, with line breaks and NULs on and
+// around the chunk boundaries.
+TEST(LineReader, ChunkBoundaries) {
+  constexpr std::size_t kChunk = 1 << 20;
+  const std::string a(kChunk - 1, 'a');
+  const std::string cases[] = {
+      a + "\r\nb",             // CR LF across the boundary
+      a + "\rb",               // a lone CR as the chunk's last byte
+      a + "\r",                // a CR as the file's last byte
+      a + "x\r\nb",            // CR LF right after the boundary
+      a + "\n\nb\r\r\n",
+      std::string(5 * kChunk + 7, 'z') + "\r\nend",  // one line longer than several chunks
+      a + "x" + std::string(1, '\0') + "gone\r\n",   // a NUL after the first chunk
+      std::string(kChunk, '\n'),                      // a million empty lines
+  };
+  TempDir dir;
+  for (const std::string& bytes : cases) {
+    WriteFile(dir / "log.txt", bytes);
+    EXPECT_TRUE(ReadAll(dir / "log.txt") == ReferenceLines(bytes)) << bytes.size();
+  }
+}
+
+TEST(LineReader, MatchesTheRulesOnRandomText) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '=', '\x83'};
+  TempDir dir;
+  for (int round = 0; round < 20; ++round) {
+    std::string bytes(static_cast<std::size_t>(rng() % (3 << 20)), ' ');
+    for (char& c : bytes) c = alphabet[rng() % sizeof alphabet];
+    if (round % 4 == 0) bytes[rng() % bytes.size()] = '\0';
+    WriteFile(dir / "log.txt", bytes);
+    ASSERT_TRUE(ReadAll(dir / "log.txt") == ReferenceLines(bytes)) << "round " << round;
+  }
+}
+
+TEST(LineReader, UnopenableFiles) {
+  TempDir dir;
+  for (const std::string& path : {dir / "missing.txt", dir.path(), std::string()}) {
+    try {
+      textlog::LineReader reader(path);
+      ADD_FAILURE() << path;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.message(), "ファイル " + path + " は開けません");
+    }
   }
 }
 

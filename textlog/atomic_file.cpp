@@ -15,8 +15,6 @@
 namespace textlog {
 namespace {
 
-constexpr std::size_t kBufferSize = 1 << 20;
-
 // Follows symbolic links, so that saving through a link replaces the file it
 // points to and not the link. A dangling link resolves to where it points.
 std::string FollowLinks(std::string path) {
@@ -40,27 +38,36 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path) : path_(path) {
-  if (path.empty()) ThrowCannotCreate(path_);
+AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(std::make_unique<char[]>(kBufferSize)) {
+  if (path.empty()) {
+    Fail();
+    return;
+  }
   target_ = FollowLinks(path);
   struct stat st;
-  bool exists = stat(target_.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) ThrowCannotCreate(path_);
-  if (!target_.empty() && target_.back() == '/') ThrowCannotCreate(path_);
-
+  const bool exists = stat(target_.c_str(), &st) == 0;
+  if ((exists && S_ISDIR(st.st_mode)) || target_.back() == '/') {
+    Fail();
+    return;
+  }
   std::string temp = std::string(FolderPart(target_)) + ".pokunari-save-XXXXXX";
   fd_ = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd_ < 0) ThrowCannotCreate(path_);
+  if (fd_ < 0) {
+    Fail();
+    return;
+  }
   temp_ = temp;
   // mkostemp makes the file 0600; give it the mode the target has, or the one
   // a newly created file would get.
-  mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (fchmod(fd_, mode) != 0) Fail();
+  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  if (fchmod(fd_, mode) != 0) {
+    Fail();
+    return;
+  }
   if (exists && geteuid() == 0) {
     // Best effort: keep the owner when running with the rights to do so.
     [[maybe_unused]] int ignored = fchown(fd_, st.st_uid, st.st_gid);
   }
-  buffer_.reserve(kBufferSize);
 }
 
 AtomicFile::~AtomicFile() {
@@ -73,53 +80,58 @@ void AtomicFile::Fail() {
   fd_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
   temp_.clear();
-  ThrowCannotCreate(path_);
+  failed_ = true;
+  used_ = 0;
 }
 
 void AtomicFile::WriteAll(const char* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t n = ::write(fd_, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
+  while (size > 0 && !failed_) {
+    const ssize_t n = ::write(fd_, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
       Fail();
+      return;
     }
-    if (n == 0) Fail();
     data += n;
     size -= static_cast<std::size_t>(n);
   }
 }
 
 void AtomicFile::Flush() {
-  WriteAll(buffer_.data(), buffer_.size());
-  buffer_.clear();
+  if (!failed_) WriteAll(buffer_.get(), used_);
+  used_ = 0;
 }
 
 void AtomicFile::Write(std::string_view bytes) {
-  if (fd_ < 0) Fail();
-  if (buffer_.size() + bytes.size() <= kBufferSize) {
-    buffer_.append(bytes);
+  if (failed_) return;
+  if (bytes.size() <= kBufferSize - used_) {
+    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
     return;
   }
   Flush();
   if (bytes.size() >= kBufferSize / 2) {
     WriteAll(bytes.data(), bytes.size());
   } else {
-    buffer_.append(bytes);
+    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
+    used_ = bytes.size();
   }
 }
 
 void AtomicFile::Commit() {
-  if (fd_ < 0) Fail();
   Flush();
-  if (fsync(fd_) != 0) Fail();
-  int fd = fd_;
-  fd_ = -1;
-  if (close(fd) != 0) Fail();
-  if (rename(temp_.c_str(), target_.c_str()) != 0) Fail();
+  if (!failed_ && fsync(fd_) != 0) Fail();
+  if (!failed_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (close(fd) != 0) Fail();
+  }
+  if (!failed_ && rename(temp_.c_str(), target_.c_str()) != 0) Fail();
+  if (failed_) ThrowCannotCreate(path_);
   temp_.clear();
   // Make the rename itself durable; a failure here loses nothing.
-  std::string folder(FolderPart(target_));
-  int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const std::string folder(FolderPart(target_));
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     fsync(dir);
     close(dir);

@@ -1,10 +1,11 @@
-// A list of lines and its file format.
+// A list of lines held in memory, for small files (the settings file) and
+// tests; the operations stream through their logs with LineReader and
+// AtomicFile instead.
 //
-// A file becomes lines by splitting at CR, LF or CR LF; a NUL byte ends the
-// text. Lines are written back with CR LF after every line, the last one
-// included. Lines are views into storage the list shares: loading a file
-// keeps its bytes in one buffer, and copying lines from one list to another
-// shares that buffer instead of copying bytes.
+// A file becomes lines as LineReader splits it; lines are written back with
+// CR LF after every line, the last one included. Lines are views into
+// storage the list shares: copying lines from one list to another shares
+// that storage instead of copying bytes.
 #pragma once
 
 #include <cstddef>
@@ -36,8 +37,6 @@ class LineList {
   class Storage;
 
  private:
-  friend LineList LoadLines(const std::string& path);
-  friend LineList SplitLines(std::string bytes);
   void Keep(const std::shared_ptr<Storage>& storage);
 
   std::vector<std::string_view> lines_;
@@ -50,17 +49,11 @@ class LineList {
 LineList LoadLines(const std::string& path);
 
 // Splits bytes already in memory exactly as LoadLines splits a file.
-LineList SplitLines(std::string bytes);
+LineList SplitLines(std::string_view bytes);
 
-// Writes every line followed by CR LF, replacing the file as a whole: the
-// lines go to a temporary file in the same folder, which is flushed to disk
-// and then renamed over the target, so a failure at any point leaves an
-// earlier file at `path` as it was. An existing target keeps its permission
-// bits; a symbolic link is followed to its target. Any failure throws
-// "ファイル %s を作成できません" with `path`.
+// Writes every line followed by CR LF, replacing the file as a whole through
+// an AtomicFile: a failure at any point leaves an earlier file at `path` as
+// it was, and throws "ファイル %s を作成できません" with `path`.
 void SaveLines(const LineList& list, const std::string& path);
-
-// Saves lines [first, last) of `list` the same way.
-void SaveLineRange(const LineList& list, std::size_t first, std::size_t last, const std::string& path);
 
 }  // namespace textlog

@@ -1,15 +1,15 @@
 // The structure of a score log: a preamble, then game blocks. A game block
 // starts at a marker line ("===== ") and runs up to the next marker line or
-// the end of the list. Its line 0 is the header (table kind, "開始 " and the
+// the end of the log. Its line 0 is the header (table kind, "開始 " and the
 // start date, the start time at length - 10); line 1 is the player line,
 // "]" + name + " " for each player; a game played to its end has "-----" in
 // its next-to-last line.
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
-
-#include "textlog/line_list.h"
+#include <vector>
 
 namespace textlog {
 
@@ -26,30 +26,28 @@ inline bool IsMarkerLine(std::string_view line) {
 // the game count and the split by count.
 inline bool BeginsWithMarker(std::string_view line) { return line.starts_with(kBlockMarker); }
 
-// Lines [first, last) of a list, read by index within the block.
-class GameBlock {
+// One game block held while it is read: its lines, each followed by CR LF as
+// they will be written, and where each begins. Reused from block to block.
+class BlockBuffer {
  public:
-  GameBlock(const LineList& list, std::size_t first, std::size_t last)
-      : list_(&list), first_(first), last_(last) {}
-  std::size_t Count() const { return last_ - first_; }
-  std::size_t First() const { return first_; }
-  std::size_t Last() const { return last_; }
+  void Clear() {
+    bytes_.clear();
+    starts_.clear();
+  }
+  void Add(std::string_view line) {
+    starts_.push_back(bytes_.size());
+    bytes_.append(line);
+    bytes_.append("\r\n");
+  }
+  std::size_t Count() const { return starts_.size(); }
   // Line i of the block; throws the list-index failure naming i when outside.
   std::string_view At(long long i) const;
+  // Every line followed by CR LF.
+  std::string_view Bytes() const { return bytes_; }
 
  private:
-  const LineList* list_;
-  std::size_t first_;
-  std::size_t last_;
+  std::string bytes_;
+  std::vector<std::size_t> starts_;
 };
-
-// Skip to a marker: the index of the first marker line (contains test) at or
-// after i. There is no end test: reading past the end throws the list-index
-// failure naming the index read, which is the list's count.
-std::size_t SkipToMarker(const LineList& list, std::size_t i);
-
-// Collect a block: the marker line at `marker` and every following line up to
-// the next marker line (contains test) or the end of the list.
-GameBlock CollectBlock(const LineList& list, std::size_t marker);
 
 }  // namespace textlog
