@@ -138,7 +138,10 @@ Game Generator::Next() {
     for (int y = Uniform(1, 3); y > 0; --y) yaku += std::string(" ") + kYaku[Uniform(0, std::size(kYaku) - 1)];
     line(yaku);
     for (int s = 0; s < seats; ++s) {
-      std::string hand = "    [" + std::to_string(s + 1) + kWinds[s] + "]";
+      std::string hand = "    [";
+      hand += std::to_string(s + 1);
+      hand += kWinds[s];
+      hand += ']';
       for (int k = 0; k < 13; ++k) hand += Tile();
       line(hand);
     }

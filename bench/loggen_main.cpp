@@ -1,5 +1,10 @@
-// pokunari-loggen: writes a generated score log to standard output.
-//   pokunari-loggen --games N [--seed S] [--preamble]
+// pokunari-loggen: writes generated score logs in the real format.
+//
+//   pokunari-loggen [--games N | --bytes N] [--seed S] [--broken F] [--preamble]
+//       one log to standard output
+//   pokunari-loggen --pair A B [--games N | --bytes N] [--seed S] ...
+//       two logs that overlap in time, as a player's logs from two PCs do:
+//       each game goes to A only, to B only, or to both; N is per log
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -7,13 +12,23 @@
 
 #include "bench/loggen.h"
 
+namespace {
+
+bool Put(std::FILE* out, const std::string& bytes) {
+  return std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   loggen::Options options;
   long long games = 100;
   long long bytes = 0;
   bool preamble = false;
+  const char* pair_a = nullptr;
+  const char* pair_b = nullptr;
   for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
+    const std::string arg = argv[i];
     auto value = [&]() -> const char* {
       if (i + 1 >= argc) {
         std::fprintf(stderr, "%s needs a value\n", arg.c_str());
@@ -31,23 +46,48 @@ int main(int argc, char** argv) {
       options.broken_fraction = std::atof(value());
     } else if (arg == "--preamble") {
       preamble = true;
+    } else if (arg == "--pair") {
+      pair_a = value();
+      pair_b = value();
     } else {
       std::fprintf(stderr,
-                   "usage: pokunari-loggen [--games N | --bytes N] [--seed S] [--broken FRACTION] [--preamble]\n");
+                   "usage: pokunari-loggen [--games N | --bytes N] [--seed S] [--broken F] [--preamble] "
+                   "[--pair A B]\n");
       return 2;
     }
   }
   loggen::Generator generator(options);
-  long long written = 0;
+  std::FILE* a = pair_a ? std::fopen(pair_a, "wb") : stdout;
+  std::FILE* b = pair_b ? std::fopen(pair_b, "wb") : nullptr;
+  if (!a || (pair_b && !b)) {
+    std::perror("pokunari-loggen");
+    return 1;
+  }
+  long long written_a = 0, written_b = 0;
   if (preamble) {
-    std::string p = generator.Preamble();
-    std::fwrite(p.data(), 1, p.size(), stdout);
-    written += static_cast<long long>(p.size());
+    const std::string p = generator.Preamble();
+    Put(a, p);
+    if (b) Put(b, p);
+    written_a = written_b = static_cast<long long>(p.size());
   }
-  for (long long g = 0; bytes > 0 ? written < bytes : g < games; ++g) {
-    loggen::Game game = generator.Next();
-    std::fwrite(game.text.data(), 1, game.text.size(), stdout);
-    written += static_cast<long long>(game.text.size());
+  auto more = [&](long long written, long long g) { return bytes > 0 ? written < bytes : g < games; };
+  for (long long ga = 0, gb = 0; more(written_a, ga) || (b && more(written_b, gb));) {
+    const loggen::Game game = generator.Next();
+    // In a pair, a third of the games stand in both logs.
+    const int where = b ? static_cast<int>(game.start * 1440) % 3 : 0;
+    if (where != 2 && more(written_a, ga)) {
+      Put(a, game.text);
+      written_a += static_cast<long long>(game.text.size());
+      ++ga;
+    }
+    if (b && where != 0 && more(written_b, gb)) {
+      Put(b, game.text);
+      written_b += static_cast<long long>(game.text.size());
+      ++gb;
+    }
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  bool ok = std::fflush(a) == 0;
+  if (b) ok = std::fclose(b) == 0 && ok;
+  if (pair_a) ok = std::fclose(a) == 0 && ok;
+  return ok ? 0 : 1;
 }

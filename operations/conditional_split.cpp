@@ -143,19 +143,23 @@ class Selector {
     return textlog::ParseDateTime(textlog::WidenYear(textlog::ValueText(value)));
   }
   DateTime PeriodStart() {
-    if (!start_) start_ = PickerValue(request_.period_start);
-    return *start_;
+    if (!has_start_) start_ = PickerValue(request_.period_start);
+    has_start_ = true;
+    return start_;
   }
   DateTime PeriodEnd() {
-    if (!end_) end_ = PickerValue(request_.period_end);
-    return *end_;
+    if (!has_end_) end_ = PickerValue(request_.period_end);
+    has_end_ = true;
+    return end_;
   }
 
   const SplitRequest& request_;
   std::vector<const std::string*> kind_texts_;
   std::vector<std::string> patterns_;
-  std::optional<DateTime> start_;
-  std::optional<DateTime> end_;
+  bool has_start_ = false;
+  bool has_end_ = false;
+  DateTime start_ = 0;
+  DateTime end_ = 0;
 };
 
 }  // namespace

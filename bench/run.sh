@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Times every pokunari-cli job beside the ordinary tool a user would script
+# instead, on generated logs in a tmpfs folder, and prints one table.
+#
+#   bench/run.sh              50 MB and 500 MB logs
+#   bench/run.sh 5000         sizes in MB, any list (5 GB: 5000)
+#   RUNS=9 bench/run.sh       more alternating runs (default 5)
+#
+# Each job's commands run in alternating rounds (pokunari, peer, reference,
+# pokunari, ...), each timed by hyperfine; the table gives medians. Both
+# results are checked; peak memory is /usr/bin/time's maximum resident size.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(50 500)
+runs=${RUNS:-5}
+
+scripts/install-deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_WINDOW=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target pokunari-cli pokunari-loggen >/dev/null
+cli=$root/build-bench/cli/pokunari-cli
+gen=$root/build-bench/bench/pokunari-loggen
+
+work=/dev/shm/pokunari-bench
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+# hyperfine takes UTF-8 command lines only: the CP932 texts the peers search
+# for go into awk files.
+sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+{
+  printf 'BEGIN { kind = "'; sjis '東風戦：ランキング卓'; printf '" }\n'
+  printf 'index($0, "===== ") { keep = index($0, kind) > 0 }\nkeep\n'
+} >"$work/select.awk"
+{ printf 'BEGIN { kaishi = "'; sjis '開始 '; printf '" }\n'; } >"$work/kaishi.awk"
+
+# median SECONDS...
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# seconds COMMAND: one hyperfine run of a shell command, its time in seconds
+seconds() {
+  hyperfine --runs 1 --style none --output=pipe --export-json "$work/t.json" "$1" >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
+  grep -m1 '"mean"' "$work/t.json" | sed 's/.*"mean": *\([-0-9.e+]*\).*/\1/'
+}
+# peak COMMAND: maximum resident size in MiB
+peak() { /usr/bin/time -f '%M' -o "$work/mem" bash -c "$1" >/dev/null 2>&1; awk '{ printf "%.1f", $1 / 1024 }' "$work/mem"; }
+check() { if ! eval "$1"; then echo "check failed: $2" >&2; exit 1; fi; }
+
+rows=()
+# job NAME SIZE POKUNARI PEER_NAME PEER REF_NAME REF TARGET
+job() {
+  local name=$1 size=$2 pk=$3 peer_name=$4 peer=$5 ref_name=$6 ref=$7 target=$8
+  local -a tp tq tr
+  for ((r = 0; r < runs; r++)); do
+    tp+=("$(seconds "$pk")")
+    tq+=("$(seconds "$peer")")
+    [ "$ref" = "$peer" ] || tr+=("$(seconds "$ref")")
+  done
+  local mp mq mr
+  mp=$(median "${tp[@]}")
+  mq=$(median "${tq[@]}")
+  if [ "$ref" = "$peer" ]; then mr=$mq; else mr=$(median "${tr[@]}"); fi
+  local mem
+  mem=$(peak "$pk")
+  rows+=("$(awk -v n="$name" -v s="$size" -v p="$mp" -v pn="$peer_name" -v q="$mq" -v rn="$ref_name" -v r="$mr" \
+      -v t="$target" -v m="$mem" 'BEGIN {
+        ok = (p / r <= t) ? "met" : "MISSED"
+        printf "| %s | %s MB | %.3f | %s | %.3f | %.2f | %s | %.3f | %.2f | <= %s: %s | %s MiB |", n, s, p, pn, q, p / q, rn, r, p / r, t, ok, m }')")
+  echo "${rows[-1]}" >&2
+}
+
+for size in "${sizes[@]}"; do
+  bytes=$((size * 1000000))
+  in=$work/log-$size.txt
+  a=$work/a-$size.txt
+  b=$work/b-$size.txt
+  "$gen" --bytes "$bytes" --seed 1 >"$in"
+  "$gen" --bytes $((bytes / 2)) --seed 2 --pair "$a" "$b"
+  o=$work/out
+
+  check "[ \"\$($cli count $in)\" = \"\$(grep -c '^===== ' $in)\" ]" "count"
+  job "count games" "$size" "$cli count $in" "grep -c" "grep -c '^===== ' $in" "grep -c" "grep -c '^===== ' $in" 0.5
+
+  check "[ \"\$($cli check-order $in)\" = '正規順に並んでます。OKです。' ]" "order check"
+  job "order check" "$size" "$cli check-order $in" "grep -c" "grep -c '^===== ' $in" "grep -c" "grep -c '^===== ' $in" 0.5
+
+  awk_split="LC_ALL=C awk -f $work/select.awk $in > $o-awk.txt"
+  pk_split="$cli split $in $o-pk.txt --kind 3 --any-user --whole-period"
+  eval "$awk_split"; eval "$pk_split" >/dev/null
+  check "cmp -s $o-awk.txt $o-pk.txt" "conditional split, a tenth"
+  job "split, 1 kind of 13" "$size" "$pk_split" "awk" "$awk_split" "awk" "$awk_split" 0.3
+
+  pk_all="$cli split $in $o-pk.txt $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
+  eval "$pk_all" >/dev/null
+  check "cmp -s $in $o-pk.txt" "conditional split, every game"
+  job "split, every game" "$size" "$pk_all" "awk" "LC_ALL=C awk 'index(\$0, \"===== \") { keep = 1 } keep' $in > $o-awk.txt" \
+    "cat" "cat $in > $o-cat.txt" 1.3
+
+  awk_count="LC_ALL=C awk -v base=$o-awk '/^===== / { if (n++ % 1000 == 0) { if (f) close(f); f = base (++p) \".txt\" } } { print > f }' $in"
+  pk_count="$cli split-count $in $o-pk.txt --per 1000"
+  eval "$awk_count"; eval "$pk_count" >/dev/null
+  check "[ \$(ls $o-pk*.txt | wc -l) = \$(ls $o-awk*.txt | wc -l) ] && for f in $o-awk*.txt; do cmp -s \$f \${f/-awk/-pk} || exit 1; done" "split by count"
+  job "split by count, 1000" "$size" "$pk_count" "awk" "$awk_count" "cat" "cat $in > $o-cat.txt" 1.3
+  rm -f "$o"-pk*.txt "$o"-awk*.txt
+
+  awk_merge="LC_ALL=C awk -v A=$a -v B=$b -f $work/kaishi.awk -f $root/bench/merge.awk > $o-awk.txt"
+  pk_merge="$cli merge $a $b $o-pk.txt"
+  eval "$awk_merge"; eval "$pk_merge" >/dev/null
+  check "cmp -s $o-awk.txt $o-pk.txt" "merge"
+  job "merge, two halves" "$size" "$pk_merge" "awk" "$awk_merge" "cat A B" "cat $a $b > $o-cat.txt" 1.5
+
+  old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
+  sed_rename="LC_ALL=C sed 's/$old /NEWNAME /' $in > $o-sed.txt"
+  pk_rename="$cli replace-hn $in $o-pk.txt --old $old --new NEWNAME"
+  eval "$sed_rename"; eval "$pk_rename" >/dev/null
+  check "[ \$(LC_ALL=C grep -c \"]$old \" $o-pk.txt) = 0 ] && [ \$(wc -l < $o-pk.txt) = \$(wc -l < $in) ]" "handle-name replacement"
+  job "rename $old" "$size" "$pk_rename" "sed" "$sed_rename" "cat" "cat $in > $o-cat.txt" 1.5
+  rm -f "$in" "$a" "$b" "$o"*
+done
+
+echo
+echo "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -r)"
+echo "median of $runs alternating runs, page cache warm, files in /dev/shm"
+echo
+echo "| job | size | pokunari s | peer | peer s | pokunari/peer | limit | limit s | pokunari/limit | target | peak RSS |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"
