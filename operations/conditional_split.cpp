@@ -9,7 +9,7 @@
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/handle_name.h"
-#include "textlog/line_reader.h"
+#include "textlog/log_scan.h"
 #include "textlog/score_log.h"
 #include "textlog/start_time.h"
 #include "textlog/text.h"
@@ -100,15 +100,16 @@ class Selector {
     }
   }
 
-  bool Selected(const textlog::BlockBuffer& block) {
-    const std::string_view header = block.At(0);
+  bool Selected(const textlog::TextWindow& w, const textlog::BlockSpan& block) {
+    const std::string_view header = w.View(block.begin, block.header_end);
 
     bool kind = false;
     for (const std::string* text : kind_texts_) kind = kind || textlog::Find(header, *text) != 0;
 
     // The player line is read also when any user is ticked: a block of one
     // line fails here.
-    const std::string_view players = block.At(1);
+    if (block.second >= block.end) textlog::ThrowIndexOutOfRange(1);
+    const std::string_view players = w.View(block.second, textlog::BreakWithin(w, block.second, block.end));
     bool user = false;
     for (const std::string& pattern : patterns_) user = user || textlog::Find(players, pattern) != 0;
     if (request_.any_user) user = true;
@@ -129,8 +130,10 @@ class Selector {
 
     bool selected = kind && user && period;
     if (request_.complete_only) {
-      const long long m = static_cast<long long>(block.Count());
-      if (textlog::Find(block.At(m - 2), textlog::kEndMarker) == 0) selected = false;
+      // The next-to-last line (for a block of two lines, the header).
+      const textlog::LineSpan last = textlog::LineBefore(w, block.begin, block.end);
+      const textlog::LineSpan before = textlog::LineBefore(w, block.begin, last.begin);
+      if (textlog::Find(w.View(before.begin, before.end), textlog::kEndMarker) == 0) selected = false;
     }
     return selected;
   }
@@ -165,33 +168,32 @@ class Selector {
 }  // namespace
 
 void RunConditionalSplit(const SplitRequest& request, MessageSink& sink) {
-  // One pass over the log, one game block in memory at a time. The output
-  // goes to a temporary file that replaces the output path only after the
-  // last block: a failure anywhere leaves no output, as if the selected
-  // games had been saved in one go at the end.
-  textlog::LineReader log(request.input_path);
+  // One pass over the log, one game block in memory at a time; runs of
+  // selected blocks are copied as they stand. The output goes to a temporary
+  // file that replaces the output path only after the last block: a failure
+  // anywhere leaves no output, as if the selected games had been saved in
+  // one go at the end.
+  textlog::TextWindow log(request.input_path);
   textlog::AtomicFile output(request.output_path);
+  textlog::RangeWriter writer(output);
   Selector selector(request);
-  textlog::BlockBuffer block;
   long long copied = 0;
 
-  std::string_view line;
-  bool more = log.Next(line);
-  // The preamble is passed over; a log with lines but no marker line fails
-  // here, naming its line count.
-  while (more && !textlog::IsMarkerLine(line)) {
-    more = log.Next(line);
-    if (!more) textlog::ThrowIndexOutOfRange(log.Count());
-  }
-  while (more) {
-    block.Clear();
-    block.Add(line);
-    while ((more = log.Next(line)) && !textlog::IsMarkerLine(line)) block.Add(line);
-    if (selector.Selected(block)) {
-      ++copied;
-      output.Write(block.Bytes());
+  if (!textlog::AtTextEnd(log, 0, 0)) {
+    // The preamble is passed over; a log with lines but no marker line fails
+    // here, naming its line count.
+    textlog::Pos at = textlog::FindMarkerLine(log, 0, 0, false);
+    if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(request.input_path));
+    while (at < log.Limit()) {
+      const textlog::BlockSpan block = textlog::ReadBlock(log, at, writer.KeepFrom(log, at));
+      if (selector.Selected(log, block)) {
+        ++copied;
+        writer.Add(log, block.begin, block.end);
+      }
+      at = block.end;
     }
   }
+  writer.Flush();
   output.Commit();
   sink.Show(textlog::NumberText(copied) + "試合コピーしました");
 }

@@ -4,114 +4,106 @@
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
-#include "textlog/line_reader.h"
+#include "textlog/log_scan.h"
 #include "textlog/score_log.h"
 #include "textlog/start_time.h"
 
 namespace pokunari {
 
 using textlog::DateTime;
-using textlog::LineReader;
-
-namespace {
-
-// A log read game by game: `line` is the current line, `more` says whether
-// there is one.
-struct GameStream {
-  explicit GameStream(const std::string& path) : reader(path) { more = reader.Next(line); }
-
-  // Skip to a marker. There is no end test: running out of lines fails,
-  // naming the log's line count.
-  void SkipToMarker() {
-    while (!textlog::IsMarkerLine(line)) {
-      more = reader.Next(line);
-      if (!more) textlog::ThrowIndexOutOfRange(reader.Count());
-    }
-  }
-
-  // Writes (or, with no output, passes over) the current game: its marker
-  // line and the lines up to the next marker line or the end.
-  void TakeGame(textlog::AtomicFile* output) {
-    if (output) output->WriteLine(line);
-    while ((more = reader.Next(line)) && !textlog::IsMarkerLine(line)) {
-      if (output) output->WriteLine(line);
-    }
-  }
-
-  // Writes the current line and every line after it, as they stand.
-  void TakeRest(textlog::AtomicFile& output) {
-    while (more) {
-      output.WriteLine(line);
-      more = reader.Next(line);
-    }
-  }
-
-  LineReader reader;
-  std::string_view line;
-  bool more = false;
-};
-
-}  // namespace
+using textlog::Pos;
+using textlog::TextWindow;
 
 bool CheckOrder(const std::string& path, MessageSink& sink) {
-  LineReader log(path);
+  TextWindow log(path);
   // The previous game's start, already converted: a conversion failure
   // always names the current game's text.
   DateTime previous = textlog::ParseDateTime("1995/12/12 12:12:00");
   bool offended = false;
-  std::string_view line;
-  if (!log.Next(line)) textlog::ThrowIndexOutOfRange(0);
-  while (!textlog::IsMarkerLine(line)) {  // the preamble is not examined
-    if (!log.Next(line)) textlog::ThrowIndexOutOfRange(log.Count());
-  }
-  do {
-    if (!textlog::IsMarkerLine(line)) continue;
-    const std::string current = textlog::GameStartTimeText(line);
+  if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);
+  Pos at = textlog::FindMarkerLine(log, 0, 0, false);  // the preamble is not examined
+  if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(path));
+  while (at < log.Limit()) {
+    const Pos header_end = textlog::FindBreak(log, at, at);
+    const std::string current = textlog::GameStartTimeText(log.View(at, header_end));
     const DateTime value = textlog::ParseDateTime(current);
     if (value < previous) {
       offended = true;
       sink.Show("正規順にならんでません。" + textlog::Cp932ToUtf8(current) + "の日時があやしいです。");
     }
     previous = value;
-  } while (log.Next(line));
+    const Pos next = textlog::AfterBreak(log, header_end, at);
+    at = textlog::FindMarkerLine(log, next, next, false);
+  }
   sink.Show(offended ? "だめっぽい" : "正規順に並んでます。OKです。");
   return !offended;
 }
+
+namespace {
+
+// A log read game by game; `at` is the current game's marker line.
+struct GameSource {
+  explicit GameSource(const std::string& path) : path(path), log(path) {}
+
+  // Skip to a marker: running out of lines fails, naming the line count.
+  void SkipToMarker() {
+    at = textlog::FindMarkerLine(log, 0, 0, false);
+    if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(path));
+  }
+  bool More() const { return at < log.Limit(); }
+  std::string StartTimeText(Pos keep) {
+    return textlog::GameStartTimeText(log.View(at, textlog::FindBreak(log, at, keep)));
+  }
+  // Writes the current game, or passes over it.
+  void TakeGame(textlog::RangeWriter& writer, bool write) {
+    const textlog::BlockSpan block = textlog::ReadBlock(log, at, writer.KeepFrom(log, at));
+    if (write) writer.Add(log, block.begin, block.end);
+    at = block.end;
+  }
+
+  std::string path;
+  TextWindow log;
+  Pos at = 0;
+};
+
+}  // namespace
 
 void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const std::string& output_path,
                     MessageSink& sink) {
   // Both logs are open before anything is written, and the output replaces
   // its path only at the end: it may be one of the inputs.
-  GameStream a(path_a);
-  GameStream b(path_b);
+  GameSource a(path_a);
+  GameSource b(path_b);
   textlog::AtomicFile output(output_path);
+  textlog::RangeWriter writer(output);
 
-  if (a.more && b.more) {
+  if (!textlog::AtTextEnd(a.log, 0, 0) && !textlog::AtTextEnd(b.log, 0, 0)) {
     // In the first turn the skips pass over each log's preamble; afterwards
     // both logs already stand on a marker line.
     a.SkipToMarker();
     b.SkipToMarker();
-    while (a.more && b.more) {
+    while (a.More() && b.More()) {
       // The first log's text is built first, the second log's converted
       // first, which decides which failure is reported when both are bad.
-      const std::string ta = textlog::GameStartTimeText(a.line);
-      const std::string tb = textlog::GameStartTimeText(b.line);
+      const std::string ta = a.StartTimeText(writer.KeepFrom(a.log, a.at));
+      const std::string tb = b.StartTimeText(writer.KeepFrom(b.log, b.at));
       const DateTime vb = textlog::ParseDateTime(tb);
       const DateTime va = textlog::ParseDateTime(ta);
       if (va > vb) {
-        b.TakeGame(&output);
+        b.TakeGame(writer, true);
       } else {
         // Earlier, or a tie: the first log's game is written; on a tie the
         // second log's game is passed over.
-        a.TakeGame(&output);
-        if (va == vb) b.TakeGame(nullptr);
+        a.TakeGame(writer, true);
+        if (va == vb) b.TakeGame(writer, false);
       }
     }
   }
   // Leftovers (or a whole log when the other holds no lines) are copied as
   // they stand, headers unread.
-  a.TakeRest(output);
-  b.TakeRest(output);
+  if (a.More()) textlog::CopyRest(a.log, a.at, writer);
+  if (b.More()) textlog::CopyRest(b.log, b.at, writer);
+  writer.Flush();
   output.Commit();
   sink.Show("ソート終了");
 }

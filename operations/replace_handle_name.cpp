@@ -1,8 +1,12 @@
 #include "operations/replace_handle_name.h"
 
+#include <algorithm>
+#include <array>
+#include <cstring>
+
 #include "textlog/atomic_file.h"
 #include "textlog/handle_name.h"
-#include "textlog/line_reader.h"
+#include "textlog/log_scan.h"
 #include "textlog/text.h"
 
 namespace pokunari {
@@ -22,6 +26,38 @@ long long FindAtNameBoundary(std::string_view line, std::string_view pattern) {
   }
   return 0;
 }
+
+// Finds the pattern by its rarest byte: a log is mostly double-byte text,
+// whose common lead bytes would stop a search for the first byte at every
+// character.
+class PatternSearch {
+ public:
+  PatternSearch(const std::string& pattern, std::string_view sample) : pattern_(pattern) {
+    std::array<std::size_t, 256> seen{};
+    for (unsigned char c : sample.substr(0, 1 << 16)) ++seen[c];
+    for (std::size_t i = 1; i < pattern_.size(); ++i) {
+      if (seen[static_cast<unsigned char>(pattern_[i])] < seen[static_cast<unsigned char>(pattern_[anchor_])]) anchor_ = i;
+    }
+  }
+
+  // The first occurrence in `text`, or npos.
+  std::size_t In(std::string_view text) const {
+    const char anchor = pattern_[anchor_];
+    for (std::size_t from = anchor_; from < text.size();) {
+      const void* hit = std::memchr(text.data() + from, anchor, text.size() - from);
+      if (!hit) break;
+      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      const std::size_t start = at - anchor_;
+      if (start + pattern_.size() <= text.size() && text.compare(start, pattern_.size(), pattern_) == 0) return start;
+      from = at + 1;
+    }
+    return std::string_view::npos;
+  }
+
+ private:
+  std::string pattern_;
+  std::size_t anchor_ = 0;
+};
 
 }  // namespace
 
@@ -62,19 +98,40 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
   // and writing it is impossible.
   if (!old_name || !new_name) return false;
 
-  // Streamed line by line; the output replaces its path only at the end, so
-  // it may be the input itself.
-  textlog::LineReader input(input_path);
+  // One pass: the lines between occurrences of the pattern are copied as
+  // they stand; each line holding it is edited. The output replaces its path
+  // only at the end, so it may be the input itself.
+  textlog::TextWindow input(input_path);
   textlog::AtomicFile output(output_path);
+  textlog::RangeWriter writer(output);
   const std::string pattern = *old_name + " ";
-  std::string_view line;
-  while (input.Next(line)) {
-    if (line.find(pattern) == std::string_view::npos) {
-      output.WriteLine(line);  // most lines: nothing to replace
-    } else {
-      output.WriteLine(ReplaceNameInLine(line, *old_name, *new_name));
+  const PatternSearch search(pattern, input.View(input.Start(), input.Limit()));
+  textlog::Pos written = 0;  // lines before this are with the writer
+  textlog::Pos from = 0;     // where to look for the pattern next
+  for (;;) {
+    const std::size_t hit = search.In(input.View(from, input.Limit()));
+    if (hit == std::string_view::npos) {
+      if (input.Complete()) break;
+      // The finished lines cannot hold an occurrence: pass them on.
+      const textlog::Pos cut = textlog::LastLineStart(input, written);
+      writer.Add(input, written, cut);
+      writer.Flush();
+      written = cut;
+      from = std::max(written, input.Limit() >= pattern.size() ? input.Limit() - pattern.size() + 1 : 0);
+      input.Extend(written);
+      continue;
     }
+    const textlog::Pos at = from + hit;
+    const textlog::Pos line_begin = textlog::LineStart(input, written, at);
+    writer.Add(input, written, line_begin);
+    const textlog::Pos line_end = textlog::FindBreak(input, at, writer.KeepFrom(input, line_begin));
+    writer.Flush();
+    output.WriteLine(ReplaceNameInLine(input.View(line_begin, line_end), *old_name, *new_name));
+    written = from = textlog::AfterBreak(input, line_end, line_begin);
+    if (line_end >= input.Limit()) break;
   }
+  textlog::CopyRest(input, written, writer);
+  writer.Flush();
   output.Commit();
   sink.Show("HN 置換終了");
   return true;

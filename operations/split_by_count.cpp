@@ -4,18 +4,23 @@
 
 #include "textlog/atomic_file.h"
 #include "textlog/failure.h"
-#include "textlog/line_reader.h"
+#include "textlog/log_scan.h"
 #include "textlog/score_log.h"
 #include "textlog/text.h"
 
 namespace pokunari {
 
+using textlog::Pos;
+
 long long CountGames(const std::string& input_path) {
-  textlog::LineReader log(input_path);
+  textlog::TextWindow log(input_path);
   long long games = 0;
-  std::string_view line;
-  while (log.Next(line)) games += textlog::BeginsWithMarker(line);
-  return games;
+  for (Pos from = 0;;) {
+    const Pos at = textlog::FindMarkerLine(log, from, from > 0 ? from - 1 : 0, true);
+    if (at >= log.Limit()) return games;
+    ++games;
+    from = at + textlog::kBlockMarker.size();
+  }
 }
 
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
@@ -30,9 +35,8 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   if (textlog::Sub(output_path, length - 3, 4) != ".txt") return false;
   const std::string base(textlog::Sub(output_path, 1, length - 4));
 
-  textlog::LineReader log(input_path);
-  std::string_view line;
-  if (!log.Next(line)) textlog::ThrowIndexOutOfRange(0);  // no line to read
+  textlog::TextWindow log(input_path);
+  if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);  // no line to read
 
   // Pieces are written one after the other while the log is read. A piece
   // ends before the (N+1)-th marker line counted from its first line, or at
@@ -40,27 +44,31 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   // the log's last line stays in the piece it would have begun.
   long long piece = 1;
   auto output = std::make_unique<textlog::AtomicFile>(base + "1.txt");
+  auto writer = std::make_unique<textlog::RangeWriter>(*output);
+  Pos written = 0;  // the piece's lines before this are with the writer
   long long markers = 0;
-  for (;;) {
-    if (textlog::BeginsWithMarker(line)) ++markers;
-    if (markers > per_file) {
-      const std::string marker(line);
-      std::string_view next;
-      if (!log.Next(next)) {
-        output->WriteLine(marker);
-        break;
-      }
+  for (Pos from = 0;;) {
+    const Pos at = textlog::FindMarkerLine(log, from, writer->KeepFrom(log, std::min(written, from > 0 ? from - 1 : 0)), true);
+    if (at >= log.Limit()) break;
+    if (++markers > per_file) {
+      const Pos keep = writer->KeepFrom(log, written);
+      const Pos next = textlog::AfterBreak(log, textlog::FindBreak(log, at, keep), keep);
+      if (textlog::AtTextEnd(log, next, keep)) break;  // the last line: it stays
+      writer->Add(log, written, at);
+      writer->Flush();
       output->Commit();
       ++piece;
       output = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(piece) + ".txt");
-      output->WriteLine(marker);  // read and counted again as the new piece's first game
-      markers = 1;
-      line = next;
-      continue;
+      writer = std::make_unique<textlog::RangeWriter>(*output);
+      markers = 1;  // read and counted again as the new piece's first game
+    } else {
+      writer->Add(log, written, at);
     }
-    output->WriteLine(line);
-    if (!log.Next(line)) break;
+    written = at;
+    from = at + textlog::kBlockMarker.size();
   }
+  textlog::CopyRest(log, written, *writer);
+  writer->Flush();
   output->Commit();
   sink.Show("分割が終了しました。");
   return true;

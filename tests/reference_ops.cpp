@@ -1,0 +1,188 @@
+#include "tests/reference_ops.h"
+
+#include "operations/replace_handle_name.h"
+#include "textlog/date_time.h"
+#include "textlog/cp932.h"
+#include "textlog/failure.h"
+#include "textlog/line_list.h"
+#include "textlog/start_time.h"
+#include "textlog/text.h"
+
+namespace reference {
+namespace {
+
+using textlog::LineList;
+
+bool Contains(std::string_view line) { return textlog::Find(line, "===== ") != 0; }
+bool Begins(std::string_view line) { return textlog::Find(line, "===== ") == 1; }
+
+std::string Save(const LineList& list, std::size_t first, std::size_t last) {
+  std::string out;
+  for (std::size_t i = first; i < last; ++i) out += std::string(list[i]) + "\r\n";
+  return out;
+}
+
+template <typename F>
+Outcome Run(F body) {
+  Outcome outcome;
+  try {
+    body(outcome);
+  } catch (const textlog::Failure& f) {
+    outcome.failure = f.message();
+  }
+  return outcome;
+}
+
+}  // namespace
+
+Outcome ConditionalSplit(const std::string& bytes, const pokunari::SplitRequest& r) {
+  return Run([&](Outcome& out) {
+    const LineList log = textlog::SplitLines(bytes);
+    const long long n = static_cast<long long>(log.Count());
+    std::string output;
+    long long copied = 0, i = 0;
+    while (i < n) {
+      while (!Contains(log.At(i))) ++i;
+      LineList block;
+      block.Append(log.At(i++));
+      while (i < n && !Contains(log.At(i))) block.Append(log.At(i++));
+      bool kind = false;
+      for (int k = 0; k < 14; ++k) {
+        if (r.kinds[k] && textlog::Find(block.At(0), pokunari::TableKindHeaderBytes(k)) != 0) kind = true;
+      }
+      bool user = false;
+      for (const auto& name : r.names) {
+        if (name && textlog::Find(block.At(1), "]" + *name + " ") != 0) user = true;
+      }
+      if (r.any_user) user = true;
+      const std::string d(textlog::StartDateText(block.At(0)));
+      const double s = textlog::ParseDateTime(textlog::WidenYear(textlog::ValueText(r.period_start)));
+      const double e1 = textlog::ParseDateTime(d + " 23:59:59");
+      bool period = false;
+      if (s <= e1) {
+        const double t = textlog::ParseDateTime(textlog::WidenYear(textlog::ValueText(r.period_end)));
+        period = t >= textlog::ParseDateTime(d + " 00:00:00");
+      }
+      if (r.whole_period) period = true;
+      bool selected = kind && user && period;
+      const long long m = static_cast<long long>(block.Count());
+      if (r.complete_only && textlog::Find(block.At(m - 2), "-----") == 0) selected = false;
+      if (selected) {
+        ++copied;
+        output += Save(block, 0, block.Count());
+      }
+    }
+    out.files.push_back(output);
+    out.messages.push_back(std::to_string(copied) + "試合コピーしました");
+  });
+}
+
+long long CountGames(const std::string& bytes) {
+  const LineList log = textlog::SplitLines(bytes);
+  long long games = 0;
+  for (std::string_view line : log.Lines()) games += Begins(line);
+  return games;
+}
+
+Outcome SplitByCount(const std::string& bytes, long long per_file) {
+  return Run([&](Outcome& out) {
+    const LineList log = textlog::SplitLines(bytes);
+    const std::size_t c = log.Count();
+    std::size_t s = 0, k = 0;
+    for (;;) {
+      long long j = 0;
+      std::size_t e;
+      for (;;) {
+        if (Begins(log.At(static_cast<long long>(k)))) ++j;
+        ++k;
+        if (k == c) {
+          e = c;
+          break;
+        }
+        if (j > per_file) {
+          e = k - 1;
+          break;
+        }
+      }
+      out.files.push_back(Save(log, s, e));
+      if (e == c) break;
+      s = k = e;
+    }
+    out.messages.push_back("分割が終了しました。");
+  });
+}
+
+Outcome CheckOrder(const std::string& bytes) {
+  return Run([&](Outcome& out) {
+    const LineList log = textlog::SplitLines(bytes);
+    const long long n = static_cast<long long>(log.Count());
+    std::string previous = "1995/12/12 12:12:00";
+    bool offended = false;
+    long long i = 0;
+    while (!Contains(log.At(i))) ++i;
+    while (i < n) {
+      const std::string current = textlog::GameStartTimeText(log.At(i));
+      const double p = textlog::ParseDateTime(previous);
+      if (textlog::ParseDateTime(current) < p) {
+        offended = true;
+        out.messages.push_back("正規順にならんでません。" + textlog::Cp932ToUtf8(current) + "の日時があやしいです。");
+      }
+      previous = current;
+      ++i;
+      while (i < n && !Contains(log.At(i))) ++i;
+    }
+    out.messages.push_back(offended ? "だめっぽい" : "正規順に並んでます。OKです。");
+  });
+}
+
+Outcome Merge(const std::string& bytes_a, const std::string& bytes_b) {
+  return Run([&](Outcome& out) {
+    const LineList a = textlog::SplitLines(bytes_a), b = textlog::SplitLines(bytes_b);
+    const long long na = static_cast<long long>(a.Count()), nb = static_cast<long long>(b.Count());
+    LineList output;
+    long long ia = 0, ib = 0;
+    auto collect = [&](const LineList& log, long long& i, long long n, bool write) {
+      if (write) output.Append(log.At(i));
+      ++i;
+      while (i < n && !Contains(log.At(i))) {
+        if (write) output.Append(log.At(i));
+        ++i;
+      }
+    };
+    while (ia < na && ib < nb) {
+      while (!Contains(a.At(ia))) ++ia;
+      while (!Contains(b.At(ib))) ++ib;
+      const std::string ta = textlog::GameStartTimeText(a.At(ia));
+      const std::string tb = textlog::GameStartTimeText(b.At(ib));
+      double vb = textlog::ParseDateTime(tb), va = textlog::ParseDateTime(ta);
+      if (va < vb) {
+        collect(a, ia, na, true);
+        continue;
+      }
+      vb = textlog::ParseDateTime(tb);
+      va = textlog::ParseDateTime(ta);
+      if (va > vb) {
+        collect(b, ib, nb, true);
+        continue;
+      }
+      collect(a, ia, na, true);
+      collect(b, ib, nb, false);
+    }
+    if (ia == na && ib < nb) output.AppendFrom(b, static_cast<std::size_t>(ib), b.Count());
+    if (ib == nb && ia < na) output.AppendFrom(a, static_cast<std::size_t>(ia), a.Count());
+    out.files.push_back(Save(output, 0, output.Count()));
+    out.messages.push_back("ソート終了");
+  });
+}
+
+Outcome Replace(const std::string& bytes, const std::string& old_name, const std::string& new_name) {
+  return Run([&](Outcome& out) {
+    const LineList log = textlog::SplitLines(bytes);
+    std::string output;
+    for (std::string_view line : log.Lines()) output += pokunari::ReplaceNameInLine(line, old_name, new_name) + "\r\n";
+    out.files.push_back(output);
+    out.messages.push_back("HN 置換終了");
+  });
+}
+
+}  // namespace reference

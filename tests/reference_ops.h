@@ -1,0 +1,26 @@
+// The operations written plainly, over whole lists of lines in memory, step
+// by step as the window's operations are described: the reference the
+// streaming operations are compared with.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "operations/conditional_split.h"
+
+namespace reference {
+
+struct Outcome {
+  std::vector<std::string> files;     // output bytes, one per file written
+  std::vector<std::string> messages;  // message-box texts, in order
+  std::string failure;                // the error box's text, or ""
+};
+
+Outcome ConditionalSplit(const std::string& log, const pokunari::SplitRequest& request);
+long long CountGames(const std::string& log);
+Outcome SplitByCount(const std::string& log, long long per_file);
+Outcome CheckOrder(const std::string& log);
+Outcome Merge(const std::string& a, const std::string& b);
+Outcome Replace(const std::string& log, const std::string& old_name, const std::string& new_name);
+
+}  // namespace reference

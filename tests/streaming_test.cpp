@@ -1,0 +1,202 @@
+// The streaming operations against the plain in-memory reference, on
+// generated logs of several megabytes (more than the read window) made odd
+// in the ways real files can be: LF-only and CR-only stretches, markers in
+// the middle of lines, very long lines, a NUL, no final line break, a broken
+// header.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "bench/loggen.h"
+#include "operations/conditional_split.h"
+#include "operations/merge.h"
+#include "operations/replace_handle_name.h"
+#include "operations/split_by_count.h"
+#include "tests/reference_ops.h"
+#include "tests/test_support.h"
+#include "textlog/failure.h"
+#include "textlog/handle_name.h"
+
+namespace {
+
+using testing_support::ListFolder;
+using testing_support::ReadFile;
+using testing_support::RecordingSink;
+using testing_support::Sj;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+class Streaming : public testing::Test {
+ protected:
+  std::string Log(std::uint64_t seed, std::size_t bytes, std::vector<std::string>* players = nullptr) {
+    loggen::Options options;
+    options.seed = seed;
+    options.player_pool = 40;
+    options.broken_fraction = 0.1;
+    options.same_minute_fraction = 0.05;
+    loggen::Generator generator(options);
+    std::string log = rng() % 2 ? generator.Preamble() : "";
+    while (log.size() < bytes) log += generator.Next().text;
+    if (players) *players = generator.Players();
+    return log;
+  }
+
+  // Line breaks are CR LF in a generated log; change some, and add oddities.
+  // `headers_read`: the operation reads every header (order check, merge),
+  // where a marker in mid-line makes a header that is no date; keep those
+  // rare so that most runs get to the end.
+  std::string Mutate(std::string log, bool headers_read = false) {
+    auto at = [&] { return static_cast<std::size_t>(rng() % log.size()); };
+    for (int k = static_cast<int>(rng() % 200); k > 0; --k) {
+      const std::size_t crlf = log.find("\r\n", at());
+      if (crlf == std::string::npos) continue;
+      log.erase(rng() % 2 ? crlf : crlf + 1, 1);  // a lone LF or a lone CR
+    }
+    for (int k = static_cast<int>(rng() % (headers_read ? 2 : 5)); k > 0; --k) {
+      if (!headers_read || rng() % 4 == 0) log.insert(at(), "  ===== ");
+    }
+    if (rng() % 3 == 0) log.insert(log.find('\n', at()) + 1, std::string(1500000, 'x') + "\r\n");
+    if (rng() % 4 == 0) log.insert(log.find('\n', at()) + 1, std::string(1 << 20, '\n'));
+    if (rng() % 3 == 0) log.resize(log.size() - 2);  // no final line break
+    if (rng() % 6 == 0) log.insert(log.size() - rng() % 100000, 1, '\0');
+    if (rng() % 8 == 0) log.insert(log.find('\n', log.size() - rng() % 50000) + 1, "===== no start\r\n");
+    return log;
+  }
+
+  // Compares with the reference; counts the runs that wrote files, so a
+  // test can tell that its odd logs did not all end in failures.
+  void Expect(const reference::Outcome& want, const std::vector<std::string>& files,
+              const std::vector<std::string>& shown, const std::string& failure, const std::string& what) {
+    EXPECT_EQ(failure, want.failure) << what;
+    EXPECT_EQ(shown, want.messages) << what;
+    if (want.failure.empty()) {
+      ++completed[what];
+      ASSERT_EQ(files.size(), want.files.size()) << what;
+      for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(files[i] == want.files[i]) << what << " file " << i;
+    }
+  }
+  void TearDown() override {
+    for (const auto& [what, runs] : completed) EXPECT_GE(runs, 3) << what << ": too few runs got to the end";
+  }
+  std::map<std::string, int> completed;
+
+  template <typename F>
+  static std::string Failure(F body) {
+    try {
+      body();
+    } catch (const textlog::Failure& f) {
+      return f.message();
+    }
+    return "";
+  }
+
+  std::mt19937_64 rng{20261216};
+};
+
+TEST_F(Streaming, ConditionalSplitCountAndSplitByCount) {
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::string> players;
+    const std::string log = Mutate(Log(round + 1, 3 << 20, &players));
+    TempDir dir;
+    WriteFile(dir / "log.txt", log);
+
+    pokunari::SplitRequest request;
+    request.input_path = dir / "log.txt";
+    request.output_path = dir / "out.txt";
+    for (bool& kind : request.kinds) kind = rng() % 3 == 0;
+    request.names.fill(Sj("/未使用"));
+    for (int i = 0; i < 3; ++i) request.names[rng() % 8] = players[rng() % players.size()];
+    request.any_user = rng() % 3 == 0;
+    request.period_start = textlog::EncodeDate(2016, 1, 1 + static_cast<int>(rng() % 20)) + 0.7;
+    request.period_end = request.period_start + static_cast<double>(rng() % 60);
+    request.whole_period = rng() % 4 == 0;
+    request.complete_only = rng() % 2 == 0;
+    RecordingSink sink;
+    const std::string failure = Failure([&] { pokunari::RunConditionalSplit(request, sink); });
+    Expect(reference::ConditionalSplit(log, request), {failure.empty() ? ReadFile(dir / "out.txt") : ""}, sink.shown,
+           failure, "conditional split");
+
+    EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), reference::CountGames(log));
+
+    const long long per_file = std::vector<long long>{10, 37, 100, 1000}[rng() % 4];
+    RecordingSink pieces_sink;
+    const std::string pieces_failure = Failure(
+        [&] { pokunari::SplitByCount("1", std::to_string(per_file), dir / "p.txt", dir / "log.txt", pieces_sink); });
+    std::vector<std::string> pieces;
+    for (int p = 1; testing_support::Exists(dir / ("p" + std::to_string(p) + ".txt")); ++p) {
+      pieces.push_back(ReadFile(dir / ("p" + std::to_string(p) + ".txt")));
+    }
+    Expect(reference::SplitByCount(log, per_file), pieces, pieces_sink.shown, pieces_failure, "split by count");
+  }
+}
+
+TEST_F(Streaming, OrderCheckMergeAndReplacement) {
+  for (int round = 0; round < 8; ++round) {
+    std::vector<std::string> players;
+    std::string a = Log(100 + round, 2 << 20, &players);
+    std::string b = Log(100 + round, 1 << 20);  // the same games: ties
+    b = b.substr(b.size() / 3) + Log(200 + round, 1 << 20);
+    if (round % 3 == 2) b = Log(300 + round, 4 << 20);  // long leftovers after the other log ends
+    if (round % 2) std::swap(a, b);
+    a = Mutate(a, true);
+    b = Mutate(b, true);
+    TempDir dir;
+    WriteFile(dir / "a.txt", a);
+    WriteFile(dir / "b.txt", b);
+
+    RecordingSink order_sink;
+    const std::string order_failure = Failure([&] { pokunari::CheckOrder(dir / "a.txt", order_sink); });
+    Expect(reference::CheckOrder(a), {}, order_sink.shown, order_failure, "order check");
+
+    RecordingSink merge_sink;
+    const std::string merge_failure =
+        Failure([&] { pokunari::MergeScoreLogs(dir / "a.txt", dir / "b.txt", dir / "m.txt", merge_sink); });
+    Expect(reference::Merge(a, b), {merge_failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown,
+           merge_failure, "merge");
+
+    const std::string old_name = players[rng() % players.size()];
+    const std::string new_name = std::string("NEWNAME_LONGER").substr(0, rng() % 15);
+    RecordingSink replace_sink;
+    const std::string replace_failure = Failure(
+        [&] { pokunari::ReplaceHandleName(old_name, new_name, dir / "a.txt", dir / "r.txt", replace_sink); });
+    reference::Outcome want = reference::Replace(a, old_name, new_name);
+    if (!textlog::HandleNameIsValid(old_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
+    Expect(want, {replace_failure.empty() ? ReadFile(dir / "r.txt") : ""}, replace_sink.shown, replace_failure,
+           "replacement");
+  }
+}
+
+// Markers, line breaks and headers cut by the first read's end (the window
+// starts with 2 MiB).
+TEST_F(Streaming, MarkersOnTheWindowsEdge) {
+  constexpr std::size_t kEdge = 2 << 20;
+  const std::string game = Sj("===== 東風戦：ランキング卓 1卓 開始 2016/01/02 10:00 =====\r\n  [1]a R1\r\n----- -----\r\n\r\n");
+  for (std::size_t shift = 0; shift < 12; ++shift) {
+    for (const char* before : {"", "  "}) {
+      SCOPED_TRACE(testing::Message() << "shift " << shift << ", indent " << std::string(before).size());
+      std::string log = Sj("===== 東風戦：ランキング卓 1卓 開始 2016/01/01 10:00 =====\r\n  [1]a R1\r\n");
+      const std::size_t marker_at = kEdge - 8 + shift;  // where the next marker's "=" falls
+      const std::size_t filler = marker_at - log.size() - std::string(before).size() - 2;
+      log += std::string(filler, 'x') + "\r\n" + before + game + game;
+      TempDir dir;
+      WriteFile(dir / "log.txt", log);
+      EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), reference::CountGames(log)) << shift;
+      RecordingSink sink;
+      const std::string failure = Failure([&] { pokunari::CheckOrder(dir / "log.txt", sink); });
+      Expect(reference::CheckOrder(log), {}, sink.shown, failure, "order check");
+
+      pokunari::SplitRequest request;
+      request.input_path = dir / "log.txt";
+      request.output_path = dir / "out.txt";
+      request.kinds[2] = true;
+      request.any_user = request.whole_period = request.complete_only = true;
+      RecordingSink split_sink;
+      const std::string split_failure = Failure([&] { pokunari::RunConditionalSplit(request, split_sink); });
+      Expect(reference::ConditionalSplit(log, request), {split_failure.empty() ? ReadFile(dir / "out.txt") : ""},
+             split_sink.shown, split_failure, "split");
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+#include "textlog/log_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "textlog/line_reader.h"
+#include "textlog/score_log.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace textlog {
+namespace {
+
+const char* FindCrOrLf(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+// The position after the last CR or LF in [from, to), or `from`.
+const char* AfterLastBreak(const char* from, const char* to) {
+  const void* lf = memrchr(from, '\n', static_cast<std::size_t>(to - from));
+  const void* cr = memrchr(from, '\r', static_cast<std::size_t>(to - from));
+  const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
+  return last ? last + 1 : from;
+}
+
+}  // namespace
+
+Pos FindBreak(TextWindow& w, Pos from, Pos keep) {
+  for (;;) {
+    const char* hit = FindCrOrLf(w.At(from), w.At(w.Limit()));
+    if (hit < w.At(w.Limit())) return from + static_cast<Pos>(hit - w.At(from));
+    from = w.Limit();
+    if (!w.Extend(std::min(keep, from))) return w.Limit();
+  }
+}
+
+Pos BreakWithin(const TextWindow& w, Pos from, Pos limit) {
+  return from + static_cast<Pos>(FindCrOrLf(w.At(from), w.At(limit)) - w.At(from));
+}
+
+Pos LineStart(const TextWindow& w, Pos floor, Pos at) {
+  return floor + static_cast<Pos>(AfterLastBreak(w.At(floor), w.At(at)) - w.At(floor));
+}
+
+Pos AfterBreak(TextWindow& w, Pos brk, Pos keep) {
+  if (brk >= w.Limit()) return w.Limit();
+  if (*w.At(brk) == '\r') {
+    if (brk + 1 == w.Limit()) w.Extend(std::min(keep, brk));  // is an LF next?
+    if (brk + 1 < w.Limit() && *w.At(brk + 1) == '\n') return brk + 2;
+  }
+  return brk + 1;
+}
+
+Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins) {
+  Pos search = from;
+  for (;;) {
+    const std::string_view text = w.View(search, w.Limit());
+    const std::size_t at = text.find(kBlockMarker);
+    if (at != std::string_view::npos) {
+      const Pos q = search + at;
+      if (begins) {
+        // A line start: the text's start or right after a line break.
+        if (q == 0 || w.At(q)[-1] == '\r' || w.At(q)[-1] == '\n') return q;
+        search = q + 1;
+        continue;
+      }
+      return LineStart(w, from, q);
+    }
+    // Look again from where a marker cut by the window's end could begin.
+    const Pos limit = w.Limit();
+    search = std::max(search, limit >= kBlockMarker.size() ? limit - (kBlockMarker.size() - 1) : 0);
+    // The contains test needs the line's start: keep from `from` (a line
+    // start) or from the last line start seen, whichever is later.
+    if (!begins) {
+      from = LineStart(w, from, search);
+      search = std::max(search, from);
+    }
+    if (!w.Extend(std::min({keep, from, search > 0 ? search - 1 : 0}))) return w.Limit();
+  }
+}
+
+BlockSpan ReadBlock(TextWindow& w, Pos begin, Pos keep) {
+  BlockSpan block;
+  block.begin = begin;
+  block.header_end = FindBreak(w, begin, keep);
+  block.second = AfterBreak(w, block.header_end, keep);
+  block.end = FindMarkerLine(w, block.second, keep, false);
+  return block;
+}
+
+LineSpan LineBefore(const TextWindow& w, Pos floor, Pos end) {
+  Pos content_end = end;
+  if (end > floor) {
+    const char last = *w.At(end - 1);
+    if (last == '\n') {
+      content_end = (end - 1 > floor && *w.At(end - 2) == '\r') ? end - 2 : end - 1;
+    } else if (last == '\r') {
+      content_end = end - 1;
+    }
+  }
+  const Pos begin = floor + static_cast<Pos>(AfterLastBreak(w.At(floor), w.At(content_end)) - w.At(floor));
+  return {begin, content_end};
+}
+
+bool IsCrLfClean(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes[bytes.size() - 2] != '\r' || bytes.back() != '\n') return false;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+  unsigned carry = 0;  // the byte before was a CR
+#if defined(__SSE2__)
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
+    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+    // Every LF right after a CR, every CR right before an LF.
+    if ((((crs << 1) | carry) & 0xFFFFu) != lfs) return false;
+    carry = crs >> 15;
+    p += 16;
+  }
+#endif
+  for (; p < end; ++p) {
+    const bool is_lf = *p == '\n';
+    if (is_lf != (carry != 0)) return false;
+    carry = *p == '\r';
+  }
+  return carry == 0;
+}
+
+void WriteLines(AtomicFile& out, std::string_view bytes) {
+  if (IsCrLfClean(bytes)) {
+    out.Write(bytes);
+    return;
+  }
+  LineReader lines = LineReader::FromBytes(bytes);
+  std::string_view line;
+  while (lines.Next(line)) out.WriteLine(line);
+}
+
+void RangeWriter::Add(const TextWindow& w, Pos begin, Pos end) {
+  if (begin == end) return;
+  if (window_ == &w && end_ == begin && end - begin_ < (Pos{1} << 20)) {
+    end_ = end;
+    return;
+  }
+  Flush();
+  window_ = &w;
+  begin_ = begin;
+  end_ = end;
+}
+
+void RangeWriter::Flush() {
+  if (window_ && begin_ < end_) WriteLines(out_, window_->View(begin_, end_));
+  window_ = nullptr;
+  begin_ = end_ = 0;
+}
+
+bool AtTextEnd(TextWindow& w, Pos pos, Pos keep) {
+  while (pos >= w.Limit() && w.Extend(std::min(keep, pos))) {
+  }
+  return pos >= w.Limit();
+}
+
+Pos LastLineStart(const TextWindow& w, Pos from) {
+  Pos cut = from + static_cast<Pos>(AfterLastBreak(w.At(from), w.At(w.Limit())) - w.At(from));
+  // A CR as the window's last byte may be the first half of a CR LF.
+  if (!w.Complete() && cut == w.Limit() && cut > from && *w.At(cut - 1) == '\r') {
+    cut = LineBefore(w, from, cut).begin;
+  }
+  return cut;
+}
+
+void CopyRest(TextWindow& w, Pos from, RangeWriter& writer) {
+  for (;;) {
+    const Pos cut = w.Complete() ? w.Limit() : LastLineStart(w, from);
+    writer.Add(w, from, cut);
+    if (w.Complete()) return;
+    writer.Flush();
+    from = cut;
+    w.Extend(from);
+  }
+}
+
+long long CountLines(const std::string& path) {
+  LineReader reader(path);
+  std::string_view line;
+  while (reader.Next(line)) {
+  }
+  return reader.Count();
+}
+
+}  // namespace textlog

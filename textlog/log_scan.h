@@ -1,0 +1,97 @@
+// Scans over a TextWindow that look at a log a game block (or a run of
+// lines) at a time, and the writer that copies byte ranges out of it.
+//
+// Line rules are those of LineReader: CR, LF and CR LF each end a line. A
+// range whose every line ends in CR LF is written as it stands; any other
+// range is written line by line with CR LF after each line.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "textlog/atomic_file.h"
+#include "textlog/text_window.h"
+
+namespace textlog {
+
+using Pos = std::uint64_t;
+
+// The first CR or LF at or after `from`, reading on as needed (bytes from
+// `keep` on stay in the window); Limit() when the text ends first.
+Pos FindBreak(TextWindow& w, Pos from, Pos keep);
+
+// The first CR or LF in [from, limit), bytes already in the window; `limit`
+// when there is none.
+Pos BreakWithin(const TextWindow& w, Pos from, Pos limit);
+
+// The start of the line that holds `at`, not before `floor` (a line start).
+Pos LineStart(const TextWindow& w, Pos floor, Pos at);
+
+// The start of the line after the line break at `brk` (CR LF is one break).
+Pos AfterBreak(TextWindow& w, Pos brk, Pos keep);
+
+// The start of the first line at or after `from` (a line start) that holds
+// the marker "===== " anywhere (contains test), or, with `begins`, at its
+// start (begins test). Limit() at the end of the text.
+Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins);
+
+// One game block: from its marker line up to the next marker line (contains
+// test) or the end of the text.
+struct BlockSpan {
+  Pos begin = 0;
+  Pos header_end = 0;  // end of the header line's bytes
+  Pos second = 0;      // start of line 1; == end for a block of one line
+  Pos end = 0;
+};
+BlockSpan ReadBlock(TextWindow& w, Pos begin, Pos keep);
+
+// The line that ends at `end` (after its line break, or at the end of a text
+// whose last line has none), not before `floor`: [start, content end).
+struct LineSpan {
+  Pos begin = 0;
+  Pos end = 0;
+};
+LineSpan LineBefore(const TextWindow& w, Pos floor, Pos end);
+
+// Every line break in `bytes` is CR LF and the bytes end with one.
+bool IsCrLfClean(std::string_view bytes);
+
+// Writes the lines of `bytes` (whole lines, the last one possibly without a
+// break) each followed by CR LF.
+void WriteLines(AtomicFile& out, std::string_view bytes);
+
+// Collects ranges of lines to write; ranges that follow each other in the
+// same window are joined and written in one go.
+class RangeWriter {
+ public:
+  explicit RangeWriter(AtomicFile& out) : out_(out) {}
+  void Add(const TextWindow& w, Pos begin, Pos end);
+  void Flush();
+  // Where the pending range begins (bytes the window must keep), or `fallback`.
+  Pos KeepFrom(const TextWindow& w, Pos fallback) const {
+    return window_ == &w && begin_ < end_ ? std::min(begin_, fallback) : fallback;
+  }
+
+ private:
+  AtomicFile& out_;
+  const TextWindow* window_ = nullptr;
+  Pos begin_ = 0;
+  Pos end_ = 0;
+};
+
+// True when no text follows `pos`, reading on to find out.
+bool AtTextEnd(TextWindow& w, Pos pos, Pos keep);
+
+// The start of the last line in the window after `from`, whose end may not
+// have been read yet; Limit() when the window ends with a finished line.
+Pos LastLineStart(const TextWindow& w, Pos from);
+
+// Writes every line from `from` (a line start) to the end of the text.
+void CopyRest(TextWindow& w, Pos from, RangeWriter& writer);
+
+// Lines in a whole file, for the messages that name a log's line count.
+long long CountLines(const std::string& path);
+
+}  // namespace textlog

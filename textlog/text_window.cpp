@@ -1,0 +1,103 @@
+#include "textlog/text_window.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "textlog/failure.h"
+
+namespace textlog {
+namespace {
+
+constexpr std::size_t kChunk = 1 << 20;
+
+}  // namespace
+
+TextWindow::TextWindow(const std::string& path) : path_(path) {
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd_ < 0) ThrowCannotOpen(path);
+  struct stat st;
+  if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    ThrowCannotOpen(path);
+  }
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  capacity_ = 2 * kChunk;
+  data_.reset(new char[capacity_]);
+  ReadMore();
+}
+
+TextWindow TextWindow::FromBytes(std::string_view bytes) {
+  TextWindow window;
+  window.capacity_ = bytes.size() + 1;
+  window.data_.reset(new char[window.capacity_]);
+  std::memcpy(window.data_.get(), bytes.data(), bytes.size());
+  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
+  window.size_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : bytes.size();
+  window.complete_ = true;
+  return window;
+}
+
+TextWindow::TextWindow(TextWindow&& o) noexcept
+    : fd_(o.fd_),
+      path_(std::move(o.path_)),
+      data_(std::move(o.data_)),
+      capacity_(o.capacity_),
+      start_(o.start_),
+      size_(o.size_),
+      complete_(o.complete_) {
+  o.fd_ = -1;
+}
+
+TextWindow::~TextWindow() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void TextWindow::ReadMore() {
+  for (;;) {
+    const ssize_t n = read(fd_, data_.get() + size_, capacity_ - size_);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowCannotOpen(path_);
+    if (n == 0) {
+      complete_ = true;
+      return;
+    }
+    // A NUL byte ends the text.
+    const void* nul = std::memchr(data_.get() + size_, '\0', static_cast<std::size_t>(n));
+    if (nul) {
+      size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_.get());
+      complete_ = true;
+      return;
+    }
+    size_ += static_cast<std::size_t>(n);
+    return;
+  }
+}
+
+bool TextWindow::Extend(std::uint64_t keep) {
+  if (complete_) return false;
+  keep = std::clamp(keep, start_, start_ + size_);
+  const std::size_t drop = static_cast<std::size_t>(keep - start_);
+  if (drop > 0) {
+    std::memmove(data_.get(), data_.get() + drop, size_ - drop);
+    start_ += drop;
+    size_ -= drop;
+  }
+  if (capacity_ - size_ < kChunk) {
+    // What must be kept fills most of the window: it needs a bigger one.
+    const std::size_t bigger_capacity = std::max(capacity_ * 2, size_ + kChunk);
+    std::unique_ptr<char[]> bigger(new char[bigger_capacity]);
+    std::memcpy(bigger.get(), data_.get(), size_);
+    data_ = std::move(bigger);
+    capacity_ = bigger_capacity;
+  }
+  ReadMore();
+  return true;
+}
+
+}  // namespace textlog

@@ -1,0 +1,57 @@
+// The text of a file seen through a window that slides forward, for scans
+// that look at whole game blocks rather than at every line.
+//
+// The text ends at the end of the file or at its first NUL byte. Positions
+// count bytes from the start of the file; bytes [Start(), Limit()) are in
+// memory.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace textlog {
+
+class TextWindow {
+ public:
+  // Opens the file and reads its first chunk; a file that cannot be opened
+  // or read, or a folder, throws "ファイル %s は開けません" with `path`.
+  explicit TextWindow(const std::string& path);
+  static TextWindow FromBytes(std::string_view bytes);
+  TextWindow(TextWindow&& other) noexcept;
+  ~TextWindow();
+  TextWindow(const TextWindow&) = delete;
+  TextWindow& operator=(const TextWindow&) = delete;
+  TextWindow& operator=(TextWindow&&) = delete;
+
+  std::uint64_t Start() const { return start_; }
+  std::uint64_t Limit() const { return start_ + size_; }
+  const char* At(std::uint64_t pos) const { return data_.get() + (pos - start_); }
+  std::string_view View(std::uint64_t from, std::uint64_t to) const {
+    return std::string_view(At(from), static_cast<std::size_t>(to - from));
+  }
+  // No byte beyond Limit() will come.
+  bool Complete() const { return complete_; }
+
+  // Reads more of the text; bytes before `keep` may be dropped, and every
+  // pointer into the window becomes invalid. False when the text is
+  // complete already.
+  bool Extend(std::uint64_t keep);
+
+  const std::string& path() const { return path_; }
+
+ private:
+  TextWindow() = default;
+  void ReadMore();
+
+  int fd_ = -1;
+  std::string path_;
+  std::unique_ptr<char[]> data_;
+  std::size_t capacity_ = 0;
+  std::uint64_t start_ = 0;
+  std::size_t size_ = 0;
+  bool complete_ = false;
+};
+
+}  // namespace textlog
