@@ -104,13 +104,13 @@ void AtomicFile::Flush() {
 
 void AtomicFile::Write(std::string_view bytes) {
   if (failed_) return;
-  if (bytes.size() <= kBufferSize - used_) {
+  if (bytes.size() <= kBufferSize - used_ && bytes.size() < kBufferSize / 16) {
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return;
   }
   Flush();
-  if (bytes.size() >= kBufferSize / 2) {
+  if (bytes.size() >= kBufferSize / 16) {
     WriteAll(bytes.data(), bytes.size());
   } else {
     std::memcpy(buffer_.get(), bytes.data(), bytes.size());

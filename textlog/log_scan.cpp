@@ -123,14 +123,20 @@ bool IsCrLfClean(std::string_view bytes) {
 #if defined(__SSE2__)
   const __m128i cr = _mm_set1_epi8('\r');
   const __m128i lf = _mm_set1_epi8('\n');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const unsigned crs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)));
-    const unsigned lfs = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)));
+  auto mask = [](__m128i v, __m128i c) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
+  };
+  while (end - p >= 64) {
+    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
+    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
+    const std::uint64_t crs = mask(v0, cr) | mask(v1, cr) << 16 | mask(v2, cr) << 32 | mask(v3, cr) << 48;
+    const std::uint64_t lfs = mask(v0, lf) | mask(v1, lf) << 16 | mask(v2, lf) << 32 | mask(v3, lf) << 48;
     // Every LF right after a CR, every CR right before an LF.
-    if ((((crs << 1) | carry) & 0xFFFFu) != lfs) return false;
-    carry = crs >> 15;
-    p += 16;
+    if (((crs << 1) | carry) != lfs) return false;
+    carry = static_cast<unsigned>(crs >> 63);
+    p += 64;
   }
 #endif
   for (; p < end; ++p) {
@@ -153,14 +159,15 @@ void WriteLines(AtomicFile& out, std::string_view bytes) {
 
 void RangeWriter::Add(const TextWindow& w, Pos begin, Pos end) {
   if (begin == end) return;
-  if (window_ == &w && end_ == begin && end - begin_ < (Pos{1} << 20)) {
-    end_ = end;
-    return;
+  if (window_ != &w || end_ != begin) {
+    Flush();
+    window_ = &w;
+    begin_ = begin;
   }
-  Flush();
-  window_ = &w;
-  begin_ = begin;
   end_ = end;
+  // Written in pieces of a few hundred KiB, so that the window need not keep
+  // (and move) much that is already copied.
+  if (end_ - begin_ >= (Pos{256} << 10)) Flush();
 }
 
 void RangeWriter::Flush() {
