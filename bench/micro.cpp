@@ -1,0 +1,84 @@
+// Micro-benchmarks of the hot pieces: line splitting, the marker scans, the
+// clean-run check, the name edit and saving.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include "bench/loggen.h"
+#include "operations/replace_handle_name.h"
+#include "textlog/atomic_file.h"
+#include "textlog/line_reader.h"
+#include "textlog/log_scan.h"
+#include "textlog/score_log.h"
+
+namespace {
+
+const std::string& Log() {
+  static const std::string log = [] {
+    loggen::Generator generator(loggen::Options{});
+    std::string text;
+    while (text.size() < (8u << 20)) text += generator.Next().text;
+    return text;
+  }();
+  return log;
+}
+
+void LineSplitting(benchmark::State& state) {
+  for (auto _ : state) {
+    textlog::LineReader reader = textlog::LineReader::FromBytes(Log());
+    std::string_view line;
+    long long markers = 0;
+    while (reader.Next(line)) markers += textlog::IsMarkerLine(line);
+    benchmark::DoNotOptimize(markers);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+BENCHMARK(LineSplitting);
+
+void MarkerLineScan(benchmark::State& state) {
+  const bool begins = state.range(0) != 0;
+  for (auto _ : state) {
+    textlog::TextWindow window = textlog::TextWindow::FromBytes(Log());
+    long long games = 0;
+    for (textlog::Pos from = 0;;) {
+      const textlog::Pos at = textlog::FindMarkerLine(window, from, from, begins);
+      if (at >= window.Limit()) break;
+      ++games;
+      from = at + textlog::kBlockMarker.size();
+    }
+    benchmark::DoNotOptimize(games);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+BENCHMARK(MarkerLineScan)->Arg(0)->Arg(1);
+
+void CleanRunCheck(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(textlog::IsCrLfClean(Log()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+BENCHMARK(CleanRunCheck);
+
+void NameEdit(benchmark::State& state) {
+  const std::string line = "  1\x88\xca abc           +54";
+  for (auto _ : state) benchmark::DoNotOptimize(pokunari::ReplaceNameInLine(line, "abc", "abcdefgh"));
+}
+BENCHMARK(NameEdit);
+
+void Saving(benchmark::State& state) {
+  const std::string path = "/tmp/pokunari-micro-" + std::to_string(getpid()) + ".txt";
+  textlog::LineReader reader = textlog::LineReader::FromBytes(Log());
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (reader.Next(line)) lines.emplace_back(line);
+  for (auto _ : state) {
+    textlog::AtomicFile file(path);
+    for (const std::string& l : lines) file.WriteLine(l);
+    file.Commit();
+  }
+  unlink(path.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+BENCHMARK(Saving);
+
+}  // namespace
+
+BENCHMARK_MAIN();
