@@ -108,15 +108,17 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
   const PatternSearch search(pattern, input.View(input.Start(), input.Limit()));
   textlog::Pos written = 0;  // lines before this are with the writer
   textlog::Pos from = 0;     // where to look for the pattern next
+  textlog::Pos looked = 0;   // no line break after `written` before this
   for (;;) {
     const std::size_t hit = search.In(input.View(from, input.Limit()));
     if (hit == std::string_view::npos) {
       if (input.Complete()) break;
       // The finished lines cannot hold an occurrence: pass them on.
-      const textlog::Pos cut = textlog::LastLineStart(input, written);
+      const textlog::Pos cut = textlog::LastLineStart(input, written, looked);
       writer.Add(input, written, cut);
       writer.Flush();
       written = cut;
+      looked = input.Limit() > 0 ? input.Limit() - 1 : 0;
       from = std::max(written, input.Limit() >= pattern.size() ? input.Limit() - pattern.size() + 1 : 0);
       input.Extend(written);
       continue;
@@ -127,7 +129,7 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
     const textlog::Pos line_end = textlog::FindBreak(input, at, writer.KeepFrom(input, line_begin));
     writer.Flush();
     output.WriteLine(ReplaceNameInLine(input.View(line_begin, line_end), *old_name, *new_name));
-    written = from = textlog::AfterBreak(input, line_end, line_begin);
+    written = from = looked = textlog::AfterBreak(input, line_end, line_begin);
     if (line_end >= input.Limit()) break;
   }
   textlog::CopyRest(input, written, writer);

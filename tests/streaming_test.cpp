@@ -17,6 +17,7 @@
 #include "tests/test_support.h"
 #include "textlog/failure.h"
 #include "textlog/handle_name.h"
+#include "textlog/text_window.h"
 
 namespace {
 
@@ -43,9 +44,9 @@ class Streaming : public testing::Test {
   }
 
   // Line breaks are CR LF in a generated log; change some, and add oddities.
-  // `headers_read`: the operation reads every header (order check, merge),
-  // where a marker in mid-line makes a header that is no date; keep those
-  // rare so that most runs get to the end.
+  // `headers_read`: the operation reads every header's date, which a marker
+  // put in mid-line makes a header without one: no such markers then, so
+  // that most runs get to the end (failures are compared all the same).
   std::string Mutate(std::string log, bool headers_read = false) {
     auto at = [&] { return static_cast<std::size_t>(rng() % log.size()); };
     for (int k = static_cast<int>(rng() % 200); k > 0; --k) {
@@ -53,14 +54,14 @@ class Streaming : public testing::Test {
       if (crlf == std::string::npos) continue;
       log.erase(rng() % 2 ? crlf : crlf + 1, 1);  // a lone LF or a lone CR
     }
-    for (int k = static_cast<int>(rng() % (headers_read ? 2 : 5)); k > 0; --k) {
-      if (!headers_read || rng() % 4 == 0) log.insert(at(), "  ===== ");
+    if (!headers_read) {
+      for (int k = static_cast<int>(rng() % 5); k > 0; --k) log.insert(at(), "  ===== ");
     }
-    if (rng() % 3 == 0) log.insert(log.find('\n', at()) + 1, std::string(1500000, 'x') + "\r\n");
-    if (rng() % 4 == 0) log.insert(log.find('\n', at()) + 1, std::string(1 << 20, '\n'));
+    if (rng() % 3 == 0) log.insert(log.find('\n', at()) + 1, std::string(log.size() / 2, 'x') + "\r\n");
+    if (rng() % 4 == 0) log.insert(log.find('\n', at()) + 1, std::string(log.size() / 3, '\n'));
     if (rng() % 3 == 0) log.resize(log.size() - 2);  // no final line break
-    if (rng() % 6 == 0) log.insert(log.size() - rng() % 100000, 1, '\0');
-    if (rng() % 8 == 0) log.insert(log.find('\n', log.size() - rng() % 50000) + 1, "===== no start\r\n");
+    if (rng() % 6 == 0) log.insert(log.size() - rng() % (log.size() / 8 + 1), 1, '\0');
+    if (rng() % 8 == 0) log.insert(log.find('\n', log.size() - rng() % (log.size() / 8 + 1)) + 1, "===== no start\r\n");
     return log;
   }
 
@@ -77,6 +78,7 @@ class Streaming : public testing::Test {
     }
   }
   void TearDown() override {
+    textlog::TextWindow::SetChunkForTesting(0);
     for (const auto& [what, runs] : completed) EXPECT_GE(runs, 3) << what << ": too few runs got to the end";
   }
   std::map<std::string, int> completed;
@@ -91,13 +93,21 @@ class Streaming : public testing::Test {
     return "";
   }
 
+  // Odd rounds read the logs a few dozen bytes at a time, so that every
+  // marker, line break and block crosses the window's edge somewhere.
+  std::size_t Size(int round, std::size_t big) {
+    const bool tiny = round % 2 == 1;
+    textlog::TextWindow::SetChunkForTesting(tiny ? 37 + round : 0);
+    return tiny ? big / 24 : big;
+  }
+
   std::mt19937_64 rng{20261216};
 };
 
 TEST_F(Streaming, ConditionalSplitCountAndSplitByCount) {
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
     std::vector<std::string> players;
-    const std::string log = Mutate(Log(round + 1, 3 << 20, &players));
+    const std::string log = Mutate(Log(round + 1, Size(round, 3 << 20), &players), round % 4 < 2);
     TempDir dir;
     WriteFile(dir / "log.txt", log);
 
@@ -134,10 +144,10 @@ TEST_F(Streaming, ConditionalSplitCountAndSplitByCount) {
 TEST_F(Streaming, OrderCheckMergeAndReplacement) {
   for (int round = 0; round < 8; ++round) {
     std::vector<std::string> players;
-    std::string a = Log(100 + round, 2 << 20, &players);
-    std::string b = Log(100 + round, 1 << 20);  // the same games: ties
-    b = b.substr(b.size() / 3) + Log(200 + round, 1 << 20);
-    if (round % 3 == 2) b = Log(300 + round, 4 << 20);  // long leftovers after the other log ends
+    std::string a = Log(100 + round, Size(round, 2 << 20), &players);
+    std::string b = Log(100 + round, Size(round, 1 << 20));  // the same games: ties
+    b = b.substr(b.size() / 3) + Log(200 + round, Size(round, 1 << 20));
+    if (round % 3 == 2) b = Log(300 + round, Size(round, 4 << 20));  // long leftovers after the other log ends
     if (round % 2) std::swap(a, b);
     a = Mutate(a, true);
     b = Mutate(b, true);
@@ -167,10 +177,10 @@ TEST_F(Streaming, OrderCheckMergeAndReplacement) {
   }
 }
 
-// Markers, line breaks and headers cut by the first read's end (the window
-// starts with 2 MiB).
+// Markers, line breaks and headers cut by the first read's end.
 TEST_F(Streaming, MarkersOnTheWindowsEdge) {
-  constexpr std::size_t kEdge = 2 << 20;
+  constexpr std::size_t kEdge = 4096;
+  textlog::TextWindow::SetChunkForTesting(kEdge);
   const std::string game = Sj("===== 東風戦：ランキング卓 1卓 開始 2016/01/02 10:00 =====\r\n  [1]a R1\r\n----- -----\r\n\r\n");
   for (std::size_t shift = 0; shift < 12; ++shift) {
     for (const char* before : {"", "  "}) {

@@ -77,17 +77,21 @@ Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins) {
         search = q + 1;
         continue;
       }
-      return LineStart(w, from, q);
+      // No line break stands in [from, search): the line starts at the last
+      // break before q, or at `from`.
+      const char* after = AfterLastBreak(w.At(search), w.At(q));
+      return after != w.At(search) ? search + static_cast<Pos>(after - w.At(search)) : from;
     }
     // Look again from where a marker cut by the window's end could begin.
     const Pos limit = w.Limit();
-    search = std::max(search, limit >= kBlockMarker.size() ? limit - (kBlockMarker.size() - 1) : 0);
-    // The contains test needs the line's start: keep from `from` (a line
-    // start) or from the last line start seen, whichever is later.
+    const Pos next = std::max(search, limit >= kBlockMarker.size() ? limit - (kBlockMarker.size() - 1) : 0);
+    // The contains test needs the line's start: move `from` to the last line
+    // start seen, looking only at bytes not looked at before.
     if (!begins) {
-      from = LineStart(w, from, search);
-      search = std::max(search, from);
+      const char* after = AfterLastBreak(w.At(search), w.At(next));
+      if (after != w.At(search)) from = search + static_cast<Pos>(after - w.At(search));
     }
+    search = next;
     if (!w.Extend(std::min({keep, from, search > 0 ? search - 1 : 0}))) return w.Limit();
   }
 }
@@ -182,8 +186,10 @@ bool AtTextEnd(TextWindow& w, Pos pos, Pos keep) {
   return pos >= w.Limit();
 }
 
-Pos LastLineStart(const TextWindow& w, Pos from) {
-  Pos cut = from + static_cast<Pos>(AfterLastBreak(w.At(from), w.At(w.Limit())) - w.At(from));
+Pos LastLineStart(const TextWindow& w, Pos from, Pos looked) {
+  const Pos start = std::max(from, looked);
+  Pos cut = LineStart(w, start, w.Limit());
+  if (cut == start) cut = from;  // no break in the bytes not looked at before
   // A CR as the window's last byte may be the first half of a CR LF.
   if (!w.Complete() && cut == w.Limit() && cut > from && *w.At(cut - 1) == '\r') {
     cut = LineBefore(w, from, cut).begin;
@@ -192,12 +198,14 @@ Pos LastLineStart(const TextWindow& w, Pos from) {
 }
 
 void CopyRest(TextWindow& w, Pos from, RangeWriter& writer) {
+  Pos looked = from;
   for (;;) {
-    const Pos cut = w.Complete() ? w.Limit() : LastLineStart(w, from);
+    const Pos cut = w.Complete() ? w.Limit() : LastLineStart(w, from, looked);
     writer.Add(w, from, cut);
     if (w.Complete()) return;
     writer.Flush();
     from = cut;
+    looked = w.Limit() > 0 ? w.Limit() - 1 : 0;
     w.Extend(from);
   }
 }

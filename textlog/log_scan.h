@@ -84,9 +84,11 @@ class RangeWriter {
 // True when no text follows `pos`, reading on to find out.
 bool AtTextEnd(TextWindow& w, Pos pos, Pos keep);
 
-// The start of the last line in the window after `from`, whose end may not
-// have been read yet; Limit() when the window ends with a finished line.
-Pos LastLineStart(const TextWindow& w, Pos from);
+// The start of the last line in the window after `from` (a line start),
+// whose end may not have been read yet; Limit() when the window ends with a
+// finished line. Bytes before `looked` are known to hold no line break after
+// `from` (so a long line is not searched again and again).
+Pos LastLineStart(const TextWindow& w, Pos from, Pos looked);
 
 // Writes every line from `from` (a line start) to the end of the text.
 void CopyRest(TextWindow& w, Pos from, RangeWriter& writer);

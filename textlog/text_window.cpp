@@ -13,9 +13,12 @@
 namespace textlog {
 namespace {
 
-constexpr std::size_t kChunk = 1 << 20;
+constexpr std::size_t kDefaultChunk = 1 << 20;
+std::size_t chunk = kDefaultChunk;
 
 }  // namespace
+
+void TextWindow::SetChunkForTesting(std::size_t bytes) { chunk = bytes > 0 ? bytes : kDefaultChunk; }
 
 TextWindow::TextWindow(const std::string& path) : path_(path) {
   fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -27,7 +30,7 @@ TextWindow::TextWindow(const std::string& path) : path_(path) {
     ThrowCannotOpen(path);
   }
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-  capacity_ = 2 * kChunk;
+  capacity_ = 2 * chunk;
   data_.reset(new char[capacity_]);
   ReadMore();
 }
@@ -60,7 +63,7 @@ TextWindow::~TextWindow() {
 
 void TextWindow::ReadMore() {
   for (;;) {
-    const ssize_t n = read(fd_, data_.get() + size_, capacity_ - size_);
+    const ssize_t n = read(fd_, data_.get() + size_, std::min(capacity_ - size_, chunk));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowCannotOpen(path_);
     if (n == 0) {
@@ -88,9 +91,9 @@ bool TextWindow::Extend(std::uint64_t keep) {
     start_ += drop;
     size_ -= drop;
   }
-  if (capacity_ - size_ < kChunk) {
+  if (capacity_ - size_ < chunk) {
     // What must be kept fills most of the window: it needs a bigger one.
-    const std::size_t bigger_capacity = std::max(capacity_ * 2, size_ + kChunk);
+    const std::size_t bigger_capacity = std::max(capacity_ * 2, size_ + chunk);
     std::unique_ptr<char[]> bigger(new char[bigger_capacity]);
     std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);

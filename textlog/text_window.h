@@ -41,6 +41,10 @@ class TextWindow {
 
   const std::string& path() const { return path_; }
 
+  // Tests and fuzzers: read this many bytes at a time (normally 1 MiB), so
+  // that small logs cross the window's edge too. 0 restores the default.
+  static void SetChunkForTesting(std::size_t bytes);
+
  private:
   TextWindow() = default;
   void ReadMore();
