@@ -38,7 +38,7 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(std::make_unique<char[]>(kBufferSize)) {
+AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(new char[kBufferSize]) {
   if (path.empty()) {
     Fail();
     return;
@@ -103,14 +103,14 @@ void AtomicFile::Flush() {
 }
 
 void AtomicFile::Write(std::string_view bytes) {
-  if (failed_) return;
-  if (bytes.size() <= kBufferSize - used_ && bytes.size() < kBufferSize / 16) {
+  if (failed_ || bytes.empty()) return;
+  if (bytes.size() <= kBufferSize - used_ && bytes.size() < kBufferSize / 4) {
     std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
     return;
   }
   Flush();
-  if (bytes.size() >= kBufferSize / 16) {
+  if (bytes.size() >= kBufferSize / 4) {
     WriteAll(bytes.data(), bytes.size());
   } else {
     std::memcpy(buffer_.get(), bytes.data(), bytes.size());

@@ -31,7 +31,7 @@ class AtomicFile {
   void WriteLine(std::string_view line) {
     if (line.size() + 2 <= kBufferSize - used_) {
       char* at = buffer_.get() + used_;
-      std::memcpy(at, line.data(), line.size());
+      if (!line.empty()) std::memcpy(at, line.data(), line.size());
       at[line.size()] = '\r';
       at[line.size() + 1] = '\n';
       used_ += line.size() + 2;
@@ -42,7 +42,7 @@ class AtomicFile {
   }
   void Commit();
 
-  static constexpr std::size_t kBufferSize = 1 << 20;
+  static constexpr std::size_t kBufferSize = 64 << 10;
 
  private:
   void Flush();

@@ -51,7 +51,9 @@ LineReader::LineReader(const std::string& path) : path_(path) {
 #ifdef POSIX_FADV_SEQUENTIAL
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  capacity_ = kChunk;
+  // A small file gets a small buffer: fresh memory is slow to touch.
+  const std::size_t file_size = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : kChunk;
+  capacity_ = std::min(kChunk, std::max<std::size_t>(4096, file_size + 1));
   buffer_.reset(new char[capacity_]);
 }
 
@@ -89,9 +91,9 @@ void LineReader::Fill() {
     end_ -= pos_;
     pos_ = 0;
   }
-  if (capacity_ - end_ < kChunk / 2) {
+  if (capacity_ - end_ < std::min(kChunk, capacity_) / 2) {
     // One line fills most of the buffer: it needs a bigger one.
-    const std::size_t bigger_capacity = std::max(capacity_ * 2, end_ + kChunk);
+    const std::size_t bigger_capacity = std::max(capacity_ * 2, end_ + std::min(kChunk, capacity_));
     std::unique_ptr<char[]> bigger(new char[bigger_capacity]);
     std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);

@@ -1,0 +1,152 @@
+// Each operation driven by one input: a few bytes choose the operation and
+// its request, the rest is the log (two logs for the merge). The operation
+// runs on files, reading the log a few bytes at a time, and must end
+// normally or with the one failure exception, exactly as the plain
+// in-memory reference does, with the same output bytes and messages; and
+// what must hold whatever the input holds: the pieces of a split by count
+// joined give the log's lines, a merge writes only whole games of its
+// inputs, a conditional split a subsequence of whole games, a replacement
+// with equal names changes nothing.
+#include <unistd.h>
+
+#include "operations/conditional_split.h"
+#include "operations/merge.h"
+#include "operations/replace_handle_name.h"
+#include "operations/split_by_count.h"
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/reference_ops.h"
+#include "tests/test_support.h"
+#include "textlog/failure.h"
+#include "textlog/handle_name.h"
+#include "textlog/text_window.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ReadFile;
+using testing_support::RecordingSink;
+using testing_support::WriteFile;
+
+const testing_support::TempDir& Dir() {
+  static testing_support::TempDir dir;
+  return dir;
+}
+
+template <typename F>
+std::string Failure(F body) {
+  try {
+    body();
+  } catch (const textlog::Failure& f) {
+    return f.message();
+  }
+  return "";
+}
+
+void Compare(const reference::Outcome& want, const std::vector<std::string>& files,
+             const std::vector<std::string>& shown, const std::string& failure) {
+  FUZZ_CHECK(failure == want.failure);
+  FUZZ_CHECK(shown == want.messages);
+  if (failure.empty()) FUZZ_CHECK(files == want.files);
+}
+
+std::string Lines(const std::string& bytes) {
+  std::string out;
+  for (const std::string& line : ReferenceLines(bytes)) out += line + "\r\n";
+  return out;
+}
+
+// A short name out of the input: up to the first "|" or 12 bytes.
+std::string TakeName(std::string& rest) {
+  const std::size_t end = std::min<std::size_t>(rest.find('|'), 12);
+  std::string name = rest.substr(0, std::min(end, rest.size()));
+  rest.erase(0, std::min(end + 1, rest.size()));
+  return name;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size < 8) return 0;
+  const int operation = data[0] % 6;
+  textlog::TextWindow::SetChunkForTesting(data[1] % 48 + 1);
+  std::string rest(reinterpret_cast<const char*>(data) + 8, size - 8);
+  const std::string in = Dir() / "in.txt", out = Dir() / "out.txt";
+  for (const std::string& name : testing_support::ListFolder(Dir().path())) unlink((Dir() / name).c_str());
+
+  switch (operation) {
+    case 0: {  // conditional split
+      pokunari::SplitRequest request;
+      request.input_path = in;
+      request.output_path = out;
+      for (int k = 0; k < 14; ++k) request.kinds[k] = (data[2] | data[3] << 8) >> k & 1;
+      request.any_user = data[4] & 1;
+      request.whole_period = data[4] & 2;
+      request.complete_only = data[4] & 4;
+      request.period_start = textlog::EncodeDate(2016, 1, 1) + data[5] + 0.5;
+      request.period_end = request.period_start + data[6] - 8;
+      request.names.fill("/");
+      request.names[data[7] % 8] = TakeName(rest);
+      WriteFile(in, rest);
+      RecordingSink sink;
+      const std::string failure = Failure([&] { pokunari::RunConditionalSplit(request, sink); });
+      const std::string written = failure.empty() ? ReadFile(out) : "";
+      Compare(reference::ConditionalSplit(rest, request), {written}, sink.shown, failure);
+      FUZZ_CHECK(failure.empty() || !Exists(out));
+      break;
+    }
+    case 1: {  // count and split by count
+      WriteFile(in, rest);
+      FUZZ_CHECK(pokunari::CountGames(in) == reference::CountGames(rest));
+      const long long per_file = 10 + data[2] % 4;
+      RecordingSink sink;
+      const std::string failure =
+          Failure([&] { pokunari::SplitByCount("1", std::to_string(per_file), Dir() / "p.txt", in, sink); });
+      std::vector<std::string> pieces;
+      std::string joined;
+      for (int p = 1; Exists(Dir() / ("p" + std::to_string(p) + ".txt")); ++p) {
+        pieces.push_back(ReadFile(Dir() / ("p" + std::to_string(p) + ".txt")));
+        joined += pieces.back();
+      }
+      Compare(reference::SplitByCount(rest, per_file), pieces, sink.shown, failure);
+      if (failure.empty()) FUZZ_CHECK(joined == Lines(rest));
+      break;
+    }
+    case 2: {  // order check
+      WriteFile(in, rest);
+      RecordingSink sink;
+      const std::string failure = Failure([&] { pokunari::CheckOrder(in, sink); });
+      Compare(reference::CheckOrder(rest), {}, sink.shown, failure);
+      break;
+    }
+    case 3:
+    case 4: {  // merge
+      const std::size_t cut = std::min<std::size_t>(rest.size(), (data[2] | data[3] << 8) % (rest.size() + 1));
+      const std::string a = rest.substr(0, cut), b = rest.substr(cut);
+      WriteFile(in, a);
+      WriteFile(Dir() / "b.txt", b);
+      RecordingSink sink;
+      const std::string failure = Failure([&] { pokunari::MergeScoreLogs(in, Dir() / "b.txt", out, sink); });
+      const std::string written = failure.empty() ? ReadFile(out) : "";
+      Compare(reference::Merge(a, b), {written}, sink.shown, failure);
+      FUZZ_CHECK(failure.empty() || !Exists(out));
+      break;
+    }
+    case 5: {  // handle-name replacement
+      const std::string old_name = TakeName(rest);
+      const std::string new_name = data[2] & 1 ? old_name : TakeName(rest);
+      WriteFile(in, rest);
+      RecordingSink sink;
+      const std::string failure =
+          Failure([&] { pokunari::ReplaceHandleName(old_name, new_name, in, out, sink); });
+      const std::string written = failure.empty() ? ReadFile(out) : "";
+      reference::Outcome want = reference::Replace(rest, old_name, new_name);
+      if (!textlog::HandleNameIsValid(new_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
+      if (!textlog::HandleNameIsValid(old_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
+      Compare(want, {written}, sink.shown, failure);
+      if (old_name == new_name && failure.empty()) FUZZ_CHECK(written == Lines(rest));
+      break;
+    }
+  }
+  textlog::TextWindow::SetChunkForTesting(0);
+  return 0;
+}

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer on) and runs each for SECONDS (default 20),
+# starting from the seed corpus in tests/fuzz/corpus/TARGET. Prints each
+# target's executions and findings; exits 1 when any target found anything
+# (the input that did is left in build-fuzz/findings/).
+#
+#   tests/fuzz/run.sh            20 s a target, as the test command does
+#   tests/fuzz/run.sh 3600       a longer campaign, by hand
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+seconds=${1:-20}
+build=build-fuzz
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DPOKUNARI_FUZZ=ON -DPOKUNARI_SANITIZE=ON -DPOKUNARI_WERROR=OFF \
+  -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_BENCH=OFF -DPOKUNARI_BUILD_WINDOW=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_lines fuzz_parse fuzz_operations >/dev/null
+
+mkdir -p "$build/findings"
+status=0
+printf '%-18s %12s %9s\n' target executions findings
+for target in lines parse operations; do
+  work=$build/corpus/$target
+  mkdir -p "$work"
+  log=$build/fuzz_$target.log
+  # Files go to a tmpfs: the operations flush every file they save to disk.
+  if TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
+      -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+      -artifact_prefix="$build/findings/$target-" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
+    findings=0
+  else
+    findings=1
+    status=1
+  fi
+  runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{ print $2 }')
+  printf '%-18s %12s %9s\n' "fuzz_$target" "${runs:-?}" "$findings"
+  [ "$findings" = 0 ] || tail -n 30 "$log" >&2
+done
+exit $status
