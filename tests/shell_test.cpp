@@ -306,6 +306,36 @@ class TestWindow : public QObject {
     QCOMPARE(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
     QCOMPARE(Find<QLineEdit>(*form, "Edit21")->text(), U("abc"));
   }
+
+  void hostileTextInEveryFieldAndEveryButton() {
+    QString long_text;
+    long_text.fill(QChar(0x3042), 100 * 1024);  // 100 K of あ
+    const QString texts[] = {
+        QString::fromUtf8("\x01\x02\t\n\r\x7f\x1b[2J"),
+        QString::fromUtf8("😀🀄 \xe2\x80\xae\xef\xbf\xbf"),
+        QString(QChar(0xD800)) + "x",  // a lone surrogate
+        long_text,
+        QString("$FFFFFFFF"),
+        QString("/"),
+    };
+    for (const QString& text : texts) {
+      auto form = NewForm();
+      for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        if (edit->objectName().startsWith("Edit")) edit->setText(text);
+      }
+      for (QCheckBox* box : form->findChildren<QCheckBox*>()) box->setChecked(true);
+      for (int b = 1; b <= 20; ++b) {
+        OpenDialog::SetNextAnswer(std::nullopt);
+        Click(*form, qPrintable(QString("Button%1").arg(b)));
+      }
+      OpenDialog::SetNextAnswer(std::nullopt);
+      // Every button answered with a message or a failure in a box; none
+      // wrote anything where the test runs.
+      QVERIFY(!shown.empty());
+      QVERIFY(testing_support::ListFolder(dir->path()).empty());
+      shown.clear();
+    }
+  }
 };
 
 QTEST_MAIN(TestWindow)

@@ -79,8 +79,9 @@ class Streaming : public testing::Test {
   }
   void TearDown() override {
     textlog::TextWindow::SetChunkForTesting(0);
-    for (const auto& [what, runs] : completed) EXPECT_GE(runs, 3) << what << ": too few runs got to the end";
+    for (const auto& [what, runs] : completed) EXPECT_GE(runs, min_completed) << what << ": too few runs got to the end";
   }
+  int min_completed = 3;
   std::map<std::string, int> completed;
 
   template <typename F>
@@ -205,6 +206,77 @@ TEST_F(Streaming, MarkersOnTheWindowsEdge) {
       const std::string split_failure = Failure([&] { pokunari::RunConditionalSplit(request, split_sink); });
       Expect(reference::ConditionalSplit(log, request), {split_failure.empty() ? ReadFile(dir / "out.txt") : ""},
              split_sink.shown, split_failure, "split");
+    }
+  }
+}
+
+// Hostile logs, small enough for every run: each operation gives the
+// reference's result or its failure, and nothing else happens.
+TEST_F(Streaming, HostileInputs) {
+  min_completed = 0;
+  std::mt19937 noise(5);
+  std::string binary(1 << 16, '\0');
+  for (char& c : binary) c = static_cast<char>(noise());
+  std::string all_markers;
+  for (int i = 0; i < 1000; ++i) all_markers += "===== " + std::to_string(i) + "\r\n";
+  const std::string long_name(200, 'N');
+  const std::string header = Sj("===== 東風戦：ランキング卓 ") + std::string(10000, 'h') + Sj(" 開始 2016/01/02 10:00 =====");
+  const struct {
+    const char* what;
+    std::string log;
+    std::string old_name;
+  } cases[] = {
+      {"NUL first", std::string(1, '\0') + Log(1, 20000), "a"},
+      {"binary noise", binary, "\x83"},
+      {"every line a marker line", all_markers, "1"},
+      {"a header of 10,000 bytes", header + "\r\n  [1]" + long_name + " R1\r\n", long_name},
+      {"names of 200 bytes", Sj("===== 東風戦：ランキング卓 開始 2016/01/02 10:00 =====\r\n  [1]") + long_name +
+                                 " R1\r\n" + Sj("  1位 ") + long_name + " +5\r\n",
+       long_name},
+      {"100,000 empty lines", std::string(100000, '\n') + Log(2, 20000), ""},
+      {"a line of 300 KB", Log(3, 20000) + std::string(300000, 'L') + "\r\n" + Log(4, 20000), "a"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{7}}) {
+      textlog::TextWindow::SetChunkForTesting(chunk);
+      TempDir dir;
+      WriteFile(dir / "log.txt", c.log);
+      pokunari::SplitRequest request;
+      request.input_path = dir / "log.txt";
+      request.output_path = dir / "out.txt";
+      request.kinds.fill(true);
+      request.names.fill(long_name);
+      request.whole_period = true;
+      RecordingSink sink;
+      std::string failure = Failure([&] { pokunari::RunConditionalSplit(request, sink); });
+      Expect(reference::ConditionalSplit(c.log, request), {failure.empty() ? ReadFile(dir / "out.txt") : ""}, sink.shown,
+             failure, "split");
+
+      EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), reference::CountGames(c.log));
+      RecordingSink count_sink;
+      failure = Failure([&] { pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "log.txt", count_sink); });
+      std::vector<std::string> pieces;
+      for (int p = 1; testing_support::Exists(dir / ("p" + std::to_string(p) + ".txt")); ++p) {
+        pieces.push_back(ReadFile(dir / ("p" + std::to_string(p) + ".txt")));
+      }
+      Expect(reference::SplitByCount(c.log, 10), pieces, count_sink.shown, failure, "split by count");
+
+      RecordingSink order_sink;
+      failure = Failure([&] { pokunari::CheckOrder(dir / "log.txt", order_sink); });
+      Expect(reference::CheckOrder(c.log), {}, order_sink.shown, failure, "order check");
+
+      RecordingSink merge_sink;
+      failure = Failure([&] { pokunari::MergeScoreLogs(dir / "log.txt", dir / "log.txt", dir / "m.txt", merge_sink); });
+      Expect(reference::Merge(c.log, c.log), {failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown, failure,
+             "merge");
+
+      RecordingSink replace_sink;
+      const std::string new_name = std::string(200, 'M');
+      failure = Failure([&] { pokunari::ReplaceHandleName(c.old_name, new_name, dir / "log.txt", dir / "r.txt", replace_sink); });
+      reference::Outcome want = reference::Replace(c.log, c.old_name, new_name);
+      if (!textlog::HandleNameIsValid(c.old_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
+      Expect(want, {failure.empty() ? ReadFile(dir / "r.txt") : ""}, replace_sink.shown, failure, "replacement");
     }
   }
 }

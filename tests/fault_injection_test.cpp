@@ -1,0 +1,160 @@
+// Saves that fail midway: the file-size limit of a child process stops the
+// write (SIGXFSZ ignored, so write() fails with EFBIG), which works without
+// privileges and also as root, where permission bits stop nothing. Whatever
+// fails, the file that stood at the output path stays exactly as it was, no
+// temporary file is left, and the failure names the output path.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "bench/loggen.h"
+#include "operations/conditional_split.h"
+#include "operations/merge.h"
+#include "operations/replace_handle_name.h"
+#include "operations/settings.h"
+#include "operations/split_by_count.h"
+#include "tests/test_support.h"
+#include "textlog/failure.h"
+
+namespace {
+
+using testing_support::ListFolder;
+using testing_support::ReadFile;
+using testing_support::RecordingSink;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Names = std::vector<std::string>;
+
+// Runs `operation` in a child whose files may not grow past `limit` bytes;
+// returns the failure's message, or "" when it ended normally.
+std::string RunLimited(rlim_t limit, const std::function<void()>& operation) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) return "pipe failed";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit rl = {limit, limit};
+    setrlimit(RLIMIT_FSIZE, &rl);
+    std::string message;
+    try {
+      operation();
+    } catch (const textlog::Failure& f) {
+      message = f.message();
+    }
+    [[maybe_unused]] ssize_t ignored = write(pipe_fds[1], message.data(), message.size());
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string message;
+  char buffer[512];
+  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return message;
+}
+
+std::string GeneratedLog(int games, std::uint64_t seed = 1) {
+  loggen::Options options;
+  options.seed = seed;
+  loggen::Generator generator(options);
+  std::string log;
+  for (int i = 0; i < games; ++i) log += generator.Next().text;
+  return log;
+}
+
+class FaultInjection : public testing::Test {
+ protected:
+  FaultInjection() {
+    WriteFile(dir / "mjscore.txt", GeneratedLog(40));
+    WriteFile(dir / "out.txt", "the earlier file\r\n");
+  }
+  std::string CannotCreate(const std::string& path) { return "ファイル " + path + " を作成できません"; }
+
+  TempDir dir;
+  RecordingSink sink;
+};
+
+TEST_F(FaultInjection, ConditionalSplit) {
+  pokunari::SplitRequest request;
+  request.input_path = dir / "mjscore.txt";
+  request.output_path = dir / "out.txt";
+  request.kinds.fill(true);
+  request.any_user = request.whole_period = true;
+  EXPECT_EQ(RunLimited(4096, [&] { pokunari::RunConditionalSplit(request, sink); }), CannotCreate(dir / "out.txt"));
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "the earlier file\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt"}));
+}
+
+TEST_F(FaultInjection, SplitByCountKeepsEarlierPiecesOfBothKinds) {
+  // Ten short games, then ten long ones: the first piece fits the limit,
+  // the second does not.
+  std::string log;
+  for (int g = 0; g < 10; ++g) log += "===== short " + std::to_string(g) + "\r\n";
+  for (int g = 0; g < 10; ++g) log += "===== long " + std::to_string(g) + "\r\n" + std::string(2000, 'x') + "\r\n";
+  WriteFile(dir / "mjscore.txt", log);
+  WriteFile(dir / "p1.txt", "earlier piece 1\r\n");
+  WriteFile(dir / "p2.txt", "earlier piece 2\r\n");
+  EXPECT_EQ(RunLimited(8192, [&] { pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "mjscore.txt", sink); }),
+            CannotCreate(dir / "p2.txt"));
+  EXPECT_EQ(ReadFile(dir / "p1.txt").substr(0, 13), "===== short 0");  // saved before the failure
+  EXPECT_EQ(ReadFile(dir / "p2.txt"), "earlier piece 2\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt", "p1.txt", "p2.txt"}));
+}
+
+TEST_F(FaultInjection, MergeIntoOneOfItsInputs) {
+  WriteFile(dir / "b.txt", GeneratedLog(30, 2));
+  const std::string a = ReadFile(dir / "mjscore.txt");
+  EXPECT_EQ(RunLimited(4096, [&] { pokunari::MergeScoreLogs(dir / "mjscore.txt", dir / "b.txt", dir / "mjscore.txt", sink); }),
+            CannotCreate(dir / "mjscore.txt"));
+  EXPECT_TRUE(ReadFile(dir / "mjscore.txt") == a);
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"b.txt", "mjscore.txt", "out.txt"}));
+}
+
+TEST_F(FaultInjection, ReplacementIntoItsInput) {
+  const std::string log = ReadFile(dir / "mjscore.txt");
+  EXPECT_EQ(RunLimited(4096,
+                       [&] { pokunari::ReplaceHandleName("a", "b", dir / "mjscore.txt", dir / "mjscore.txt", sink); }),
+            CannotCreate(dir / "mjscore.txt"));
+  EXPECT_TRUE(ReadFile(dir / "mjscore.txt") == log);
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt"}));
+}
+
+TEST_F(FaultInjection, SettingsFile) {
+  WriteFile(dir / "pokunari_1.txt", "earlier settings\r\n");
+  pokunari::SplitPageFields fields = pokunari::DefaultSplitPageFields();
+  fields.input_path = std::string(300, 'x');
+  EXPECT_EQ(RunLimited(64, [&] { pokunari::SaveSettings(dir / "pokunari_1.txt", fields); }),
+            CannotCreate(dir / "pokunari_1.txt"));
+  EXPECT_EQ(ReadFile(dir / "pokunari_1.txt"), "earlier settings\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+}
+
+// Without a limit the same saves go through: the failures above are the
+// limit's doing.
+TEST_F(FaultInjection, TheSameSavesPassWithoutALimit) {
+  EXPECT_EQ(RunLimited(RLIM_INFINITY, [&] { pokunari::ReplaceHandleName("a", "b", dir / "mjscore.txt", dir / "out.txt", sink); }),
+            "");
+  EXPECT_NE(ReadFile(dir / "out.txt"), "the earlier file\r\n");
+}
+
+// An output path that names a folder, or lies in a folder that is not there.
+TEST_F(FaultInjection, OutputPathsThatCannotBeFiles) {
+  mkdir((dir / "folder").c_str(), 0755);
+  for (const std::string& out : {dir / "folder", dir / "missing/out.txt"}) {
+    EXPECT_EQ(RunLimited(RLIM_INFINITY, [&] { pokunari::MergeScoreLogs(dir / "mjscore.txt", dir / "mjscore.txt", out, sink); }),
+              CannotCreate(out));
+    EXPECT_EQ(RunLimited(RLIM_INFINITY, [&] { pokunari::ReplaceHandleName("a", "b", dir / "mjscore.txt", out, sink); }),
+              CannotCreate(out));
+  }
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"folder", "mjscore.txt", "out.txt"}));
+  EXPECT_TRUE(ListFolder(dir / "folder").empty());
+}
+
+}  // namespace
