@@ -182,7 +182,7 @@ void RunConditionalSplit(const SplitRequest& request, MessageSink& sink) {
   if (!textlog::AtTextEnd(log, 0, 0)) {
     // The preamble is passed over; a log with lines but no marker line fails
     // here, naming its line count.
-    textlog::Pos at = textlog::FindMarkerLine(log, 0, 0, false);
+    textlog::Pos at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);
     if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(request.input_path));
     while (at < log.Limit()) {
       const textlog::BlockSpan block = textlog::ReadBlock(log, at, writer.KeepFrom(log, at));

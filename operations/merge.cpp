@@ -21,7 +21,7 @@ bool CheckOrder(const std::string& path, MessageSink& sink) {
   DateTime previous = textlog::ParseDateTime("1995/12/12 12:12:00");
   bool offended = false;
   if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);
-  Pos at = textlog::FindMarkerLine(log, 0, 0, false);  // the preamble is not examined
+  Pos at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);  // the preamble is not examined
   if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(path));
   while (at < log.Limit()) {
     const Pos header_end = textlog::FindBreak(log, at, at);
@@ -33,7 +33,7 @@ bool CheckOrder(const std::string& path, MessageSink& sink) {
     }
     previous = value;
     const Pos next = textlog::AfterBreak(log, header_end, at);
-    at = textlog::FindMarkerLine(log, next, next, false);
+    at = textlog::FindMarkerLine(log, next, textlog::kKeepNothing, false);
   }
   sink.Show(offended ? "だめっぽい" : "正規順に並んでます。OKです。");
   return !offended;
@@ -47,7 +47,7 @@ struct GameSource {
 
   // Skip to a marker: running out of lines fails, naming the line count.
   void SkipToMarker() {
-    at = textlog::FindMarkerLine(log, 0, 0, false);
+    at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);
     if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(path));
   }
   bool More() const { return at < log.Limit(); }

@@ -16,7 +16,7 @@ long long CountGames(const std::string& input_path) {
   textlog::TextWindow log(input_path);
   long long games = 0;
   for (Pos from = 0;;) {
-    const Pos at = textlog::FindMarkerLine(log, from, from > 0 ? from - 1 : 0, true);
+    const Pos at = textlog::FindMarkerLine(log, from, textlog::kKeepNothing, true);
     if (at >= log.Limit()) return games;
     ++games;
     from = at + textlog::kBlockMarker.size();
@@ -46,9 +46,19 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   auto output = std::make_unique<textlog::AtomicFile>(base + "1.txt");
   auto writer = std::make_unique<textlog::RangeWriter>(*output);
   Pos written = 0;  // the piece's lines before this are with the writer
+  Pos looked = 0;   // no line break after `written` before this
+  // Long stretches without a game go out as the log is read.
+  const auto pass_on = [&](Pos limit) {
+    const Pos cut = textlog::LastLineStart(log, written, looked);
+    writer->Add(log, written, cut);
+    writer->Flush();
+    written = cut;
+    looked = limit;
+    return written;
+  };
   long long markers = 0;
   for (Pos from = 0;;) {
-    const Pos at = textlog::FindMarkerLine(log, from, writer->KeepFrom(log, std::min(written, from > 0 ? from - 1 : 0)), true);
+    const Pos at = textlog::FindMarkerLine(log, from, writer->KeepFrom(log, written), true, pass_on);
     if (at >= log.Limit()) break;
     if (++markers > per_file) {
       const Pos keep = writer->KeepFrom(log, written);
@@ -64,7 +74,7 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
     } else {
       writer->Add(log, written, at);
     }
-    written = at;
+    written = looked = at;
     from = at + textlog::kBlockMarker.size();
   }
   textlog::CopyRest(log, written, *writer);

@@ -64,7 +64,7 @@ Pos AfterBreak(TextWindow& w, Pos brk, Pos keep) {
   return brk + 1;
 }
 
-Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins) {
+Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins, const std::function<Pos(Pos limit)>& before_read) {
   Pos search = from;
   for (;;) {
     const std::string_view text = w.View(search, w.Limit());
@@ -92,7 +92,11 @@ Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins) {
       if (after != w.At(search)) from = search + static_cast<Pos>(after - w.At(search));
     }
     search = next;
-    if (!w.Extend(std::min({keep, from, search > 0 ? search - 1 : 0}))) return w.Limit();
+    if (before_read) keep = before_read(search);
+    // The begins test looks at the byte before a hit; the contains test
+    // needs the line's start.
+    const Pos need = begins ? (search > 0 ? search - 1 : 0) : std::min(from, search > 0 ? search - 1 : 0);
+    if (!w.Extend(std::min(keep, need))) return w.Limit();
   }
 }
 

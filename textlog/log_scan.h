@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,10 +33,16 @@ Pos LineStart(const TextWindow& w, Pos floor, Pos at);
 // The start of the line after the line break at `brk` (CR LF is one break).
 Pos AfterBreak(TextWindow& w, Pos brk, Pos keep);
 
+// Nothing before the search need stay in the window.
+inline constexpr Pos kKeepNothing = ~Pos{0};
+
 // The start of the first line at or after `from` (a line start) that holds
 // the marker "===== " anywhere (contains test), or, with `begins`, at its
-// start (begins test). Limit() at the end of the text.
-Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins);
+// start (begins test). Limit() at the end of the text. Before the window
+// reads on, `before_read(limit)` may pass on what lies before a line start;
+// what it returns must still be kept, instead of `keep`.
+Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins,
+                   const std::function<Pos(Pos limit)>& before_read = nullptr);
 
 // One game block: from its marker line up to the next marker line (contains
 // test) or the end of the text.
