@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev fonts-ipafont-gothic
   clang libclang-rt-dev
   hyperfine time
+  dpkg-dev file appstream desktop-file-utils man-db
 )
 
 missing=()

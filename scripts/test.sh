@@ -19,3 +19,6 @@ cmake --build build-asan -j"$jobs"
 
 # Fuzzing: every libFuzzer target for about 20 seconds.
 tests/fuzz/run.sh 20
+
+# The Debian package: built, inspected, run from its installed paths.
+scripts/package.sh

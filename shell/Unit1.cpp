@@ -5,6 +5,9 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -181,8 +184,19 @@ TForm1::TForm1(QWidget* parent, QString settings_file)
   FormCreate();
 }
 
+QString TForm1::SettingsFileFor(const QString& executable_folder, const QString& config_folder) {
+  // A portable copy (a folder it may write, as the build folder) keeps the
+  // file beside the executable; an installed one keeps it in the user's
+  // configuration folder.
+  const bool installed = QFileInfo(executable_folder).canonicalFilePath() ==
+                             QFileInfo(QStringLiteral(POKUNARI_INSTALL_BINDIR)).canonicalFilePath() ||
+                         !QFileInfo(executable_folder).isWritable();
+  return (installed ? config_folder : executable_folder) + "/" + QString::fromLatin1(pokunari::kSettingsFileName);
+}
+
 QString TForm1::DefaultSettingsFile() {
-  return QCoreApplication::applicationDirPath() + "/" + QString::fromLatin1(pokunari::kSettingsFileName);
+  return SettingsFileFor(QCoreApplication::applicationDirPath(),
+                         QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 // Control factories: each control gets its window name as object name.
@@ -415,6 +429,7 @@ void TForm1::Button7Click() {
     WindowSink sink(this);
     if (!pokunari::CheckSplitInputs(request, sink)) return;
     if (!pokunari::CheckSplitCriteria(request, sink)) return;
+    QDir().mkpath(QFileInfo(settings_file_).absolutePath());  // the configuration folder may be new
     pokunari::SaveSettings(PathBytes(settings_file_), SplitPage());
     pokunari::RunConditionalSplit(request, sink);
   });

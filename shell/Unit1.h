@@ -25,10 +25,14 @@ class TForm1 : public QWidget {
   Q_OBJECT
  public:
   // `settings_file`: where the settings file is read and written; empty for
-  // "pokunari_1.txt" beside the executable.
+  // DefaultSettingsFile().
   explicit TForm1(QWidget* parent = nullptr, QString settings_file = QString());
 
+  // "pokunari_1.txt" beside the executable for a portable copy, in the
+  // user's configuration folder (~/.config/pokunari) for an installed one:
+  // one in the install prefix's bin folder, or in a folder it cannot write.
   static QString DefaultSettingsFile();
+  static QString SettingsFileFor(const QString& executable_folder, const QString& config_folder);
 
   void FormCreate();
 

@@ -307,6 +307,31 @@ class TestWindow : public QObject {
     QCOMPARE(Find<QLineEdit>(*form, "Edit21")->text(), U("abc"));
   }
 
+  void settingsFileBesideAPortableCopyElseInTheConfigFolder() {
+    const QString config = QPath("config/pokunari");
+    // A folder it may write (the build folder): beside the executable.
+    QCOMPARE(TForm1::SettingsFileFor(QString::fromStdString(dir->path()), config), QPath("pokunari_1.txt"));
+    // The install prefix's bin folder, or one it cannot write: the user's
+    // configuration folder.
+    QCOMPARE(TForm1::SettingsFileFor(POKUNARI_INSTALL_BINDIR, config), config + "/pokunari_1.txt");
+    QCOMPARE(TForm1::SettingsFileFor(QPath("not-there"), config), config + "/pokunari_1.txt");
+
+    // The configuration folder is made when the page is first remembered,
+    // and read back at the next start.
+    WriteFile(Path("mjscore.txt"), Crlf(Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1")));
+    {
+      TForm1 form(nullptr, config + "/pokunari_1.txt");
+      Type(form, "Edit10", QPath("mjscore.txt"));
+      Type(form, "Edit11", QPath("out.txt"));
+      Type(form, "Edit3", "remembered");
+      Find<QCheckBox>(form, "CheckBox3")->setChecked(true);
+      Click(form, "Button7");
+    }
+    TForm1 again(nullptr, config + "/pokunari_1.txt");
+    QCOMPARE(Find<QLineEdit>(again, "Edit3")->text(), U("remembered"));
+    QVERIFY(Exists(Path("config/pokunari/pokunari_1.txt")));
+  }
+
   void hostileTextInEveryFieldAndEveryButton() {
     QString long_text;
     long_text.fill(QChar(0x3042), 100 * 1024);  // 100 K of あ
