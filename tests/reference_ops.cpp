@@ -35,6 +35,23 @@ Outcome Run(F body) {
 
 }  // namespace
 
+std::vector<std::string> Lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  const std::string text = bytes.substr(0, bytes.find('\0'));
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      lines.push_back(line);
+      line.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      line += text[i];
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 Outcome ConditionalSplit(const std::string& bytes, const pokunari::SplitRequest& r) {
   return Run([&](Outcome& out) {
     const LineList log = textlog::SplitLines(bytes);

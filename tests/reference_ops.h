@@ -16,6 +16,10 @@ struct Outcome {
   std::string failure;                // the error box's text, or ""
 };
 
+// The splitting rules written plainly: CR, LF or CR LF ends a line, a NUL
+// ends the text, a last line needs no break.
+std::vector<std::string> Lines(const std::string& bytes);
+
 Outcome ConditionalSplit(const std::string& log, const pokunari::SplitRequest& request);
 long long CountGames(const std::string& log);
 Outcome SplitByCount(const std::string& log, long long per_file);

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "tests/reference_ops.h"
 #include "tests/test_support.h"
 #include "textlog/failure.h"
 #include "textlog/line_reader.h"
@@ -42,23 +43,7 @@ TEST(BlockBuffer, LinesByIndexAndBytesInCrLfForm) {
   }
 }
 
-// The splitting rules, written plainly: the reference the reader must match.
-std::vector<std::string> ReferenceLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  const std::string text = bytes.substr(0, bytes.find('\0'));
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += text[i];
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> ReferenceLines(const std::string& bytes) { return reference::Lines(bytes); }
 
 std::vector<std::string> ReadAll(const std::string& path) {
   textlog::LineReader reader(path);

@@ -1,6 +1,10 @@
 #include "textlog/file_system.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include "textlog/failure.h"
 
 namespace textlog {
 
@@ -17,6 +21,19 @@ bool FileExists(const std::string& path) {
 bool FolderExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int OpenForReading(const std::string& path, std::size_t* size) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) ThrowCannotOpen(path);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    ThrowCannotOpen(path);
+  }
+  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  *size = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
+  return fd;
 }
 
 }  // namespace textlog

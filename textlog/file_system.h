@@ -16,4 +16,9 @@ bool FileExists(const std::string& path);
 // Exists and is a folder. The empty path never is.
 bool FolderExists(const std::string& path);
 
+// Opens a file to be read from start to end; `size` gets its size when it
+// is a regular file (else 0). A file that cannot be opened, or a folder,
+// throws "ファイル %s は開けません" with `path`.
+int OpenForReading(const std::string& path, std::size_t* size);
+
 }  // namespace textlog

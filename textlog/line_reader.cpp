@@ -1,7 +1,5 @@
 #include "textlog/line_reader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "textlog/failure.h"
+#include "textlog/file_system.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -40,19 +39,9 @@ inline const char* FindBreak(const char* p, const char* end) {
 }  // namespace
 
 LineReader::LineReader(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowCannotOpen(path);
-  struct stat st;
-  if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    ThrowCannotOpen(path);
-  }
-#ifdef POSIX_FADV_SEQUENTIAL
-  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
-#endif
+  std::size_t file_size = 0;
+  fd_ = OpenForReading(path, &file_size);
   // A small file gets a small buffer: fresh memory is slow to touch.
-  const std::size_t file_size = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : kChunk;
   capacity_ = std::min(kChunk, std::max<std::size_t>(4096, file_size + 1));
   buffer_.reset(new char[capacity_]);
 }

@@ -1,7 +1,5 @@
 #include "textlog/text_window.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +7,7 @@
 #include <cstring>
 
 #include "textlog/failure.h"
+#include "textlog/file_system.h"
 
 namespace textlog {
 namespace {
@@ -21,15 +20,8 @@ std::size_t chunk = kDefaultChunk;
 void TextWindow::SetChunkForTesting(std::size_t bytes) { chunk = bytes > 0 ? bytes : kDefaultChunk; }
 
 TextWindow::TextWindow(const std::string& path) : path_(path) {
-  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) ThrowCannotOpen(path);
-  struct stat st;
-  if (fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-    close(fd_);
-    fd_ = -1;
-    ThrowCannotOpen(path);
-  }
-  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  std::size_t file_size = 0;
+  fd_ = OpenForReading(path, &file_size);
   capacity_ = 2 * chunk;
   data_.reset(new char[capacity_]);
   ReadMore();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/reference_ops.h"
+
 #define FUZZ_CHECK(condition)                                                   \
   do {                                                                          \
     if (!(condition)) {                                                         \
@@ -15,19 +17,4 @@
     }                                                                           \
   } while (0)
 
-inline std::vector<std::string> ReferenceLines(const std::string& bytes) {
-  std::vector<std::string> lines;
-  const std::string text = bytes.substr(0, bytes.find('\0'));
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += text[i];
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
+inline std::vector<std::string> ReferenceLines(const std::string& bytes) { return reference::Lines(bytes); }
