@@ -7,7 +7,8 @@
 #   RUNS=9 bench/run.sh       more alternating runs (default 5)
 #
 # Each job's commands run in alternating rounds (pokunari, peer, reference,
-# pokunari, ...), each timed by hyperfine; the table gives medians. Both
+# pokunari, ...), each timed by hyperfine on a fresh output; the table gives
+# medians. Both
 # results are checked; peak memory is /usr/bin/time's maximum resident size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,9 +38,14 @@ sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
 
 # median SECONDS...
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
-# seconds COMMAND: one hyperfine run of a shell command, its time in seconds
+# seconds COMMAND: one hyperfine run of a shell command, its time in seconds.
+# Outputs are removed first, for every command alike: no run pays for
+# freeing a previous output, which on a VM whose fresh pages are slow to
+# touch decides more than the work does (pokunari's save keeps the earlier
+# file until the new one is complete, so it would need both at once).
 seconds() {
-  hyperfine --runs 1 --style none --output=pipe --export-json "$work/t.json" "$1" >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
+  hyperfine --runs 1 --style none --output=pipe --prepare "rm -f $work/out-*" --export-json "$work/t.json" "$1" \
+    >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
   grep -m1 '"mean"' "$work/t.json" | sed 's/.*"mean": *\([-0-9.e+]*\).*/\1/'
 }
 # peak COMMAND: maximum resident size in MiB
