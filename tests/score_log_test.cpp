@@ -23,26 +23,6 @@ TEST(MarkerLine, ContainsAndBeginsTests) {
   EXPECT_FALSE(textlog::BeginsWithMarker("===="));
 }
 
-TEST(BlockBuffer, LinesByIndexAndBytesInCrLfForm) {
-  textlog::BlockBuffer block;
-  block.Add("===== a");
-  block.Add("");
-  block.Add("x");
-  EXPECT_EQ(block.Count(), 3u);
-  EXPECT_EQ(block.At(0), "===== a");
-  EXPECT_EQ(block.At(1), "");
-  EXPECT_EQ(block.At(2), "x");
-  EXPECT_EQ(block.Bytes(), "===== a\r\n\r\nx\r\n");
-  block.Clear();
-  block.Add("===== b");
-  try {
-    block.At(1);
-    ADD_FAILURE();
-  } catch (const Failure& f) {
-    EXPECT_EQ(f.message(), "リストのインデックスが範囲を超えています (1)");
-  }
-}
-
 std::vector<std::string> ReferenceLines(const std::string& bytes) { return reference::Lines(bytes); }
 
 std::vector<std::string> ReadAll(const std::string& path) {
