@@ -10,15 +10,20 @@ jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-(cd build && ctest --output-on-failure -j"$jobs")
+(cd build && ctest --output-on-failure -j"$jobs") | tee build/ctest.log
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPOKUNARI_SANITIZE=ON -DPOKUNARI_BUILD_BENCH=OFF
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --output-on-failure -j"$jobs")
+  ctest --output-on-failure -j"$jobs") | tee build-asan/ctest.log
 
 # Fuzzing: every libFuzzer target for about 20 seconds.
 tests/fuzz/run.sh 20
 
 # The Debian package: built, inspected, run from its installed paths.
 scripts/package.sh
+
+# One closing line for the whole run: both test builds, the three fuzz
+# targets and the package test (any failure has stopped the script above).
+tests=$(cat build/ctest.log build-asan/ctest.log | sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' | awk '{ n += $1 } END { print n }')
+echo "$((tests + 4)) passed, 0 failed"
