@@ -104,6 +104,7 @@ for size in "${sizes[@]}"; do
 
   awk_count="LC_ALL=C awk -v base=$o-awk '/^===== / { if (n++ % 1000 == 0) { if (f) close(f); f = base (++p) \".txt\" } } { print > f }' $in"
   pk_count="$cli split-count $in $o-pk.txt --per 1000"
+  rm -f "$o"*
   eval "$awk_count"; eval "$pk_count" >/dev/null
   check "[ \$(ls $o-pk*.txt | wc -l) = \$(ls $o-awk*.txt | wc -l) ] && for f in $o-awk*.txt; do cmp -s \$f \${f/-awk/-pk} || exit 1; done" "split by count"
   job "split by count, 1000" "$size" "$pk_count" "awk" "$awk_count" "cat" "cat $in > $o-cat.txt" 1.3
@@ -111,6 +112,7 @@ for size in "${sizes[@]}"; do
 
   awk_merge="LC_ALL=C awk -v A=$a -v B=$b -f $work/kaishi.awk -f $root/bench/merge.awk > $o-awk.txt"
   pk_merge="$cli merge $a $b $o-pk.txt"
+  rm -f "$o"*
   eval "$awk_merge"; eval "$pk_merge" >/dev/null
   check "cmp -s $o-awk.txt $o-pk.txt" "merge"
   job "merge, two halves" "$size" "$pk_merge" "awk" "$awk_merge" "cat A B" "cat $a $b > $o-cat.txt" 1.5
@@ -118,6 +120,7 @@ for size in "${sizes[@]}"; do
   old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
   sed_rename="LC_ALL=C sed 's/$old /NEWNAME /' $in > $o-sed.txt"
   pk_rename="$cli replace-hn $in $o-pk.txt --old $old --new NEWNAME"
+  rm -f "$o"*
   eval "$sed_rename"; eval "$pk_rename" >/dev/null
   check "[ \$(LC_ALL=C grep -c \"]$old \" $o-pk.txt) = 0 ] && [ \$(wc -l < $o-pk.txt) = \$(wc -l < $in) ]" "handle-name replacement"
   job "rename $old" "$size" "$pk_rename" "sed" "$sed_rename" "cat" "cat $in > $o-cat.txt" 1.5
