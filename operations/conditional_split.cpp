@@ -1,6 +1,5 @@
 #include "operations/conditional_split.h"
 
-#include <optional>
 #include <string>
 #include <vector>
 
