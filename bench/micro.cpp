@@ -12,6 +12,10 @@
 
 namespace {
 
+// Made before main() runs, so that no benchmark times its making.
+const std::string& Log();
+[[maybe_unused]] const std::string& kWarmLog = Log();
+
 const std::string& Log() {
   static const std::string log = [] {
     loggen::Generator generator(loggen::Options{});

@@ -12,6 +12,7 @@ namespace {
 using pokunari::SplitRequest;
 using testing_support::Crlf;
 using testing_support::Exists;
+using testing_support::Join;
 using testing_support::ReadFile;
 using testing_support::RecordingSink;
 using testing_support::Sj;
@@ -31,12 +32,6 @@ Lines Game(const std::string& kind, const std::string& start, const std::string&
     lines.push_back("");
   }
   return lines;
-}
-
-Lines Join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
 }
 
 const std::string kRanking = "東風戦：ランキング卓";

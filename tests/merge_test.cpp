@@ -8,6 +8,7 @@ namespace {
 
 using testing_support::Crlf;
 using testing_support::Exists;
+using testing_support::Join;
 using testing_support::ReadFile;
 using testing_support::RecordingSink;
 using testing_support::Sj;
@@ -29,12 +30,6 @@ Lines Log(const std::string& prefix, const std::vector<std::string>& times) {
     lines.insert(lines.end(), g.begin(), g.end());
   }
   return lines;
-}
-
-Lines Join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
 }
 
 // The labels of the games in merged output, in order.

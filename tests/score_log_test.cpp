@@ -23,8 +23,6 @@ TEST(MarkerLine, ContainsAndBeginsTests) {
   EXPECT_FALSE(textlog::BeginsWithMarker("===="));
 }
 
-std::vector<std::string> ReferenceLines(const std::string& bytes) { return reference::Lines(bytes); }
-
 std::vector<std::string> ReadAll(const std::string& path) {
   textlog::LineReader reader(path);
   std::vector<std::string> lines;
@@ -52,7 +50,7 @@ TEST(LineReader, ChunkBoundaries) {
   TempDir dir;
   for (const std::string& bytes : cases) {
     WriteFile(dir / "log.txt", bytes);
-    EXPECT_TRUE(ReadAll(dir / "log.txt") == ReferenceLines(bytes)) << bytes.size();
+    EXPECT_TRUE(ReadAll(dir / "log.txt") == reference::Lines(bytes)) << bytes.size();
   }
 }
 
@@ -65,7 +63,7 @@ TEST(LineReader, MatchesTheRulesOnRandomText) {
     for (char& c : bytes) c = alphabet[rng() % sizeof alphabet];
     if (round % 4 == 0) bytes[rng() % bytes.size()] = '\0';
     WriteFile(dir / "log.txt", bytes);
-    ASSERT_TRUE(ReadAll(dir / "log.txt") == ReferenceLines(bytes)) << "round " << round;
+    ASSERT_TRUE(ReadAll(dir / "log.txt") == reference::Lines(bytes)) << "round " << round;
   }
 }
 

@@ -12,6 +12,7 @@ namespace {
 
 using testing_support::Crlf;
 using testing_support::Exists;
+using testing_support::Join;
 using testing_support::ListFolder;
 using testing_support::ReadFile;
 using testing_support::RecordingSink;
@@ -28,12 +29,6 @@ Lines Games(int first, int last, int body = 2) {
     for (int k = 0; k < body; ++k) lines.push_back("  line " + std::to_string(k) + " of " + std::to_string(g));
   }
   return lines;
-}
-
-Lines Join(std::initializer_list<Lines> parts) {
-  Lines all;
-  for (const Lines& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
 }
 
 class SplitByCount : public testing::Test {

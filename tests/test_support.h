@@ -2,6 +2,7 @@
 // writes, CP932 literals and a message sink that records what it is shown.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,9 @@ namespace testing_support {
 
 // CP932 bytes of a UTF-8 literal.
 std::string Sj(std::string_view utf8);
+
+// The lists one after the other.
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts);
 
 // Joins lines, each followed by CR LF.
 std::string Crlf(const std::vector<std::string>& lines);

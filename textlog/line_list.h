@@ -3,13 +3,10 @@
 // AtomicFile instead.
 //
 // A file becomes lines as LineReader splits it; lines are written back with
-// CR LF after every line, the last one included. Lines are views into
-// storage the list shares: copying lines from one list to another shares
-// that storage instead of copying bytes.
+// CR LF after every line, the last one included.
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,23 +22,17 @@ class LineList {
   // Line i, unchecked.
   std::string_view operator[](std::size_t i) const { return lines_[i]; }
 
-  // Appends a copy of `line`.
-  void Append(std::string_view line);
-  // Appends lines [first, last) of `from`, sharing its storage.
-  void AppendFrom(const LineList& from, std::size_t first, std::size_t last);
-  void Clear();
+  void Append(std::string_view line) { lines_.emplace_back(line); }
+  // Appends lines [first, last) of `from`.
+  void AppendFrom(const LineList& from, std::size_t first, std::size_t last) {
+    if (first < last) lines_.insert(lines_.end(), from.lines_.begin() + first, from.lines_.begin() + last);
+  }
+  void Clear() { lines_.clear(); }
 
-  const std::vector<std::string_view>& Lines() const { return lines_; }
-
-  // Internal: bytes the views point into.
-  class Storage;
+  const std::vector<std::string>& Lines() const { return lines_; }
 
  private:
-  void Keep(const std::shared_ptr<Storage>& storage);
-
-  std::vector<std::string_view> lines_;
-  std::vector<std::shared_ptr<Storage>> kept_;
-  std::shared_ptr<Storage> own_;
+  std::vector<std::string> lines_;
 };
 
 // Reads the file whole and splits it into lines. A file that cannot be opened

@@ -160,9 +160,15 @@ void WriteLines(AtomicFile& out, std::string_view bytes) {
     out.Write(bytes);
     return;
   }
-  LineReader lines = LineReader::FromBytes(bytes);
-  std::string_view line;
-  while (lines.Next(line)) out.WriteLine(line);
+  // Line by line, in place (the bytes hold no NUL: the window ends there).
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  while (p < end) {
+    const char* brk = FindCrOrLf(p, end);
+    out.WriteLine(std::string_view(p, static_cast<std::size_t>(brk - p)));
+    if (brk == end) break;
+    p = brk + (*brk == '\r' && brk + 1 < end && brk[1] == '\n' ? 2 : 1);
+  }
 }
 
 void RangeWriter::Add(const TextWindow& w, Pos begin, Pos end) {

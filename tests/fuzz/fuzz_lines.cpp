@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   const std::size_t chunk = data[0] % 24 + 1;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
-  const std::vector<std::string> want = ReferenceLines(bytes);
+  const std::vector<std::string> want = reference::Lines(bytes);
 
   const textlog::LineList list = textlog::SplitLines(bytes);
   FUZZ_CHECK(std::vector<std::string>(list.Lines().begin(), list.Lines().end()) == want);

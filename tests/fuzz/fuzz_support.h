@@ -1,5 +1,5 @@
 // What the fuzz targets share: a check that aborts (libFuzzer reports it as
-// a finding) and the splitting rules written plainly.
+// a finding); the splitting rules come from the reference (reference::Lines).
 #pragma once
 
 #include <cstdio>
@@ -17,4 +17,3 @@
     }                                                                           \
   } while (0)
 
-inline std::vector<std::string> ReferenceLines(const std::string& bytes) { return reference::Lines(bytes); }
