@@ -3,30 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textlog/byte_scan.h"
 #include "textlog/line_reader.h"
 #include "textlog/score_log.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace textlog {
 namespace {
-
-const char* FindCrOrLf(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-    p += 16;
-  }
-#endif
-  while (p < end && *p != '\r' && *p != '\n') ++p;
-  return p;
-}
 
 // The position after the last CR or LF in [from, to), or `from`.
 const char* AfterLastBreak(const char* from, const char* to) {
@@ -67,10 +49,9 @@ Pos AfterBreak(TextWindow& w, Pos brk, Pos keep) {
 Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins, const std::function<Pos(Pos limit)>& before_read) {
   Pos search = from;
   for (;;) {
-    const std::string_view text = w.View(search, w.Limit());
-    const std::size_t at = text.find(kBlockMarker);
-    if (at != std::string_view::npos) {
-      const Pos q = search + at;
+    const char* hit = FindMarker(w.At(search), w.At(w.Limit()));
+    if (hit != w.At(w.Limit())) {
+      const Pos q = search + static_cast<Pos>(hit - w.At(search));
       if (begins) {
         // A line start: the text's start or right after a line break.
         if (q == 0 || w.At(q)[-1] == '\r' || w.At(q)[-1] == '\n') return q;
@@ -123,38 +104,6 @@ LineSpan LineBefore(const TextWindow& w, Pos floor, Pos end) {
   return {begin, content_end};
 }
 
-bool IsCrLfClean(std::string_view bytes) {
-  if (bytes.size() < 2 || bytes[bytes.size() - 2] != '\r' || bytes.back() != '\n') return false;
-  const char* p = bytes.data();
-  const char* end = p + bytes.size();
-  unsigned carry = 0;  // the byte before was a CR
-#if defined(__SSE2__)
-  const __m128i cr = _mm_set1_epi8('\r');
-  const __m128i lf = _mm_set1_epi8('\n');
-  auto mask = [](__m128i v, __m128i c) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, c))));
-  };
-  while (end - p >= 64) {
-    const __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
-    const __m128i v2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 32));
-    const __m128i v3 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 48));
-    const std::uint64_t crs = mask(v0, cr) | mask(v1, cr) << 16 | mask(v2, cr) << 32 | mask(v3, cr) << 48;
-    const std::uint64_t lfs = mask(v0, lf) | mask(v1, lf) << 16 | mask(v2, lf) << 32 | mask(v3, lf) << 48;
-    // Every LF right after a CR, every CR right before an LF.
-    if (((crs << 1) | carry) != lfs) return false;
-    carry = static_cast<unsigned>(crs >> 63);
-    p += 64;
-  }
-#endif
-  for (; p < end; ++p) {
-    const bool is_lf = *p == '\n';
-    if (is_lf != (carry != 0)) return false;
-    carry = *p == '\r';
-  }
-  return carry == 0;
-}
-
 void WriteLines(AtomicFile& out, std::string_view bytes) {
   if (IsCrLfClean(bytes)) {
     out.Write(bytes);
@@ -181,7 +130,7 @@ void RangeWriter::Add(const TextWindow& w, Pos begin, Pos end) {
   end_ = end;
   // Written in pieces of a few hundred KiB, so that the window need not keep
   // (and move) much that is already copied.
-  if (end_ - begin_ >= (Pos{256} << 10)) Flush();
+  if (end_ - begin_ >= (Pos{64} << 10)) Flush();
 }
 
 void RangeWriter::Flush() {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "textlog/atomic_file.h"
+#include "textlog/byte_scan.h"
 #include "textlog/text_window.h"
 
 namespace textlog {
@@ -61,9 +62,6 @@ struct LineSpan {
   Pos end = 0;
 };
 LineSpan LineBefore(const TextWindow& w, Pos floor, Pos end);
-
-// Every line break in `bytes` is CR LF and the bytes end with one.
-bool IsCrLfClean(std::string_view bytes);
 
 // Writes the lines of `bytes` (whole lines, the last one possibly without a
 // break) each followed by CR LF.

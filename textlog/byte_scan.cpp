@@ -1,0 +1,172 @@
+#include "textlog/byte_scan.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "textlog/score_log.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define POKUNARI_X86_64 1
+#endif
+
+namespace textlog {
+namespace {
+
+// "===== " is the only marker; a hit of its first byte and its last byte is
+// checked for the four in between.
+static_assert(kBlockMarker == "===== ");
+constexpr std::size_t kMarkerLast = 5;
+
+bool MarkerAt(const char* q) { return std::memcmp(q, kBlockMarker.data(), kBlockMarker.size()) == 0; }
+
+// What the vector loops leave over, a byte at a time (`carry`: the byte
+// before `p` was a CR).
+const char* FindCrOrLfTail(const char* p, const char* end) {
+  while (p < end && *p != '\r' && *p != '\n') ++p;
+  return p;
+}
+
+const char* FindMarkerTail(const char* p, const char* end) {
+  const std::string_view text(p, static_cast<std::size_t>(end - p));
+  const std::size_t at = text.find(kBlockMarker);
+  return at == std::string_view::npos ? end : p + at;
+}
+
+bool IsCrLfCleanTail(const char* p, const char* end, bool carry) {
+  for (; p < end; ++p) {
+    if ((*p == '\n') != carry) return false;
+    carry = *p == '\r';
+  }
+  return !carry;
+}
+
+#if defined(POKUNARI_X86_64)
+
+// Processors without AVX2 take the SSE2 loops, which every x86-64 has.
+bool narrow_for_testing = false;
+bool HaveAvx2() {
+  static const bool have = __builtin_cpu_supports("avx2");
+  return have && !narrow_for_testing;
+}
+
+__attribute__((target("avx2"))) const char* FindMarkerAvx2(const char* p, const char* end) {
+  const __m256i first = _mm256_set1_epi8(kBlockMarker.front());
+  const __m256i last = _mm256_set1_epi8(kBlockMarker.back());
+  while (end - p >= static_cast<std::ptrdiff_t>(32 + kMarkerLast)) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + kMarkerLast));
+    auto mask = static_cast<std::uint32_t>(
+        _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(a, first), _mm256_cmpeq_epi8(b, last))));
+    for (; mask != 0; mask &= mask - 1) {
+      const char* q = p + __builtin_ctz(mask);
+      if (MarkerAt(q)) return q;
+    }
+    p += 32;
+  }
+  return FindMarkerTail(p, end);
+}
+
+const char* FindMarkerSse2(const char* p, const char* end) {
+  const __m128i first = _mm_set1_epi8(kBlockMarker.front());
+  const __m128i last = _mm_set1_epi8(kBlockMarker.back());
+  while (end - p >= static_cast<std::ptrdiff_t>(16 + kMarkerLast)) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + kMarkerLast));
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+    for (; mask != 0; mask &= mask - 1) {
+      const char* q = p + __builtin_ctz(mask);
+      if (MarkerAt(q)) return q;
+    }
+    p += 16;
+  }
+  return FindMarkerTail(p, end);
+}
+
+// The bytes equal to `c` in 64 bytes, as bits.
+__attribute__((target("avx2"))) inline std::uint64_t Mask64Avx2(__m256i v0, __m256i v1, __m256i c) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v0, c))) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(v1, c)))) << 32;
+}
+
+// Every LF right after a CR and every CR right before an LF, 64 bytes at a
+// time.
+__attribute__((target("avx2"))) bool IsCrLfCleanAvx2(const char* p, const char* end) {
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i lf = _mm256_set1_epi8('\n');
+  std::uint64_t carry = 0;  // the byte before was a CR
+  for (; end - p >= 64; p += 64) {
+    const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+    const std::uint64_t crs = Mask64Avx2(v0, v1, cr);
+    if (((crs << 1) | carry) != Mask64Avx2(v0, v1, lf)) return false;
+    carry = crs >> 63;
+  }
+  return IsCrLfCleanTail(p, end, carry != 0);
+}
+
+bool IsCrLfCleanSse2(const char* p, const char* end) {
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t carry = 0;
+  for (; end - p >= 64; p += 64) {
+    std::uint64_t crs = 0;
+    std::uint64_t lfs = 0;
+    for (int i = 0; i < 4; ++i) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+      crs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, cr)))) << (16 * i);
+      lfs |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, lf)))) << (16 * i);
+    }
+    if (((crs << 1) | carry) != lfs) return false;
+    carry = crs >> 63;
+  }
+  return IsCrLfCleanTail(p, end, carry != 0);
+}
+
+#endif  // POKUNARI_X86_64
+
+}  // namespace
+
+void UseNarrowScansForTesting(bool narrow) {
+#if defined(POKUNARI_X86_64)
+  narrow_for_testing = narrow;
+#else
+  (void)narrow;
+#endif
+}
+
+const char* FindCrOrLf(const char* p, const char* end) {
+#if defined(POKUNARI_X86_64)
+  // Line breaks are a few dozen bytes apart: 16 at a time is enough.
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
+    p += 16;
+  }
+#endif
+  return FindCrOrLfTail(p, end);
+}
+
+const char* FindMarker(const char* p, const char* end) {
+#if defined(POKUNARI_X86_64)
+  return HaveAvx2() ? FindMarkerAvx2(p, end) : FindMarkerSse2(p, end);
+#else
+  return FindMarkerTail(p, end);
+#endif
+}
+
+bool IsCrLfClean(std::string_view bytes) {
+  if (bytes.size() < 2 || bytes[bytes.size() - 2] != '\r' || bytes.back() != '\n') return false;
+  const char* p = bytes.data();
+  const char* end = p + bytes.size();
+#if defined(POKUNARI_X86_64)
+  return HaveAvx2() ? IsCrLfCleanAvx2(p, end) : IsCrLfCleanSse2(p, end);
+#else
+  return IsCrLfCleanTail(p, end, false);
+#endif
+}
+
+}  // namespace textlog

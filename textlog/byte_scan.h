@@ -1,0 +1,23 @@
+// The byte searches every scan of a log is made of, each run over the whole
+// text: they use the widest vector instructions the processor has.
+#pragma once
+
+#include <string_view>
+
+namespace textlog {
+
+// The first CR or LF in [p, end), or `end`.
+const char* FindCrOrLf(const char* p, const char* end);
+
+// The first marker "===== " that starts in [p, end) and lies wholly in it,
+// or `end`.
+const char* FindMarker(const char* p, const char* end);
+
+// Every line break in `bytes` is CR LF and the bytes end with one.
+bool IsCrLfClean(std::string_view bytes);
+
+// Tests: run the narrower vector loops (SSE2) even where wider ones would
+// run, so that both kinds are tested on one machine.
+void UseNarrowScansForTesting(bool narrow);
+
+}  // namespace textlog
