@@ -4,10 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
@@ -30,6 +37,42 @@ std::string FollowLinks(std::string path) {
   return path;
 }
 
+// Writes all of `data`; false when the system refuses.
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Buffers go back to a small store when a file is done and are taken again
+// by the next one: memory fresh from the system is slow to touch the first
+// time, and an operation that writes many files would pay for it each time.
+std::mutex store_mutex;
+std::vector<std::unique_ptr<char[]>> store;
+
+std::unique_ptr<char[]> TakeBuffer() {
+  {
+    std::lock_guard lock(store_mutex);
+    if (!store.empty()) {
+      std::unique_ptr<char[]> buffer = std::move(store.back());
+      store.pop_back();
+      return buffer;
+    }
+  }
+  return std::unique_ptr<char[]>(new char[AtomicFile::kBufferSize]);
+}
+
+void GiveBack(std::unique_ptr<char[]> buffer) {
+  if (!buffer) return;
+  std::lock_guard lock(store_mutex);
+  if (store.size() < 2 * AtomicFile::kBuffers) store.push_back(std::move(buffer));
+}
+
 mode_t CurrentUmask() {
   mode_t mask = umask(0);
   umask(mask);
@@ -38,7 +81,7 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(new char[kBufferSize]) {
+AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffer()) {
   if (path.empty()) {
     Fail();
     return;
@@ -70,12 +113,73 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(new char[
   }
 }
 
+// The writer thread writes the buffers queued to it in turn and puts each
+// one, written or not, among the `done` ones for the owner to take back.
+// Asked to stop, it ends once the queue is empty, flushing the file to disk
+// first when asked to. Closing, renaming, removing and reporting stay with
+// the owner.
+struct AtomicFile::Writer {
+  struct Piece {
+    std::unique_ptr<char[]> buffer;
+    std::size_t size = 0;
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Piece> queue;
+  std::vector<std::unique_ptr<char[]>> done;
+  bool stop = false;
+  bool sync = false;
+  bool failed = false;
+  std::thread thread;
+
+  void Run(int fd) {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return !queue.empty() || stop; });
+      if (queue.empty()) break;
+      Piece piece = std::move(queue.front());
+      queue.pop_front();
+      lock.unlock();
+      const bool ok = !failed && WriteAll(fd, piece.buffer.get(), piece.size);
+      lock.lock();
+      failed = failed || !ok;
+      done.push_back(std::move(piece.buffer));
+      changed.notify_all();
+    }
+    if (sync && !failed && fsync(fd) != 0) failed = true;
+  }
+};
+
 AtomicFile::~AtomicFile() {
+  JoinWriter();
   if (fd_ >= 0) close(fd_);
   if (!temp_.empty()) unlink(temp_.c_str());
+  GiveBack(std::move(buffer_));
+}
+
+void AtomicFile::StopWriter(bool sync) {
+  if (!writer_) return;
+  {
+    std::lock_guard lock(writer_->mutex);
+    if (writer_->stop) return;
+    writer_->stop = true;
+    writer_->sync = sync;
+  }
+  writer_->changed.notify_all();
+}
+
+void AtomicFile::JoinWriter() {
+  if (!writer_) return;
+  StopWriter(false);
+  writer_->thread.join();
+  if (writer_->failed) failed_ = true;
+  for (auto& buffer : writer_->done) GiveBack(std::move(buffer));
+  writer_.reset();
+  buffers_ = 1;
 }
 
 void AtomicFile::Fail() {
+  JoinWriter();
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
   if (!temp_.empty()) unlink(temp_.c_str());
@@ -84,43 +188,70 @@ void AtomicFile::Fail() {
   used_ = 0;
 }
 
-void AtomicFile::WriteAll(const char* data, std::size_t size) {
-  while (size > 0 && !failed_) {
-    const ssize_t n = ::write(fd_, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      Fail();
+void AtomicFile::HandOver() {
+  if (failed_) {
+    used_ = 0;
+    return;
+  }
+  if (!writer_) {
+    try {
+      auto writer = std::make_unique<Writer>();
+      writer->thread = std::thread(&Writer::Run, writer.get(), fd_);
+      writer_ = std::move(writer);
+    } catch (const std::system_error&) {
+      // No thread to be had: write here and now.
+      if (!WriteAll(fd_, buffer_.get(), used_)) Fail();
+      used_ = 0;
       return;
     }
-    data += n;
-    size -= static_cast<std::size_t>(n);
   }
-}
-
-void AtomicFile::Flush() {
-  if (!failed_) WriteAll(buffer_.get(), used_);
+  std::unique_lock lock(writer_->mutex);
+  if (writer_->failed) {
+    lock.unlock();
+    Fail();
+    return;
+  }
+  writer_->queue.push_back({std::move(buffer_), used_});
   used_ = 0;
+  writer_->changed.notify_all();
+  // The next buffer: one the writer is done with, a new one while there are
+  // fewer than kBuffers, or else the first the writer is done with.
+  if (writer_->done.empty() && buffers_ < kBuffers) {
+    lock.unlock();
+    buffer_ = TakeBuffer();
+    ++buffers_;
+    return;
+  }
+  writer_->changed.wait(lock, [this] { return !writer_->done.empty(); });
+  buffer_ = std::move(writer_->done.back());
+  writer_->done.pop_back();
 }
 
 void AtomicFile::Write(std::string_view bytes) {
-  if (failed_ || bytes.empty()) return;
-  if (bytes.size() <= kBufferSize - used_ && bytes.size() < kBufferSize / 4) {
-    std::memcpy(buffer_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
-    return;
-  }
-  Flush();
-  if (bytes.size() >= kBufferSize / 4) {
-    WriteAll(bytes.data(), bytes.size());
-  } else {
-    std::memcpy(buffer_.get(), bytes.data(), bytes.size());
-    used_ = bytes.size();
+  while (!bytes.empty() && !failed_) {
+    const std::size_t n = std::min(bytes.size(), kBufferSize - used_);
+    std::memcpy(buffer_.get() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+    if (used_ == kBufferSize) HandOver();
   }
 }
 
-void AtomicFile::Commit() {
-  Flush();
-  if (!failed_ && fsync(fd_) != 0) Fail();
+void AtomicFile::StartCommit() {
+  if (writer_ && used_ > 0) HandOver();
+  if (writer_) {
+    StopWriter(true);
+    writer_syncs_ = true;
+  }
+}
+
+void AtomicFile::FinishCommit() {
+  JoinWriter();
+  if (!writer_syncs_) {
+    if (!failed_ && !WriteAll(fd_, buffer_.get(), used_)) Fail();
+    if (!failed_ && fsync(fd_) != 0) Fail();
+  }
+  used_ = 0;
   if (!failed_) {
     const int fd = fd_;
     fd_ = -1;

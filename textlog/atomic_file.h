@@ -1,6 +1,7 @@
 // A file that replaces its target only when it is complete.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -19,6 +20,10 @@ namespace textlog {
 // with the target path as given. An operation that writes while it reads
 // thus reports its input's failures first, as one that saved at the end
 // would.
+//
+// Bytes are gathered in a buffer; once a file outgrows it, a writer thread
+// writes each full buffer while the caller fills the next one, so that
+// reading the input and writing the output overlap.
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path);
@@ -40,22 +45,36 @@ class AtomicFile {
     Write(line);
     Write("\r\n");
   }
-  void Commit();
+  void Commit() {
+    StartCommit();
+    FinishCommit();
+  }
+  // Commit() in two halves, so that the caller can go on while the last
+  // bytes are written: after StartCommit() nothing more may be written;
+  // FinishCommit() waits until the file is in place, or throws.
+  void StartCommit();
+  void FinishCommit();
 
-  static constexpr std::size_t kBufferSize = 64 << 10;
+  static constexpr std::size_t kBufferSize = 1 << 20;
+  static constexpr int kBuffers = 3;  // at most, per file
 
  private:
-  void Flush();
-  void WriteAll(const char* data, std::size_t size);
-  void Fail();  // drops the temporary file; Commit() will throw
+  struct Writer;
+  void HandOver();              // passes the buffer on and takes the other one
+  void StopWriter(bool sync);   // asks the writer thread to end after its buffer
+  void JoinWriter();            // waits for the writer thread to end
+  void Fail();        // drops the temporary file; Commit() will throw
 
   std::string path_;    // as given, for the message
   std::string target_;  // after following symbolic links
   std::string temp_;    // empty once renamed or removed
   int fd_ = -1;
   bool failed_ = false;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> buffer_;  // being filled
   std::size_t used_ = 0;
+  int buffers_ = 1;                 // this one and those with the writer
+  std::unique_ptr<Writer> writer_;
+  bool writer_syncs_ = false;  // the writer thread flushes the file to disk
 };
 
 }  // namespace textlog

@@ -12,7 +12,7 @@
 namespace textlog {
 namespace {
 
-constexpr std::size_t kDefaultChunk = 1 << 20;
+constexpr std::size_t kDefaultChunk = 128 << 10;
 std::size_t chunk = kDefaultChunk;
 
 }  // namespace

@@ -1,0 +1,102 @@
+// Files larger than the save buffer go out through the writer thread: the
+// bytes, their order and what stays on disk must be as for a small file.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "tests/test_support.h"
+#include "textlog/atomic_file.h"
+#include "textlog/failure.h"
+
+namespace {
+
+using testing_support::ListFolder;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using textlog::AtomicFile;
+using Names = std::vector<std::string>;
+
+// Writes about `size` bytes in pieces of every kind (single bytes, lines,
+// pieces across a buffer's end, pieces larger than a buffer); returns them.
+std::string WriteMixed(AtomicFile& file, std::size_t size, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::string expected;
+  while (expected.size() < size) {
+    switch (rng() % 4) {
+      case 0: {
+        const std::string line(rng() % 100, static_cast<char>('a' + rng() % 26));
+        file.WriteLine(line);
+        expected += line + "\r\n";
+        break;
+      }
+      case 1: {
+        const std::string piece(1, static_cast<char>(rng()));
+        file.Write(piece);
+        expected += piece;
+        break;
+      }
+      case 2: {
+        const std::string piece(rng() % 70000, static_cast<char>('A' + rng() % 26));
+        file.Write(piece);
+        expected += piece;
+        break;
+      }
+      default: {
+        const std::string piece(AtomicFile::kBufferSize + rng() % 1000, static_cast<char>('0' + rng() % 10));
+        file.Write(piece);
+        expected += piece;
+        break;
+      }
+    }
+  }
+  return expected;
+}
+
+TEST(AtomicFile, LargeFilesComeOutWhole) {
+  TempDir dir;
+  WriteFile(dir / "out.txt", "earlier\r\n");
+  for (std::size_t size : {std::size_t{10}, AtomicFile::kBufferSize - 1, 7 * AtomicFile::kBufferSize + 3}) {
+    AtomicFile file(dir / "out.txt");
+    const std::string expected = WriteMixed(file, size, static_cast<unsigned>(size));
+    file.Commit();
+    EXPECT_TRUE(ReadFile(dir / "out.txt") == expected) << size;
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"out.txt"}));
+  }
+}
+
+// A file whose commit has started while the next one is written, as the
+// split by count does with its pieces.
+TEST(AtomicFile, TwoFilesInFlight) {
+  TempDir dir;
+  AtomicFile a(dir / "a.txt");
+  const std::string a_bytes = WriteMixed(a, 5 * AtomicFile::kBufferSize, 1);
+  a.StartCommit();
+  AtomicFile b(dir / "b.txt");
+  const std::string b_bytes = WriteMixed(b, 4 * AtomicFile::kBufferSize, 2);
+  b.StartCommit();
+  a.FinishCommit();
+  b.FinishCommit();
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == a_bytes);
+  EXPECT_TRUE(ReadFile(dir / "b.txt") == b_bytes);
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "b.txt"}));
+}
+
+TEST(AtomicFile, DroppedWithoutCommitLeavesTheEarlierFile) {
+  TempDir dir;
+  WriteFile(dir / "out.txt", "earlier\r\n");
+  {
+    AtomicFile file(dir / "out.txt");
+    WriteMixed(file, 6 * AtomicFile::kBufferSize, 3);
+  }
+  {
+    AtomicFile file(dir / "out.txt");
+    WriteMixed(file, 6 * AtomicFile::kBufferSize, 4);
+    file.StartCommit();
+  }
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"out.txt"}));
+}
+
+}  // namespace
