@@ -145,9 +145,10 @@ void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) 
     o.games_given = cmd->count("--games") > 0;
     action = [&o] {
       // The count field holds the count of IN unless a text was given, as
-      // after pressing the count button.
+      // after pressing the count button. It only gates the split (at least
+      // one game), so counting stops at the first game.
       const std::string count_text =
-          o.games_given ? textlog::Utf8ToCp932Lossy(o.games) : std::to_string(pokunari::CountGames(o.in));
+          o.games_given ? textlog::Utf8ToCp932Lossy(o.games) : std::to_string(pokunari::CountGames(o.in, 1));
       StdoutSink sink;
       return pokunari::SplitByCount(count_text, textlog::Utf8ToCp932Lossy(o.per), o.out, o.in, sink) ? kExitOk
                                                                                                       : kExitRefused;

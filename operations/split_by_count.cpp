@@ -12,15 +12,16 @@ namespace pokunari {
 
 using textlog::Pos;
 
-long long CountGames(const std::string& input_path) {
+long long CountGames(const std::string& input_path, long long enough) {
   textlog::TextWindow log(input_path);
   long long games = 0;
-  for (Pos from = 0;;) {
+  for (Pos from = 0; games != enough;) {
     const Pos at = textlog::FindMarkerLine(log, from, textlog::kKeepNothing, true);
     if (at >= log.Limit()) return games;
     ++games;
     from = at + textlog::kBlockMarker.size();
   }
+  return games;
 }
 
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
@@ -42,44 +43,63 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   // ends before the (N+1)-th marker line counted from its first line, or at
   // the end of the log; the end test comes first, so a marker line that is
   // the log's last line stays in the piece it would have begun.
+  //
+  // A finished piece is put in place while the next one is read: `saving`
+  // holds it until then. It is finished before anything else can fail or be
+  // reported, so pieces are saved, and failures come, in the same order as
+  // if each piece were saved before reading on.
   long long piece = 1;
+  std::unique_ptr<textlog::AtomicFile> saving;
   auto output = std::make_unique<textlog::AtomicFile>(base + "1.txt");
   auto writer = std::make_unique<textlog::RangeWriter>(*output);
-  Pos written = 0;  // the piece's lines before this are with the writer
-  Pos looked = 0;   // no line break after `written` before this
-  // Long stretches without a game go out as the log is read.
-  const auto pass_on = [&](Pos limit) {
-    const Pos cut = textlog::LastLineStart(log, written, looked);
-    writer->Add(log, written, cut);
-    writer->Flush();
-    written = cut;
-    looked = limit;
-    return written;
+  const auto finish_saving = [&saving] {
+    if (saving) saving->FinishCommit();
+    saving.reset();
   };
-  long long markers = 0;
-  for (Pos from = 0;;) {
-    const Pos at = textlog::FindMarkerLine(log, from, writer->KeepFrom(log, written), true, pass_on);
-    if (at >= log.Limit()) break;
-    if (++markers > per_file) {
-      const Pos keep = writer->KeepFrom(log, written);
-      const Pos next = textlog::AfterBreak(log, textlog::FindBreak(log, at, keep), keep);
-      if (textlog::AtTextEnd(log, next, keep)) break;  // the last line: it stays
-      writer->Add(log, written, at);
+  try {
+    Pos written = 0;  // the piece's lines before this are with the writer
+    Pos looked = 0;   // no line break after `written` before this
+    // Long stretches without a game go out as the log is read.
+    const auto pass_on = [&](Pos limit) {
+      const Pos cut = textlog::LastLineStart(log, written, looked);
+      writer->Add(log, written, cut);
       writer->Flush();
-      output->Commit();
-      ++piece;
-      output = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(piece) + ".txt");
-      writer = std::make_unique<textlog::RangeWriter>(*output);
-      markers = 1;  // read and counted again as the new piece's first game
-    } else {
-      writer->Add(log, written, at);
+      written = cut;
+      looked = limit;
+      return written;
+    };
+    long long markers = 0;
+    for (Pos from = 0;;) {
+      const Pos at = textlog::FindMarkerLine(log, from, writer->KeepFrom(log, written), true, pass_on);
+      if (at >= log.Limit()) break;
+      if (++markers > per_file) {
+        const Pos keep = writer->KeepFrom(log, written);
+        const Pos next = textlog::AfterBreak(log, textlog::FindBreak(log, at, keep), keep);
+        if (textlog::AtTextEnd(log, next, keep)) break;  // the last line: it stays
+        writer->Add(log, written, at);
+        writer->Flush();
+        output->StartCommit();
+        finish_saving();
+        saving = std::move(output);
+        ++piece;
+        output = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(piece) + ".txt");
+        writer = std::make_unique<textlog::RangeWriter>(*output);
+        markers = 1;  // read and counted again as the new piece's first game
+      } else {
+        writer->Add(log, written, at);
+      }
+      written = looked = at;
+      from = at + textlog::kBlockMarker.size();
     }
-    written = looked = at;
-    from = at + textlog::kBlockMarker.size();
+    textlog::CopyRest(log, written, *writer);
+    writer->Flush();
+    output->StartCommit();
+  } catch (...) {
+    finish_saving();  // its failure, if any, came first
+    throw;
   }
-  textlog::CopyRest(log, written, *writer);
-  writer->Flush();
-  output->Commit();
+  finish_saving();
+  output->FinishCommit();
   sink.Show("分割が終了しました。");
   return true;
 }

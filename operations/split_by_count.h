@@ -8,9 +8,10 @@
 
 namespace pokunari {
 
-// The number of lines that begin with the marker. Throws when the log cannot
-// be opened.
-long long CountGames(const std::string& input_path);
+// The number of lines that begin with the marker, counting no further than
+// `enough` (a caller that only needs to know whether there is a game stops at
+// the first one). Throws when the log cannot be opened.
+long long CountGames(const std::string& input_path, long long enough = -1);
 
 // Cuts the log into files base1.txt, base2.txt, ... of `per_file` games each
 // (base: the output path without its ".txt"). `count_text` only gates the

@@ -108,6 +108,58 @@ TEST_F(FaultInjection, SplitByCountKeepsEarlierPiecesOfBothKinds) {
   EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt", "p1.txt", "p2.txt"}));
 }
 
+// Outputs of several megabytes: the write that fails is the writer
+// thread's, while the log is still being read.
+TEST_F(FaultInjection, ConditionalSplitFailingInTheWriterThread) {
+  WriteFile(dir / "mjscore.txt", GeneratedLog(1200));  // about 6 MB
+  pokunari::SplitRequest request;
+  request.input_path = dir / "mjscore.txt";
+  request.output_path = dir / "out.txt";
+  request.kinds.fill(true);
+  request.any_user = request.whole_period = true;
+  EXPECT_EQ(RunLimited(3 << 20, [&] { pokunari::RunConditionalSplit(request, sink); }), CannotCreate(dir / "out.txt"));
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "the earlier file\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt"}));
+}
+
+// A piece is put in place while the next one is read. Whichever piece fails,
+// the pieces before it are saved, the earlier files from it on stay, and the
+// failure names it.
+TEST_F(FaultInjection, SplitByCountWithPiecesSavedWhileReadingOn) {
+  const auto games = [](int count, std::size_t size) {
+    std::string text;
+    for (int g = 0; g < count; ++g) text += "===== game\r\n" + std::string(size, 'x') + "\r\n";
+    return text;
+  };
+  const std::size_t kLimit = 3 << 20;
+  struct Case {
+    std::string log;
+    int failing;  // the piece that fails
+  };
+  const Case cases[] = {
+      {games(10, 200000) + games(10, 400000) + games(10, 1000), 2},  // 2 MB, 4 MB, small
+      {games(10, 400000) + games(10, 200000), 1},                    // 4 MB, 2 MB
+      {games(10, 200000) + games(10, 200000) + games(10, 400000), 3},
+  };
+  for (const Case& c : cases) {
+    WriteFile(dir / "mjscore.txt", c.log);
+    for (int piece = 1; piece <= 3; ++piece) {
+      WriteFile(dir / ("p" + std::to_string(piece) + ".txt"), "earlier piece\r\n");
+    }
+    EXPECT_EQ(RunLimited(kLimit, [&] { pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "mjscore.txt", sink); }),
+              CannotCreate(dir / ("p" + std::to_string(c.failing) + ".txt")));
+    for (int piece = 1; piece <= 3; ++piece) {
+      const std::string text = ReadFile(dir / ("p" + std::to_string(piece) + ".txt"));
+      if (piece < c.failing) {
+        EXPECT_EQ(text.substr(0, 10), "===== game") << c.failing << " " << piece;
+      } else {
+        EXPECT_EQ(text, "earlier piece\r\n") << c.failing << " " << piece;
+      }
+    }
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt", "p1.txt", "p2.txt", "p3.txt"}));
+  }
+}
+
 TEST_F(FaultInjection, MergeIntoOneOfItsInputs) {
   WriteFile(dir / "b.txt", GeneratedLog(30, 2));
   const std::string a = ReadFile(dir / "mjscore.txt");

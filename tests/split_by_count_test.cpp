@@ -58,8 +58,11 @@ class SplitByCount : public testing::Test {
 TEST_F(SplitByCount, CountUsesTheBeginsTest) {
   WriteFile(dir / "log.txt", Crlf(Join({{"preamble", "  ===== not a game"}, Games(1, 25)})));
   EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), 25);
+  EXPECT_EQ(pokunari::CountGames(dir / "log.txt", 1), 1);
+  EXPECT_EQ(pokunari::CountGames(dir / "log.txt", 30), 25);
   WriteFile(dir / "log.txt", "");
   EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), 0);
+  EXPECT_EQ(pokunari::CountGames(dir / "log.txt", 1), 0);
   EXPECT_THROW(pokunari::CountGames(dir / "missing.txt"), textlog::Failure);
 }
 
