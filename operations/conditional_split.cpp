@@ -1,6 +1,8 @@
 #include "operations/conditional_split.h"
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "textlog/atomic_file.h"
@@ -91,7 +93,9 @@ class Selector {
  public:
   explicit Selector(const SplitRequest& request) : request_(request) {
     for (int k = 0; k < kTableKindCount; ++k) {
-      if (request.kinds[static_cast<std::size_t>(k)]) kind_texts_.push_back(&TableKindHeaderBytes(k));
+      if (!request.kinds[static_cast<std::size_t>(k)]) continue;
+      const std::string& text = TableKindHeaderBytes(k);
+      kinds_by_first_byte_[static_cast<unsigned char>(text.front())].push_back(text);
     }
     for (const auto& name : request.names) {
       // A name CP932 cannot hold stands in no player line.
@@ -102,8 +106,7 @@ class Selector {
   bool Selected(const textlog::TextWindow& w, const textlog::BlockSpan& block) {
     const std::string_view header = w.View(block.begin, block.header_end);
 
-    bool kind = false;
-    for (const std::string* text : kind_texts_) kind = kind || textlog::Find(header, *text) != 0;
+    const bool kind = AnyKindIn(header);
 
     // The player line is read also when any user is ticked: a block of one
     // line fails here.
@@ -116,15 +119,7 @@ class Selector {
     // The period, by day: the game's start day lies from the day of the
     // period start to the day of the period end. The header date is parsed
     // also under whole period, so an unreadable date fails either way.
-    const std::string day(textlog::StartDateText(header));
-    const DateTime s = PeriodStart();
-    const DateTime e1 = textlog::ParseDateTime(day + " 23:59:59");
-    bool period = false;
-    if (s <= e1) {
-      const DateTime t = PeriodEnd();
-      const DateTime e0 = textlog::ParseDateTime(day + " 00:00:00");
-      period = t >= e0;
-    }
+    bool period = InPeriod(textlog::StartDateText(header));
     if (request_.whole_period) period = true;
 
     bool selected = kind && user && period;
@@ -138,6 +133,40 @@ class Selector {
   }
 
  private:
+  // Whether one of the ticked kinds' texts stands anywhere in the header.
+  // The header is looked at once; at each byte only the texts that begin
+  // with it are tried.
+  bool AnyKindIn(std::string_view header) const {
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      for (std::string_view text : kinds_by_first_byte_[static_cast<unsigned char>(header[i])]) {
+        if (text.size() > header.size() - i) continue;
+        // Byte by byte: most texts part from the header within a few bytes.
+        std::size_t k = 1;
+        while (k < text.size() && text[k] == header[i + k]) ++k;
+        if (k == text.size()) return true;
+      }
+    }
+    return false;
+  }
+
+  // Whether the day lies in the period. Games of one day follow each other,
+  // so the answer for the day before is kept.
+  bool InPeriod(std::string_view day) {
+    if (has_day_ && day == day_) return day_in_period_;
+    const DateTime s = PeriodStart();
+    const DateTime e1 = textlog::ParseDateTime(std::string(day) + " 23:59:59");
+    bool period = false;
+    if (s <= e1) {
+      const DateTime t = PeriodEnd();
+      const DateTime e0 = textlog::ParseDateTime(std::string(day) + " 00:00:00");
+      period = t >= e0;
+    }
+    day_.assign(day);
+    day_in_period_ = period;
+    has_day_ = true;
+    return period;
+  }
+
   // The picker values go through the same text conversions as a header date;
   // they are the same for every block, so each is converted once, when first
   // needed.
@@ -156,12 +185,15 @@ class Selector {
   }
 
   const SplitRequest& request_;
-  std::vector<const std::string*> kind_texts_;
+  std::array<std::vector<std::string_view>, 256> kinds_by_first_byte_;
   std::vector<std::string> patterns_;
   bool has_start_ = false;
   bool has_end_ = false;
   DateTime start_ = 0;
   DateTime end_ = 0;
+  bool has_day_ = false;
+  std::string day_;
+  bool day_in_period_ = false;
 };
 
 }  // namespace
