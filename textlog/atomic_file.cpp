@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -125,6 +127,7 @@ struct AtomicFile::Writer {
   };
   std::mutex mutex;
   std::condition_variable changed;
+  std::atomic<unsigned> changes{0};  // counts Change() calls, to watch without the lock
   std::deque<Piece> queue;
   std::vector<std::unique_ptr<char[]>> done;
   bool stop = false;
@@ -132,10 +135,39 @@ struct AtomicFile::Writer {
   bool failed = false;
   std::thread thread;
 
+  // After changing what the other side waits for, with the lock held.
+  void Change() {
+    changes.fetch_add(1, std::memory_order_release);
+    changed.notify_all();
+  }
+
+  // Waits, with `lock` held, until `ready()`. The caller and the writer hand
+  // buffers to each other every few hundred microseconds; on some virtual
+  // machines waking a sleeping thread takes longer than that, so each first
+  // watches for a change for a short while before it sleeps.
+  template <class Ready>
+  void Await(std::unique_lock<std::mutex>& lock, Ready ready) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point give_up = Clock::now() + std::chrono::microseconds(500);
+    while (!ready() && Clock::now() < give_up) {
+      const unsigned seen = changes.load(std::memory_order_acquire);
+      lock.unlock();
+      for (int i = 0; i < 64 && changes.load(std::memory_order_acquire) == seen; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#else
+        std::this_thread::yield();
+#endif
+      }
+      lock.lock();
+    }
+    changed.wait(lock, ready);
+  }
+
   void Run(int fd) {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [this] { return !queue.empty() || stop; });
+      Await(lock, [this] { return !queue.empty() || stop; });
       if (queue.empty()) break;
       Piece piece = std::move(queue.front());
       queue.pop_front();
@@ -144,7 +176,7 @@ struct AtomicFile::Writer {
       lock.lock();
       failed = failed || !ok;
       done.push_back(std::move(piece.buffer));
-      changed.notify_all();
+      Change();
     }
     if (sync && !failed && fsync(fd) != 0) failed = true;
   }
@@ -164,8 +196,8 @@ void AtomicFile::StopWriter(bool sync) {
     if (writer_->stop) return;
     writer_->stop = true;
     writer_->sync = sync;
+    writer_->Change();
   }
-  writer_->changed.notify_all();
 }
 
 void AtomicFile::JoinWriter() {
@@ -213,7 +245,7 @@ void AtomicFile::HandOver() {
   }
   writer_->queue.push_back({std::move(buffer_), used_});
   used_ = 0;
-  writer_->changed.notify_all();
+  writer_->Change();
   // The next buffer: one the writer is done with, a new one while there are
   // fewer than kBuffers, or else the first the writer is done with.
   if (writer_->done.empty() && buffers_ < kBuffers) {
@@ -222,7 +254,7 @@ void AtomicFile::HandOver() {
     ++buffers_;
     return;
   }
-  writer_->changed.wait(lock, [this] { return !writer_->done.empty(); });
+  writer_->Await(lock, [this] { return !writer_->done.empty(); });
   buffer_ = std::move(writer_->done.back());
   writer_->done.pop_back();
 }
