@@ -152,13 +152,9 @@ struct AtomicFile::Writer {
     while (!ready() && Clock::now() < give_up) {
       const unsigned seen = changes.load(std::memory_order_acquire);
       lock.unlock();
-      for (int i = 0; i < 64 && changes.load(std::memory_order_acquire) == seen; ++i) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#else
-        std::this_thread::yield();
-#endif
-      }
+      // Yielding, not spinning: the other side may be waiting for this
+      // very processor.
+      for (int i = 0; i < 8 && changes.load(std::memory_order_acquire) == seen; ++i) std::this_thread::yield();
       lock.lock();
     }
     changed.wait(lock, ready);

@@ -55,8 +55,8 @@ class AtomicFile {
   void StartCommit();
   void FinishCommit();
 
-  static constexpr std::size_t kBufferSize = 1 << 20;
-  static constexpr int kBuffers = 3;  // at most, per file
+  static constexpr std::size_t kBufferSize = 256 << 10;
+  static constexpr int kBuffers = 4;  // at most, per file
 
  private:
   struct Writer;
