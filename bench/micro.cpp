@@ -38,8 +38,10 @@ void LineSplitting(benchmark::State& state) {
 }
 BENCHMARK(LineSplitting);
 
+// Second argument 1: the SSE2 loops instead of the widest the processor has.
 void MarkerLineScan(benchmark::State& state) {
   const bool begins = state.range(0) != 0;
+  textlog::UseNarrowScansForTesting(state.range(1) != 0);
   for (auto _ : state) {
     textlog::TextWindow window = textlog::TextWindow::FromBytes(Log());
     long long games = 0;
@@ -51,15 +53,18 @@ void MarkerLineScan(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(games);
   }
+  textlog::UseNarrowScansForTesting(false);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
-BENCHMARK(MarkerLineScan)->Arg(0)->Arg(1);
+BENCHMARK(MarkerLineScan)->ArgsProduct({{0, 1}, {0, 1}});
 
 void CleanRunCheck(benchmark::State& state) {
+  textlog::UseNarrowScansForTesting(state.range(0) != 0);
   for (auto _ : state) benchmark::DoNotOptimize(textlog::IsCrLfClean(Log()));
+  textlog::UseNarrowScansForTesting(false);
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
-BENCHMARK(CleanRunCheck);
+BENCHMARK(CleanRunCheck)->Arg(0)->Arg(1);
 
 void NameEdit(benchmark::State& state) {
   const std::string line = "  1\x88\xca abc           +54";

@@ -4,7 +4,7 @@
 #
 #   bench/run.sh              50 MB and 500 MB logs
 #   bench/run.sh 5000         sizes in MB, any list (5 GB: 5000)
-#   RUNS=9 bench/run.sh       more alternating runs (default 5)
+#   RUNS=9 bench/run.sh       more alternating runs (default 7)
 #
 # Each job's commands run in alternating rounds (pokunari, peer, reference,
 # pokunari, ...), each timed by hyperfine on a fresh output; the table gives
@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(50 500)
-runs=${RUNS:-5}
+runs=${RUNS:-7}
 
 scripts/install-deps.sh
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_WINDOW=OFF >/dev/null
@@ -70,7 +70,9 @@ job() {
   mem=$(peak "$pk")
   rows+=("$(awk -v n="$name" -v s="$size" -v p="$mp" -v pn="$peer_name" -v q="$mq" -v rn="$ref_name" -v r="$mr" \
       -v t="$target" -v m="$mem" 'BEGIN {
-        ok = (p / r <= t) ? "met" : "MISSED"
+        # The targets are set for logs of 500 MB and more; below that the
+        # start of a process weighs as much as the work.
+        ok = s < 500 ? "(set for 500 MB)" : (p / r <= t) ? "met" : "MISSED"
         printf "| %s | %s MB | %.3f | %s | %.3f | %.2f | %s | %.3f | %.2f | <= %s: %s | %s MiB |", n, s, p, pn, q, p / q, rn, r, p / r, t, ok, m }')")
   echo "${rows[-1]}" >&2
 }
