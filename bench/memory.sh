@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Peak memory and time of every pokunari-cli job on one generated log of the
+# given size, without the peer tools (whose outputs would need as much room
+# again): the check that memory does not grow with the log.
+#
+#   bench/memory.sh 5000      a 5 GB log (and two 2.5 GB halves for the merge)
+#
+# Needs about three times the size free in /dev/shm.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size=${1:-5000}
+
+scripts/install-deps.sh
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_WINDOW=OFF >/dev/null
+cmake --build build-bench -j"$(nproc)" --target pokunari-cli pokunari-loggen >/dev/null
+cli=$PWD/build-bench/cli/pokunari-cli
+gen=$PWD/build-bench/bench/pokunari-loggen
+
+work=/dev/shm/pokunari-memory
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+in=$work/log.txt
+"$gen" --bytes $((size * 1000000)) --seed 1 >"$in"
+"$gen" --bytes $((size * 500000)) --seed 2 --pair "$work/a.txt" "$work/b.txt"
+old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
+
+# On a virtual machine, memory the guest has not used for a while can be
+# slow to touch again (the host hands it out anew): one copy first, so that
+# the first job to write a whole log does not pay for it alone.
+cat "$in" >"$work/out.txt"
+rm -f "$work/out.txt"
+
+echo "| job | size | seconds | peak RSS |"
+echo "|---|---|---|---|"
+# run NAME COMMAND: one timed run, its outputs removed afterwards
+run() {
+  /usr/bin/time -f '%e %M' -o "$work/time" bash -c "$2" >/dev/null
+  read -r seconds kib <"$work/time"
+  awk -v n="$1" -v s="$size" -v t="$seconds" -v k="$kib" 'BEGIN { printf "| %s | %s MB | %s | %.1f MiB |\n", n, s, t, k / 1024 }'
+  rm -f "$work"/out*
+}
+run "count games" "$cli count $in"
+run "order check" "$cli check-order $in"
+run "split, 1 kind of 13" "$cli split $in $work/out.txt --kind 3 --any-user --whole-period"
+run "split, every game" "$cli split $in $work/out.txt $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
+run "split by count, 1000" "$cli split-count $in $work/out.txt --per 1000"
+run "merge, two halves" "$cli merge $work/a.txt $work/b.txt $work/out.txt"
+run "rename $old" "$cli replace-hn $in $work/out.txt --old $old --new NEWNAME"
