@@ -60,10 +60,10 @@ class AtomicFile {
 
  private:
   struct Writer;
-  void HandOver();              // passes the buffer on and takes the other one
-  void StopWriter(bool sync);   // asks the writer thread to end after its buffer
-  void JoinWriter();            // waits for the writer thread to end
-  void Fail();        // drops the temporary file; Commit() will throw
+  void HandOver();             // queues the buffer for the writer and takes a free one
+  void StopWriter(bool sync);  // asks the writer thread to end once its queue is empty
+  void JoinWriter();           // waits for the writer thread to end
+  void Fail();                 // drops the temporary file; Commit() will throw
 
   std::string path_;    // as given, for the message
   std::string target_;  // after following symbolic links
