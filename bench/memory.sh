@@ -10,16 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 size=${1:-5000}
 
-scripts/install-deps.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_WINDOW=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target pokunari-cli pokunari-loggen >/dev/null
-cli=$PWD/build-bench/cli/pokunari-cli
-gen=$PWD/build-bench/bench/pokunari-loggen
-
-work=/dev/shm/pokunari-memory
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+. bench/prepare.sh pokunari-memory
 in=$work/log.txt
 "$gen" --bytes $((size * 1000000)) --seed 1 >"$in"
 "$gen" --bytes $((size * 500000)) --seed 2 --pair "$work/a.txt" "$work/b.txt"

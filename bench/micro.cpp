@@ -6,6 +6,7 @@
 #include "bench/loggen.h"
 #include "operations/replace_handle_name.h"
 #include "textlog/atomic_file.h"
+#include "textlog/byte_scan.h"
 #include "textlog/line_reader.h"
 #include "textlog/log_scan.h"
 #include "textlog/score_log.h"

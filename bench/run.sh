@@ -17,19 +17,9 @@ sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(50 500)
 runs=${RUNS:-7}
 
-scripts/install-deps.sh
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_WINDOW=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target pokunari-cli pokunari-loggen >/dev/null
-cli=$root/build-bench/cli/pokunari-cli
-gen=$root/build-bench/bench/pokunari-loggen
-
-work=/dev/shm/pokunari-bench
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
+. bench/prepare.sh pokunari-bench
 # hyperfine takes UTF-8 command lines only: the CP932 texts the peers search
 # for go into awk files.
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
 {
   printf 'BEGIN { kind = "'; sjis '東風戦：ランキング卓'; printf '" }\n'
   printf 'index($0, "===== ") { keep = index($0, kind) > 0 }\nkeep\n'

@@ -216,7 +216,7 @@ void AtomicFile::Fail() {
   used_ = 0;
 }
 
-void AtomicFile::HandOver() {
+void AtomicFile::HandOver(bool more) {
   if (failed_) {
     used_ = 0;
     return;
@@ -242,6 +242,7 @@ void AtomicFile::HandOver() {
   writer_->queue.push_back({std::move(buffer_), used_});
   used_ = 0;
   writer_->Change();
+  if (!more) return;  // the last bytes: no buffer is needed after them
   // The next buffer: one the writer is done with, a new one while there are
   // fewer than kBuffers, or else the first the writer is done with.
   if (writer_->done.empty() && buffers_ < kBuffers) {
@@ -266,7 +267,7 @@ void AtomicFile::Write(std::string_view bytes) {
 }
 
 void AtomicFile::StartCommit() {
-  if (writer_ && used_ > 0) HandOver();
+  if (writer_ && used_ > 0) HandOver(false);
   if (writer_) {
     StopWriter(true);
     writer_syncs_ = true;

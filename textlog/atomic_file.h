@@ -60,7 +60,8 @@ class AtomicFile {
 
  private:
   struct Writer;
-  void HandOver();             // queues the buffer for the writer and takes a free one
+  // Queues the buffer for the writer and, with `more`, takes a free one.
+  void HandOver(bool more = true);
   void StopWriter(bool sync);  // asks the writer thread to end once its queue is empty
   void JoinWriter();           // waits for the writer thread to end
   void Fail();                 // drops the temporary file; Commit() will throw

@@ -13,7 +13,6 @@
 #include <string_view>
 
 #include "textlog/atomic_file.h"
-#include "textlog/byte_scan.h"
 #include "textlog/text_window.h"
 
 namespace textlog {

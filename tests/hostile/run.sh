@@ -8,16 +8,7 @@
 # command printed (its message or failure) and the peak resident memory.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-root=$(pwd)
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_WINDOW=OFF >/dev/null
-cmake --build build-bench -j"$(nproc)" --target pokunari-cli pokunari-loggen >/dev/null
-cli=$root/build-bench/cli/pokunari-cli
-gen=$root/build-bench/bench/pokunari-loggen
-work=/dev/shm/pokunari-hostile
-rm -rf "$work"
-mkdir -p "$work"
-trap 'rm -rf "$work"' EXIT
-sjis() { printf '%s' "$1" | iconv -f UTF-8 -t CP932; }
+. bench/prepare.sh pokunari-hostile
 
 make_log() {
   local name=$1 f=$work/$1.txt
