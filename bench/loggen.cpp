@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <set>
+#include <utility>
 
 #include "textlog/cp932.h"
 
@@ -69,6 +70,12 @@ Generator::Generator(const Options& options)
     : options_(options), rng_(options.seed), next_start_(options.first_start) {
   if (next_start_ == 0) next_start_ = textlog::EncodeDate(2016, 1, 1) + textlog::EncodeTime(0, 43, 0);
   std::set<std::string> seen;
+  if (!options_.owner.empty()) {
+    // Player 0 of the pool.
+    players_.push_back(Cp932(options_.owner));
+    players_utf8_.push_back(options_.owner);
+    seen.insert(players_.back());
+  }
   int attempts = 0;
   while (static_cast<int>(players_.size()) < options_.player_pool && attempts++ < options_.player_pool * 100) {
     std::string utf8;
@@ -99,12 +106,14 @@ Game Generator::Next() {
   const int seats = IsThreePlayer(game.kind) ? 3 : 4;
   const bool east_south = game.kind >= 5 && game.kind <= 9;
   std::vector<int> who;
+  if (!options_.owner.empty()) who.push_back(0);
   while (static_cast<int>(who.size()) < seats) {
     int p = Uniform(0, static_cast<int>(players_.size()) - 1);
     bool taken = false;
     for (int w : who) taken = taken || w == p;
     if (!taken) who.push_back(p);
   }
+  if (!options_.owner.empty()) std::swap(who[0], who[static_cast<std::size_t>(Uniform(0, seats - 1))]);
   for (int w : who) game.players.push_back(players_[static_cast<std::size_t>(w)]);
 
   if (!Chance(options_.same_minute_fraction)) {
@@ -149,7 +158,12 @@ Game Generator::Next() {
     for (int a = Uniform(5, 10); a > 0; --a) {
       std::string action = "    *";
       for (int k = 0; k < 14; ++k) {
-        action += " " + std::to_string(Uniform(1, seats)) + "GdDNA"[Uniform(0, 4)] + Tile();
+        // Appended piece by piece: a literal + std::string makes GCC 12
+        // warn falsely (-Wrestrict) in an optimised build.
+        action += ' ';
+        action += std::to_string(Uniform(1, seats));
+        action += "GdDNA"[Uniform(0, 4)];
+        action += Tile();
       }
       line(action);
     }
@@ -163,7 +177,8 @@ Game Generator::Next() {
       std::size_t name_bytes = players_[static_cast<std::size_t>(who[s])].size();
       result += name_utf8 + std::string(14 - name_bytes, ' ');
       int score = Uniform(-60, 60);
-      result += (score >= 0 ? "+" : "") + std::to_string(score);
+      if (score >= 0) result += '+';
+      result += std::to_string(score);
       line(result);
     }
     line("----- " + std::to_string(table) + "卓 終了 " + StartText(game.start + Uniform(3, 40) / 1440.0) + " -----");

@@ -34,6 +34,7 @@ struct Options {
   int min_gap_minutes = 3;            // between two starts
   int max_gap_minutes = 240;
   double same_minute_fraction = 0.0;  // chance a game starts in the minute of the one before
+  std::string owner;                  // UTF-8; when set, plays in every game, as a log's owner does
 };
 
 class Generator {

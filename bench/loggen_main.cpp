@@ -1,7 +1,7 @@
 // pokunari-loggen: writes generated score logs in the real format.
 //
-//   pokunari-loggen [--games N | --bytes N] [--seed S] [--broken F] [--preamble]
-//       one log to standard output
+//   pokunari-loggen [--games N | --bytes N] [--seed S] [--broken F] [--preamble] [--owner NAME]
+//       one log to standard output; NAME (UTF-8) plays in every game
 //   pokunari-loggen --pair A B [--games N | --bytes N] [--seed S] ...
 //       two logs that overlap in time, as a player's logs from two PCs do:
 //       each game goes to A only, to B only, or to both; N is per log
@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
       options.seed = std::strtoull(value(), nullptr, 10);
     } else if (arg == "--broken") {
       options.broken_fraction = std::atof(value());
+    } else if (arg == "--owner") {
+      options.owner = value();
     } else if (arg == "--preamble") {
       preamble = true;
     } else if (arg == "--pair") {
@@ -52,7 +54,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: pokunari-loggen [--games N | --bytes N] [--seed S] [--broken F] [--preamble] "
-                   "[--pair A B]\n");
+                   "[--owner NAME] [--pair A B]\n");
       return 2;
     }
   }

@@ -8,11 +8,16 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPOKUNARI_WERROR=ON
 cmake --build build -j"$jobs"
 (cd build && ctest --output-on-failure -j"$jobs") | tee build/ctest.log
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPOKUNARI_SANITIZE=ON -DPOKUNARI_BUILD_BENCH=OFF
+# A Release build as a distribution makes it (-O3 finds warnings -O2 does
+# not), warnings as errors.
+cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DPOKUNARI_WERROR=ON >/dev/null
+cmake --build build-release -j"$jobs" >/dev/null
+
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DPOKUNARI_SANITIZE=ON -DPOKUNARI_BUILD_BENCH=OFF -DPOKUNARI_WERROR=ON
 cmake --build build-asan -j"$jobs"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --output-on-failure -j"$jobs") | tee build-asan/ctest.log

@@ -144,12 +144,12 @@ TEST_F(FaultInjection, SplitByCountWithPiecesSavedWhileReadingOn) {
   for (const Case& c : cases) {
     WriteFile(dir / "mjscore.txt", c.log);
     for (int piece = 1; piece <= 3; ++piece) {
-      WriteFile(dir / ("p" + std::to_string(piece) + ".txt"), "earlier piece\r\n");
+      WriteFile(dir / testing_support::PieceName(piece), "earlier piece\r\n");
     }
     EXPECT_EQ(RunLimited(kLimit, [&] { pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "mjscore.txt", sink); }),
-              CannotCreate(dir / ("p" + std::to_string(c.failing) + ".txt")));
+              CannotCreate(dir / testing_support::PieceName(c.failing)));
     for (int piece = 1; piece <= 3; ++piece) {
-      const std::string text = ReadFile(dir / ("p" + std::to_string(piece) + ".txt"));
+      const std::string text = ReadFile(dir / testing_support::PieceName(piece));
       if (piece < c.failing) {
         EXPECT_EQ(text.substr(0, 10), "===== game") << c.failing << " " << piece;
       } else {

@@ -99,7 +99,7 @@ TEST_F(SplitByCount, PieceBoundaries) {
     ASSERT_TRUE(pokunari::SplitByCount("1", "10", fresh / "p.txt", fresh / "in.txt", s)) << c.what;
     Lines want = {"in.txt"};
     for (std::size_t p = 1; p <= c.pieces.size(); ++p) {
-      want.push_back("p" + std::to_string(p) + ".txt");
+      want.push_back(testing_support::PieceName(p));
       EXPECT_EQ(ReadFile(fresh / want.back()), Crlf(c.pieces[p - 1])) << c.what << " piece " << p;
     }
     std::sort(want.begin(), want.end());

@@ -135,8 +135,8 @@ TEST_F(Streaming, ConditionalSplitCountAndSplitByCount) {
     const std::string pieces_failure = Failure(
         [&] { pokunari::SplitByCount("1", std::to_string(per_file), dir / "p.txt", dir / "log.txt", pieces_sink); });
     std::vector<std::string> pieces;
-    for (int p = 1; testing_support::Exists(dir / ("p" + std::to_string(p) + ".txt")); ++p) {
-      pieces.push_back(ReadFile(dir / ("p" + std::to_string(p) + ".txt")));
+    for (int p = 1; testing_support::Exists(dir / testing_support::PieceName(p)); ++p) {
+      pieces.push_back(ReadFile(dir / testing_support::PieceName(p)));
     }
     Expect(reference::SplitByCount(log, per_file), pieces, pieces_sink.shown, pieces_failure, "split by count");
   }
@@ -257,8 +257,8 @@ TEST_F(Streaming, HostileInputs) {
       RecordingSink count_sink;
       failure = Failure([&] { pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "log.txt", count_sink); });
       std::vector<std::string> pieces;
-      for (int p = 1; testing_support::Exists(dir / ("p" + std::to_string(p) + ".txt")); ++p) {
-        pieces.push_back(ReadFile(dir / ("p" + std::to_string(p) + ".txt")));
+      for (int p = 1; testing_support::Exists(dir / testing_support::PieceName(p)); ++p) {
+        pieces.push_back(ReadFile(dir / testing_support::PieceName(p)));
       }
       Expect(reference::SplitByCount(c.log, 10), pieces, count_sink.shown, failure, "split by count");
 

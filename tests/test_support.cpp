@@ -22,6 +22,14 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
+std::string PieceName(long long n) {
+  // Appended, not "p" + std::string: GCC 12 warns falsely on that (-Wrestrict).
+  std::string name = "p";
+  name += std::to_string(n);
+  name += ".txt";
+  return name;
+}
+
 std::string Crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";

@@ -17,6 +17,9 @@ std::string Sj(std::string_view utf8);
 // The lists one after the other.
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts);
 
+// "p<n>.txt", the name of a piece of a split by count into "p.txt".
+std::string PieceName(long long n);
+
 // Joins lines, each followed by CR LF.
 std::string Crlf(const std::vector<std::string>& lines);
 

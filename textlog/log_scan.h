@@ -73,9 +73,18 @@ class RangeWriter {
   explicit RangeWriter(AtomicFile& out) : out_(out) {}
   void Add(const TextWindow& w, Pos begin, Pos end);
   void Flush();
-  // Where the pending range begins (bytes the window must keep), or `fallback`.
-  Pos KeepFrom(const TextWindow& w, Pos fallback) const {
-    return window_ == &w && begin_ < end_ ? std::min(begin_, fallback) : fallback;
+  // Where `w` must keep its bytes from when the caller reads on from `next`:
+  // the start of the pending range when the range may still grow by what
+  // comes at `next`, else `next`. A pending range that ends before `next`
+  // can no longer be joined, so it is written now rather than kept: a scan
+  // that passes over much it does not write keeps nothing of it.
+  Pos KeepFrom(const TextWindow& w, Pos next) {
+    if (window_ != &w || begin_ == end_) return next;
+    if (end_ < next) {
+      Flush();
+      return next;
+    }
+    return std::min(begin_, next);
   }
 
  private:

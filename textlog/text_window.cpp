@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -14,16 +15,28 @@ namespace {
 
 constexpr std::size_t kDefaultChunk = 128 << 10;
 std::size_t chunk = kDefaultChunk;
+std::atomic<std::size_t> high_water{0};
+
+void NoteCapacity(std::size_t capacity) {
+  std::size_t seen = high_water.load(std::memory_order_relaxed);
+  while (capacity > seen && !high_water.compare_exchange_weak(seen, capacity, std::memory_order_relaxed)) {
+  }
+}
 
 }  // namespace
 
 void TextWindow::SetChunkForTesting(std::size_t bytes) { chunk = bytes > 0 ? bytes : kDefaultChunk; }
 
+std::size_t TextWindow::HighWaterMark() { return high_water.load(std::memory_order_relaxed); }
+void TextWindow::ResetHighWaterMark() { high_water.store(0, std::memory_order_relaxed); }
+std::size_t TextWindow::UsualCapacity() { return 2 * chunk; }
+
 TextWindow::TextWindow(const std::string& path) : path_(path) {
   std::size_t file_size = 0;
   fd_ = OpenForReading(path, &file_size);
-  capacity_ = 2 * chunk;
+  capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
+  NoteCapacity(capacity_);
   ReadMore();
 }
 
@@ -90,6 +103,7 @@ bool TextWindow::Extend(std::uint64_t keep) {
     std::memcpy(bigger.get(), data_.get(), size_);
     data_ = std::move(bigger);
     capacity_ = bigger_capacity;
+    NoteCapacity(capacity_);
   }
   ReadMore();
   return true;

@@ -45,6 +45,13 @@ class TextWindow {
   // that small logs cross the window's edge too. 0 restores the default.
   static void SetChunkForTesting(std::size_t bytes);
 
+  // The largest number of bytes any window has held in memory since the last
+  // reset: scans that keep only what they still need stay at the size a
+  // fresh window has (UsualCapacity()), whatever the size of the log.
+  static std::size_t HighWaterMark();
+  static void ResetHighWaterMark();
+  static std::size_t UsualCapacity();
+
  private:
   TextWindow() = default;
   void ReadMore();

@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Failure([&] { pokunari::SplitByCount("1", std::to_string(per_file), Dir() / "p.txt", in, sink); });
       std::vector<std::string> pieces;
       std::string joined;
-      for (int p = 1; Exists(Dir() / ("p" + std::to_string(p) + ".txt")); ++p) {
-        pieces.push_back(ReadFile(Dir() / ("p" + std::to_string(p) + ".txt")));
+      for (int p = 1; Exists(Dir() / testing_support::PieceName(p)); ++p) {
+        pieces.push_back(ReadFile(Dir() / testing_support::PieceName(p)));
         joined += pieces.back();
       }
       Compare(reference::SplitByCount(rest, per_file), pieces, sink.shown, failure);
