@@ -44,17 +44,21 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   // the end of the log; the end test comes first, so a marker line that is
   // the log's last line stays in the piece it would have begun.
   //
-  // A finished piece is put in place while the next one is read: `saving`
-  // holds it until then. It is finished before anything else can fail or be
-  // reported, so pieces are saved, and failures come, in the same order as
-  // if each piece were saved before reading on.
+  // Finished pieces are put in place a batch at a time (flushed to disk
+  // together, each renamed after its bytes are on disk). The batch is put in
+  // place before anything else can fail or be reported, so pieces are saved,
+  // and failures come, in the same order as if each piece were saved before
+  // reading on.
   long long piece = 1;
-  std::unique_ptr<textlog::AtomicFile> saving;
+  textlog::SaveBatch saved;
   auto output = std::make_unique<textlog::AtomicFile>(base + "1.txt");
   auto writer = std::make_unique<textlog::RangeWriter>(*output);
-  const auto finish_saving = [&saving] {
-    if (saving) saving->FinishCommit();
-    saving.reset();
+  Pos piece_begin = 0;
+  const auto finish_piece = [&](Pos end) {
+    writer->Flush();
+    output->StartCommit(textlog::AtomicFile::Flush::kLater);
+    saved.Add(std::move(output), static_cast<std::size_t>(end - piece_begin));
+    piece_begin = end;
   };
   try {
     Pos written = 0;  // the piece's lines before this are with the writer
@@ -77,10 +81,7 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
         const Pos next = textlog::AfterBreak(log, textlog::FindBreak(log, at, keep), keep);
         if (textlog::AtTextEnd(log, next, keep)) break;  // the last line: it stays
         writer->Add(log, written, at);
-        writer->Flush();
-        output->StartCommit();
-        finish_saving();
-        saving = std::move(output);
+        finish_piece(at);
         ++piece;
         output = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(piece) + ".txt");
         writer = std::make_unique<textlog::RangeWriter>(*output);
@@ -92,14 +93,12 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
       from = at + textlog::kBlockMarker.size();
     }
     textlog::CopyRest(log, written, *writer);
-    writer->Flush();
-    output->StartCommit();
+    finish_piece(log.Limit());
   } catch (...) {
-    finish_saving();  // its failure, if any, came first
+    saved.Commit();  // its failure, if any, came first
     throw;
   }
-  finish_saving();
-  output->FinishCommit();
+  saved.Commit();
   sink.Show("分割が終了しました。");
   return true;
 }

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "bench/loggen.h"
@@ -158,6 +159,24 @@ TEST_F(FaultInjection, SplitByCountWithPiecesSavedWhileReadingOn) {
     }
     EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "out.txt", "p1.txt", "p2.txt", "p3.txt"}));
   }
+}
+
+// Pieces are put in place in batches; a failure after a whole batch went
+// out, with the next batch half gathered, still keeps exactly the pieces
+// before it.
+TEST_F(FaultInjection, SplitByCountFailingInItsSecondBatch) {
+  std::string log;
+  for (int g = 0; g < 700; ++g) log += "===== game\r\n" + std::string(g / 10 == 69 ? 400000 : 100, 'x') + "\r\n";
+  WriteFile(dir / "mjscore.txt", log);
+  WriteFile(dir / "p70.txt", "earlier piece\r\n");
+  EXPECT_EQ(RunLimited(3 << 20, [&] { pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "mjscore.txt", sink); }),
+            CannotCreate(dir / "p70.txt"));
+  Names want = {"mjscore.txt", "out.txt"};
+  for (int piece = 1; piece <= 70; ++piece) want.push_back(testing_support::PieceName(piece));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ListFolder(dir.path()), want);
+  EXPECT_EQ(ReadFile(dir / "p69.txt"), log.substr(68 * 10 * 114, 10 * 114));
+  EXPECT_EQ(ReadFile(dir / "p70.txt"), "earlier piece\r\n");
 }
 
 TEST_F(FaultInjection, MergeIntoOneOfItsInputs) {

@@ -132,6 +132,7 @@ struct AtomicFile::Writer {
   std::vector<std::unique_ptr<char[]>> done;
   bool stop = false;
   bool sync = false;
+  bool write_back = false;
   bool failed = false;
   std::thread thread;
 
@@ -175,6 +176,7 @@ struct AtomicFile::Writer {
       Change();
     }
     if (sync && !failed && fsync(fd) != 0) failed = true;
+    if (write_back && !failed) StartWriteBack(fd);
   }
 };
 
@@ -192,6 +194,7 @@ void AtomicFile::StopWriter(bool sync) {
     if (writer_->stop) return;
     writer_->stop = true;
     writer_->sync = sync;
+    writer_->write_back = !sync;
     writer_->Change();
   }
 }
@@ -266,19 +269,34 @@ void AtomicFile::Write(std::string_view bytes) {
   }
 }
 
-void AtomicFile::StartCommit() {
+void AtomicFile::StartCommit(Flush flush) {
+  const bool at_once = flush == Flush::kAtOnce;
   if (writer_ && used_ > 0) HandOver(false);
   if (writer_) {
-    StopWriter(true);
-    writer_syncs_ = true;
+    StopWriter(at_once);
+    writer_syncs_ = at_once;
+  } else if (!at_once && !failed_) {
+    // Small enough for one buffer: written here, the flush left for later.
+    if (!WriteAll(fd_, buffer_.get(), used_)) Fail();
+    used_ = 0;
+    if (!failed_) StartWriteBack(fd_);
   }
 }
 
-void AtomicFile::FinishCommit() {
+void AtomicFile::Settle() {
+  JoinWriter();
+  GiveBack(std::move(buffer_));
+}
+
+bool AtomicFile::FlushFileSystem() { return !failed_ && fd_ >= 0 && SyncFileSystem(fd_); }
+
+std::string AtomicFile::Folder() const { return std::string(FolderPart(target_)); }
+
+void AtomicFile::FinishCommit(bool sync_folder) {
   JoinWriter();
   if (!writer_syncs_) {
-    if (!failed_ && !WriteAll(fd_, buffer_.get(), used_)) Fail();
-    if (!failed_ && fsync(fd_) != 0) Fail();
+    if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail();
+    if (!failed_ && !flushed_ && fsync(fd_) != 0) Fail();
   }
   used_ = 0;
   if (!failed_) {
@@ -289,13 +307,47 @@ void AtomicFile::FinishCommit() {
   if (!failed_ && rename(temp_.c_str(), target_.c_str()) != 0) Fail();
   if (failed_) ThrowCannotCreate(path_);
   temp_.clear();
-  // Make the rename itself durable; a failure here loses nothing.
-  const std::string folder(FolderPart(target_));
-  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  if (sync_folder) SyncFolder(Folder());
+}
+
+void SaveBatch::Add(std::unique_ptr<AtomicFile> file, std::size_t bytes) {
+  // The file before has had the time this one took to be written.
+  if (!files_.empty()) files_.back()->Settle();
+  files_.push_back(std::move(file));
+  bytes_ += bytes;
+  if (files_.size() >= kFiles || bytes_ >= kBytes) Commit();
+}
+
+void SaveBatch::Commit() {
+  std::vector<std::unique_ptr<AtomicFile>> files;
+  files.swap(files_);
+  bytes_ = 0;
+  if (!files.empty()) files.back()->Settle();
+  // One flush of the file system for all files in a folder, instead of one
+  // per file (each of which waits for the disk on its own).
+  std::vector<std::string> folders;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string folder = files[i]->Folder();
+    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+    folders.push_back(folder);
+    if (!files[i]->FlushFileSystem()) continue;
+    for (std::size_t j = i; j < files.size(); ++j) {
+      if (files[j]->Folder() == folder) files[j]->MarkFlushed();
+    }
   }
+  const auto sync_folders = [&folders] {
+    for (const std::string& folder : folders) SyncFolder(folder);
+  };
+  try {
+    for (auto& file : files) {
+      file->FinishCommit(false);
+      file.reset();
+    }
+  } catch (...) {
+    sync_folders();  // the renames done before the failure
+    throw;           // the files after it go with `files`
+  }
+  sync_folders();
 }
 
 }  // namespace textlog

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textlog {
 
@@ -49,11 +50,29 @@ class AtomicFile {
     StartCommit();
     FinishCommit();
   }
+  // When the file is flushed to disk: by StartCommit's writer thread, or
+  // only in FinishCommit, so that a batch of files starts their write-back
+  // one after the other and waits for them together (SaveBatch).
+  enum class Flush { kAtOnce, kLater };
   // Commit() in two halves, so that the caller can go on while the last
   // bytes are written: after StartCommit() nothing more may be written;
-  // FinishCommit() waits until the file is in place, or throws.
-  void StartCommit();
-  void FinishCommit();
+  // FinishCommit() waits until the file is in place, or throws. With
+  // `sync_folder` false the caller makes the rename durable.
+  void StartCommit(Flush flush = Flush::kAtOnce);
+  void FinishCommit(bool sync_folder = true);
+  // After StartCommit(Flush::kLater): waits until every byte is with the
+  // system and gives the buffers back, so that a file waiting for its
+  // FinishCommit holds no memory. Failures still wait for FinishCommit.
+  void Settle();
+  // The folder the file will be renamed into (empty: the current folder).
+  std::string Folder() const;
+  // After Settle(): flushes the whole file system the file is on to disk,
+  // which makes every file of a batch on it durable in one go; false when
+  // the system refuses or reports a failure (each file then flushes itself,
+  // which tells which one failed).
+  bool FlushFileSystem();
+  // The file's bytes are on disk already: FinishCommit need not flush it.
+  void MarkFlushed() { flushed_ = true; }
 
   static constexpr std::size_t kBufferSize = 256 << 10;
   static constexpr int kBuffers = 4;  // at most, per file
@@ -62,7 +81,9 @@ class AtomicFile {
   struct Writer;
   // Queues the buffer for the writer and, with `more`, takes a free one.
   void HandOver(bool more = true);
-  void StopWriter(bool sync);  // asks the writer thread to end once its queue is empty
+  // Asks the writer thread to end once its queue is empty, flushing the file
+  // to disk (`sync`) or only starting its write-back first.
+  void StopWriter(bool sync);
   void JoinWriter();           // waits for the writer thread to end
   void Fail();                 // drops the temporary file; Commit() will throw
 
@@ -76,6 +97,32 @@ class AtomicFile {
   int buffers_ = 1;                 // this one and those with the writer
   std::unique_ptr<Writer> writer_;
   bool writer_syncs_ = false;  // the writer thread flushes the file to disk
+  bool flushed_ = false;       // on disk already
+};
+
+// Puts finished files in place a batch at a time, for an operation that
+// writes many: each file's write-back starts when it is added, and before
+// the renames the batch's files are flushed to disk together, which costs a
+// disk file system one journal commit instead of one per file. Each rename
+// comes after its file is on disk, each folder is synced once after the
+// renames. Files are put in place in the order added, exactly as if each
+// were committed on its own: on the first failure the files before it are in
+// place, it and those after it are dropped (their targets untouched, no
+// temporary file left) and the failure is thrown.
+class SaveBatch {
+ public:
+  // Up to this many files (or bytes) wait in a batch.
+  static constexpr std::size_t kFiles = 64;
+  static constexpr std::size_t kBytes = std::size_t{256} << 20;
+
+  // `file` after its last write; puts the batch in place when it is full.
+  void Add(std::unique_ptr<AtomicFile> file, std::size_t bytes);
+  // Puts every file added so far in place, or throws as above.
+  void Commit();
+
+ private:
+  std::vector<std::unique_ptr<AtomicFile>> files_;
+  std::size_t bytes_ = 0;
 };
 
 }  // namespace textlog

@@ -36,4 +36,16 @@ int OpenForReading(const std::string& path, std::size_t* size) {
   return fd;
 }
 
+void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+bool SyncFileSystem(int fd) { return syncfs(fd) == 0; }
+
+void SyncFolder(const std::string& folder) {
+  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
+}
+
 }  // namespace textlog

@@ -21,4 +21,15 @@ bool FolderExists(const std::string& path);
 // throws "ファイル %s は開けません" with `path`.
 int OpenForReading(const std::string& path, std::size_t* size);
 
+// Starts writing the file's bytes to disk without waiting for them.
+void StartWriteBack(int fd);
+
+// Flushes every file of the file system that holds `fd` to disk; false when
+// the system refuses or reports a failure.
+bool SyncFileSystem(int fd);
+
+// Makes the renames in a folder durable (empty: the current folder); a
+// failure loses nothing and is not reported.
+void SyncFolder(const std::string& folder);
+
 }  // namespace textlog
