@@ -12,8 +12,10 @@ size=${1:-5000}
 
 . bench/prepare.sh pokunari-memory
 in=$work/log.txt
-"$gen" --bytes $((size * 1000000)) --seed 1 >"$in"
+owner=ぽくなり
+"$gen" --bytes $((size * 1000000)) --seed 1 --owner "$owner" >"$in"
 "$gen" --bytes $((size * 500000)) --seed 2 --pair "$work/a.txt" "$work/b.txt"
+day=$( { tail -c +$((size * 100000)) "$in" || true; } | LC_ALL=C grep -a -m1 '^===== ' | LC_ALL=C awk '{ print $(NF - 2) }')
 old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
 
 # On a virtual machine, memory the guest has not used for a while can be
@@ -35,6 +37,10 @@ run "count games" "$cli count $in"
 run "order check" "$cli check-order $in"
 run "split, 1 kind of 13" "$cli split $in $work/out.txt --kind 3 --any-user --whole-period"
 run "split, every game" "$cli split $in $work/out.txt $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
+run "split, period to a tenth in" "$cli split $in $work/out.txt --kind 3 --any-user --to $day"
+run "split, the owner's games" "$cli split $in $work/out.txt $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
 run "split by count, 1000" "$cli split-count $in $work/out.txt --per 1000"
-run "merge, two halves" "$cli merge $work/a.txt $work/b.txt $work/out.txt"
+run "split by count, 100" "$cli split-count $in $work/out.txt --per 100"
+run "merge, interleaving pair" "$cli merge $work/a.txt $work/b.txt $work/out.txt"
 run "rename $old" "$cli replace-hn $in $work/out.txt --old $old --new NEWNAME"
+run "rename the owner" "$cli replace-hn $in $work/out.txt --old $owner --new NEWNAME"

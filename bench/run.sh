@@ -7,9 +7,16 @@
 #   RUNS=9 bench/run.sh       more alternating runs (default 7)
 #
 # Each job's commands run in alternating rounds (pokunari, peer, reference,
-# pokunari, ...), each timed by hyperfine on a fresh output; the table gives
-# medians. Both
-# results are checked; peak memory is /usr/bin/time's maximum resident size.
+# pokunari, ...), each timed by hyperfine on a fresh output. The ratios are
+# medians of the per-round ratios (each pokunari run against the peer run
+# right after it): this machine's speed drifts from minute to minute, and a
+# ratio of two separate medians does not cancel that. The times shown are
+# plain medians. Both results are checked; peak memory is /usr/bin/time's
+# maximum resident size.
+#
+# The jobs are the requests users make: a period that ends long before the
+# log does, the log owner's name (in every game), two logs whose games
+# interleave all along, many small pieces on a disk file system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,6 +25,13 @@ sizes=("$@")
 runs=${RUNS:-7}
 
 . bench/prepare.sh pokunari-bench
+# Split by count into many pieces is also timed on a disk file system, where
+# every piece must reach the disk.
+disk=/var/tmp/pokunari-bench
+rm -rf "$disk"
+mkdir -p "$disk"
+trap 'rm -rf "$work" "$disk"' EXIT
+owner=ぽくなり
 # hyperfine takes UTF-8 command lines only: the CP932 texts the peers search
 # for go into awk files.
 {
@@ -25,6 +39,11 @@ runs=${RUNS:-7}
   printf 'index($0, "===== ") { keep = index($0, kind) > 0 }\nkeep\n'
 } >"$work/select.awk"
 { printf 'BEGIN { kaishi = "'; sjis '開始 '; printf '" }\n'; } >"$work/kaishi.awk"
+{
+  printf 'BEGIN { kind = "'; sjis '東風戦：ランキング卓'; printf '" }\n'
+  printf 'index($0, "===== ") { keep = index($0, kind) > 0 && $(NF - 2) <= day }\nkeep\n'
+} >"$work/period.awk"
+{ printf 's/'; sjis "$owner"; printf ' /NEWNAME /\n'; } >"$work/owner.sed"
 
 # median SECONDS...
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -34,7 +53,7 @@ median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int(
 # touch decides more than the work does (pokunari's save keeps the earlier
 # file until the new one is complete, so it would need both at once).
 seconds() {
-  hyperfine --runs 1 --style none --output=pipe --prepare "rm -f $work/out-*" --export-json "$work/t.json" "$1" \
+  hyperfine --runs 1 --style none --output=pipe --prepare "rm -f $work/out-* $disk/out-*" --export-json "$work/t.json" "$1" \
     >/dev/null 2>&1 || { echo "failed: $1" >&2; exit 1; }
   grep -m1 '"mean"' "$work/t.json" | sed 's/.*"mean": *\([-0-9.e+]*\).*/\1/'
 }
@@ -43,27 +62,29 @@ peak() { /usr/bin/time -f '%M' -o "$work/mem" bash -c "$1" >/dev/null 2>&1; awk 
 check() { if ! eval "$1"; then echo "check failed: $2" >&2; exit 1; fi; }
 
 rows=()
-# job NAME SIZE POKUNARI PEER_NAME PEER REF_NAME REF TARGET
+# job NAME SIZE POKUNARI PEER_NAME PEER REF_NAME REF TARGET: TARGET bounds
+# the median of the per-round ratios pokunari/REF
 job() {
   local name=$1 size=$2 pk=$3 peer_name=$4 peer=$5 ref_name=$6 ref=$7 target=$8
-  local -a tp tq tr
-  for ((r = 0; r < runs; r++)); do
-    tp+=("$(seconds "$pk")")
-    tq+=("$(seconds "$peer")")
-    [ "$ref" = "$peer" ] || tr+=("$(seconds "$ref")")
+  local -a tp tq tr qp rp
+  local p q r
+  for ((i = 0; i < runs; i++)); do
+    p=$(seconds "$pk")
+    q=$(seconds "$peer")
+    if [ "$ref" = "$peer" ]; then r=$q; else r=$(seconds "$ref"); fi
+    tp+=("$p") tq+=("$q") tr+=("$r")
+    qp+=("$(awk -v a="$p" -v b="$q" 'BEGIN { print a / b }')")
+    rp+=("$(awk -v a="$p" -v b="$r" 'BEGIN { print a / b }')")
   done
-  local mp mq mr
-  mp=$(median "${tp[@]}")
-  mq=$(median "${tq[@]}")
-  if [ "$ref" = "$peer" ]; then mr=$mq; else mr=$(median "${tr[@]}"); fi
   local mem
   mem=$(peak "$pk")
-  rows+=("$(awk -v n="$name" -v s="$size" -v p="$mp" -v pn="$peer_name" -v q="$mq" -v rn="$ref_name" -v r="$mr" \
+  rows+=("$(awk -v n="$name" -v s="$size" -v p="$(median "${tp[@]}")" -v pn="$peer_name" -v q="$(median "${tq[@]}")" \
+      -v qr="$(median "${qp[@]}")" -v rn="$ref_name" -v r="$(median "${tr[@]}")" -v rr="$(median "${rp[@]}")" \
       -v t="$target" -v m="$mem" 'BEGIN {
         # The targets are set for logs of 500 MB and more; below that the
         # start of a process weighs as much as the work.
-        ok = s < 500 ? "(set for 500 MB)" : (p / r <= t) ? "met" : "MISSED"
-        printf "| %s | %s MB | %.3f | %s | %.3f | %.2f | %s | %.3f | %.2f | <= %s: %s | %s MiB |", n, s, p, pn, q, p / q, rn, r, p / r, t, ok, m }')")
+        ok = s < 500 ? "(set for 500 MB)" : (rr <= t) ? "met" : "MISSED"
+        printf "| %s | %s MB | %.3f | %s | %.3f | %.2f | %s | %.3f | %.2f | <= %s: %s | %s MiB |", n, s, p, pn, q, qr, rn, r, rr, t, ok, m }')")
   echo "${rows[-1]}" >&2
 }
 
@@ -72,7 +93,7 @@ for size in "${sizes[@]}"; do
   in=$work/log-$size.txt
   a=$work/a-$size.txt
   b=$work/b-$size.txt
-  "$gen" --bytes "$bytes" --seed 1 >"$in"
+  "$gen" --bytes "$bytes" --seed 1 --owner "$owner" >"$in"
   "$gen" --bytes $((bytes / 2)) --seed 2 --pair "$a" "$b"
   o=$work/out
 
@@ -94,6 +115,20 @@ for size in "${sizes[@]}"; do
   job "split, every game" "$size" "$pk_all" "awk" "LC_ALL=C awk 'index(\$0, \"===== \") { keep = 1 } keep' $in > $o-awk.txt" \
     "cat" "cat $in > $o-cat.txt" 1.3
 
+  # A period that ends a tenth of the way into the log: most of it is read
+  # and passed over.
+  day=$( { tail -c +$((bytes / 10)) "$in" || true; } | LC_ALL=C grep -a -m1 '^===== ' | LC_ALL=C awk '{ print $(NF - 2) }')
+  pk_period="$cli split $in $o-pk.txt --kind 3 --any-user --to $day"
+  awk_period="LC_ALL=C awk -v day=$day -f $work/period.awk $in > $o-awk.txt"
+  eval "$awk_period"; eval "$pk_period" >/dev/null
+  check "[ -s $o-pk.txt ] && cmp -s $o-awk.txt $o-pk.txt" "conditional split, a period ending early"
+  job "split, period to a tenth in" "$size" "$pk_period" "awk" "$awk_period" "cat" "cat $in > $o-cat.txt" 0.8
+
+  pk_owner="$cli split $in $o-pk.txt $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
+  eval "$pk_owner" >/dev/null
+  check "cmp -s $in $o-pk.txt" "conditional split, the owner's games"
+  job "split, the owner's games" "$size" "$pk_owner" "cat" "cat $in > $o-cat.txt" "cat" "cat $in > $o-cat.txt" 1.3
+
   awk_count="LC_ALL=C awk -v base=$o-awk '/^===== / { if (n++ % 1000 == 0) { if (f) close(f); f = base (++p) \".txt\" } } { print > f }' $in"
   pk_count="$cli split-count $in $o-pk.txt --per 1000"
   rm -f "$o"*
@@ -102,12 +137,21 @@ for size in "${sizes[@]}"; do
   job "split by count, 1000" "$size" "$pk_count" "awk" "$awk_count" "cat" "cat $in > $o-cat.txt" 1.3
   rm -f "$o"-pk*.txt "$o"-awk*.txt
 
+  # Many small pieces on a disk file system, against a copy made durable.
+  pk_small="$cli split-count $in $disk/out-pk.txt --per 100"
+  rm -f "$disk"/out-*
+  eval "$pk_small" >/dev/null
+  check "cat \$(ls $disk/out-pk*.txt | sort -V) | cmp -s - $in" "split by count, 100, disk"
+  job "split by count, 100, disk" "$size" "$pk_small" "cat; sync" "cat $in > $disk/out-cat.txt; sync $disk/out-cat.txt" \
+    "cat; sync" "cat $in > $disk/out-cat.txt; sync $disk/out-cat.txt" 1.5
+  rm -f "$disk"/out-*
+
   awk_merge="LC_ALL=C awk -v A=$a -v B=$b -f $work/kaishi.awk -f $root/bench/merge.awk > $o-awk.txt"
   pk_merge="$cli merge $a $b $o-pk.txt"
   rm -f "$o"*
   eval "$awk_merge"; eval "$pk_merge" >/dev/null
   check "cmp -s $o-awk.txt $o-pk.txt" "merge"
-  job "merge, two halves" "$size" "$pk_merge" "awk" "$awk_merge" "cat A B" "cat $a $b > $o-cat.txt" 1.5
+  job "merge, interleaving pair" "$size" "$pk_merge" "awk" "$awk_merge" "cat A B" "cat $a $b > $o-cat.txt" 1.5
 
   old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
   sed_rename="LC_ALL=C sed 's/$old /NEWNAME /' $in > $o-sed.txt"
@@ -116,12 +160,19 @@ for size in "${sizes[@]}"; do
   eval "$sed_rename"; eval "$pk_rename" >/dev/null
   check "[ \$(LC_ALL=C grep -c \"]$old \" $o-pk.txt) = 0 ] && [ \$(wc -l < $o-pk.txt) = \$(wc -l < $in) ]" "handle-name replacement"
   job "rename $old" "$size" "$pk_rename" "sed" "$sed_rename" "cat" "cat $in > $o-cat.txt" 1.5
+
+  pk_rename_owner="$cli replace-hn $in $o-pk.txt --old $owner --new NEWNAME"
+  eval "$pk_rename_owner" >/dev/null
+  check "[ \$(LC_ALL=C grep -c \"]$(sjis $owner) \" $o-pk.txt) = 0 ] && [ \$(LC_ALL=C grep -c ']NEWNAME ' $o-pk.txt) = \$(grep -c '^===== ' $in) ]" \
+    "handle-name replacement of the owner"
+  job "rename the owner" "$size" "$pk_rename_owner" "sed" "LC_ALL=C sed -f $work/owner.sed $in > $o-sed.txt" \
+    "cat" "cat $in > $o-cat.txt" 1.5
   rm -f "$in" "$a" "$b" "$o"*
 done
 
 echo
 echo "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -r)"
-echo "median of $runs alternating runs, page cache warm, files in /dev/shm"
+echo "$runs alternating rounds; ratios: median of the per-round ratios; page cache warm; files in /dev/shm (but the disk row: /var/tmp)"
 echo
 echo "| job | size | pokunari s | peer | peer s | pokunari/peer | limit | limit s | pokunari/limit | target | peak RSS |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
