@@ -33,7 +33,11 @@ constexpr int kExitOutOfOrder = 4;
 
 class StdoutSink : public MessageSink {
  public:
-  void Show(const std::string& text) override { std::cout << text << '\n' << std::flush; }
+  void Show(const std::string& text) override {
+    std::cout << text << '\n' << std::flush;
+    ++shown;
+  }
+  int shown = 0;
 };
 
 struct UsageError {
@@ -86,6 +90,7 @@ int RunSplit(const SplitOptions& o) {
                            : DayAt("--to", o.to, textlog::EncodeTime(17, 19, 17));
   request.whole_period = o.whole_period;
   request.complete_only = o.complete_only;
+  request.bare_output_in_current_folder = true;
 
   StdoutSink sink;
   if (!pokunari::CheckSplitInputs(request, sink)) return kExitRefused;
@@ -97,7 +102,8 @@ int RunSplit(const SplitOptions& o) {
 void AddSplit(CLI::App& app, SplitOptions& o, std::function<int()>& action) {
   CLI::App* cmd = app.add_subcommand("split", "Conditional split: copy the games that match into OUT");
   cmd->add_option("IN", o.in, "the score log to read")->required();
-  cmd->add_option("OUT", o.out, "the file to write (replaced)")->required();
+  cmd->add_option("OUT", o.out, "the file to write (replaced; a name alone is a file in the current folder)")
+      ->required();
   cmd->add_option("--kind", o.kinds,
                   "table kind to copy, 1..14 as the check boxes (repeatable): "
                   "1-5 東風荘 チャット/ワイワイ/ラン(普)/ラン(上)/ラン(超), "
@@ -150,8 +156,10 @@ void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) 
       const std::string count_text =
           o.games_given ? textlog::Utf8ToCp932Lossy(o.games) : std::to_string(pokunari::CountGames(o.in, 1));
       StdoutSink sink;
-      return pokunari::SplitByCount(count_text, textlog::Utf8ToCp932Lossy(o.per), o.out, o.in, sink) ? kExitOk
-                                                                                                      : kExitRefused;
+      if (pokunari::SplitByCount(count_text, textlog::Utf8ToCp932Lossy(o.per), o.out, o.in, sink)) return kExitOk;
+      // The window refuses such a name without a word; here it is said why.
+      if (sink.shown == 0) std::cerr << "OUT must end in \".txt\": " << textlog::ShowableUtf8(o.out) << '\n';
+      return kExitRefused;
     };
   });
 }
@@ -185,8 +193,9 @@ void AddReplaceName(CLI::App& app, PathOptions& o, std::function<int()>& action)
   CLI::App* cmd = app.add_subcommand("replace-hn", "Handle-name replacement: IN with one name replaced, into OUT");
   cmd->add_option("IN", o.in, "the score log to read")->required();
   cmd->add_option("OUT", o.out, "the file to write (replaced; may be IN)")->required();
-  cmd->add_option("--old", o.old_name, "the handle name to replace (default empty)");
-  cmd->add_option("--new", o.new_name, "the handle name to put in its place (default empty)");
+  cmd->add_option("--old", o.old_name, "the handle name to replace (required; '' for the empty name)")->required();
+  cmd->add_option("--new", o.new_name, "the handle name to put in its place (required; '' for the empty name)")
+      ->required();
   cmd->callback([&o, &action] {
     action = [&o] {
       StdoutSink sink;

@@ -53,15 +53,27 @@ const std::string& UnusedNameText() {
   return text;
 }
 
+namespace {
+
+bool OutputFolderExists(const SplitRequest& request) {
+  const std::string folder(textlog::FolderPart(request.output_path));
+  if (folder.empty() && request.bare_output_in_current_folder) return !request.output_path.empty();
+  return textlog::FolderExists(folder);
+}
+
+}  // namespace
+
 bool CheckSplitInputs(const SplitRequest& request, MessageSink& sink) {
   const char* refusal = nullptr;
   if (request.period_start > request.period_end) {
     refusal = "期間に誤りがあります";
   } else if (!textlog::FileExists(request.input_path)) {
     refusal = "指定されたmjscoreが存在しません";
-  } else if (!textlog::FolderExists(std::string(textlog::FolderPart(request.output_path)))) {
+  } else if (!OutputFolderExists(request)) {
     refusal = "保存先のディレクトリが存在しません";
-  } else if (request.input_path == request.output_path) {
+  } else if (request.input_path == request.output_path ||
+             textlog::SameFile(request.input_path, request.output_path)) {
+    // Saving over the log it reads would lose the games not selected.
     refusal = "mjscoreと保存先が同じです";
   }
   if (refusal) sink.Show(refusal);

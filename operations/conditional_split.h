@@ -46,10 +46,14 @@ struct SplitRequest {
   textlog::DateTime period_end = 0;
   bool whole_period = false;
   bool complete_only = false;
+  // An output path without a folder part names a file in the current
+  // folder, as on any command line; the window asks for a folder.
+  bool bare_output_in_current_folder = false;
 };
 
-// The period, the input file, the output folder and the two paths. Shows the
-// first problem's message and returns false; shows nothing on a pass.
+// The period, the input file, the output folder and the two paths (the same
+// text, or two spellings of one existing file). Shows the first problem's
+// message and returns false; shows nothing on a pass.
 bool CheckSplitInputs(const SplitRequest& request, MessageSink& sink);
 
 // A table kind ticked, and every user name valid. As CheckSplitInputs.

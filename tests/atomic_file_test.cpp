@@ -8,6 +8,8 @@
 #include "tests/test_support.h"
 #include "textlog/atomic_file.h"
 #include "textlog/failure.h"
+#include "textlog/memory_files.h"
+#include "textlog/text_window.h"
 
 namespace {
 
@@ -97,6 +99,42 @@ TEST(AtomicFile, DroppedWithoutCommitLeavesTheEarlierFile) {
   }
   EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
   EXPECT_EQ(ListFolder(dir.path()), (Names{"out.txt"}));
+}
+
+// Files in memory (for the fuzzers) behave as files on disk do: the bytes
+// of any size, the target replaced only at the commit, a failed save
+// leaving the earlier bytes, the window reading them chunk by chunk.
+TEST(MemoryFiles, SaveAndReadAsOnDisk) {
+  textlog::MemoryFiles memory;
+  memory.files["out.txt"] = "earlier";
+  std::string expected;
+  {
+    AtomicFile file("out.txt");
+    expected = WriteMixed(file, 3 * AtomicFile::kBufferSize, 7);
+    file.StartCommit();
+    EXPECT_EQ(memory.files.at("out.txt"), "earlier");
+    file.FinishCommit();
+  }
+  EXPECT_TRUE(memory.files.at("out.txt") == expected);
+  {
+    AtomicFile file("folder/");
+    file.Write("dropped");
+    EXPECT_THROW(file.Commit(), textlog::Failure);
+  }
+  {
+    AtomicFile file("out.txt");
+    file.Write("dropped");
+  }
+  EXPECT_TRUE(memory.files.at("out.txt") == expected);
+
+  textlog::TextWindow::SetChunkForTesting(1000);
+  textlog::TextWindow window("out.txt");
+  EXPECT_EQ(window.Limit(), 1000u);
+  while (window.Extend(window.Limit())) {
+  }
+  EXPECT_EQ(window.Limit(), expected.size());
+  textlog::TextWindow::SetChunkForTesting(0);
+  EXPECT_THROW(textlog::TextWindow("none.txt"), textlog::Failure);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ struct Result {
   std::string out, err;
 };
 
-Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
+// Runs the CLI in `cwd` (default: the test's own folder).
+Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
   std::vector<std::string> all = {POKUNARI_CLI};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -38,6 +39,7 @@ Result RunCli(const TempDir& dir, const std::vector<std::string>& args) {
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid;
   Result r;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return r;
@@ -170,7 +172,6 @@ TEST_F(CliSplit, RefusalsPrintTheMessageAndExit3) {
       {{"split", in, out, "--kind", "1", "--from", "2016/02/02", "--to", "2016/02/01"}, "期間に誤りがあります"},
       {{"split", *dir_ / "none.txt", out}, "指定されたmjscoreが存在しません"},
       {{"split", in, *dir_ / "no/out.txt", "--kind", "1"}, "保存先のディレクトリが存在しません"},
-      {{"split", in, "out.txt", "--kind", "1"}, "保存先のディレクトリが存在しません"},
       {{"split", in, in, "--kind", "1"}, "mjscoreと保存先が同じです"},
       {{"split", in, out}, "対戦・卓種類をチェックしてください"},
       {{"split", in, out, "--kind", "1", "--name", "a b"}, "ＨＮに誤りがあります"},
@@ -184,6 +185,34 @@ TEST_F(CliSplit, RefusalsPrintTheMessageAndExit3) {
     EXPECT_EQ(r.err, "");
   }
   EXPECT_FALSE(Exists(out));
+}
+
+// The log under any other name is refused and stays as it was; a name alone
+// is a file in the current folder, and messages show it as typed.
+TEST_F(CliSplit, OutputPaths) {
+  TempDir dir;
+  const std::string log = ReadFile(*dir_ / "mjscore.txt");
+  WriteFile(dir / "a.txt", log);
+  mkdir((dir / "sub").c_str(), 0755);
+  ASSERT_EQ(symlink("a.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(link((dir / "a.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+  const std::vector<std::string> before = testing_support::ListFolder(dir.path());
+  for (const std::string& out :
+       std::vector<std::string>{"./a.txt", "sub/../a.txt", "link.txt", "hard.txt", dir / "a.txt", dir.path() + "//a.txt"}) {
+    Result r = RunCli(dir, {"split", "a.txt", out, "--kind", "3", "--any-user", "--whole-period"}, dir.path());
+    EXPECT_EQ(r.status, 3) << out;
+    EXPECT_EQ(r.out, "mjscoreと保存先が同じです\n") << out;
+    EXPECT_TRUE(ReadFile(dir / "a.txt") == log) << out;
+    EXPECT_EQ(testing_support::ListFolder(dir.path()), before) << out;
+  }
+
+  Result r = RunCli(dir, {"split", "a.txt", "out.txt", "--kind", "3", "--any-user", "--whole-period"}, dir.path());
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(Exists(dir / "out.txt"));
+  mkdir((dir / "taken.txt").c_str(), 0755);
+  r = RunCli(dir, {"split", "a.txt", "taken.txt", "--kind", "3", "--any-user", "--whole-period"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ファイル taken.txt を作成できません\n");
 }
 
 TEST_F(CliSplit, FailuresGoToStandardErrorAndExit1) {
@@ -281,7 +310,7 @@ TEST_F(CliOthers, SplitCountRefusalsAndFailures) {
        "0試合です。試合数をチェックしてください。\n１つのファイルに保存する試合数は最低10試合です。\n",
        ""},
       {{"split-count", in, out, "--per", "9"}, 3, "１つのファイルに保存する試合数は最低10試合です。\n", ""},
-      {{"split-count", in, dir / "piece.TXT"}, 3, "", ""},
+      {{"split-count", in, dir / "piece.TXT"}, 3, "", "OUT must end in \".txt\": " + (dir / "piece.TXT") + "\n"},
       {{"split-count", in, out, "--games", "abc", "--per", "x"}, 1, "", "'abc' は整数ではありません\n"},
       {{"split-count", in, out, "--per", "😀"}, 1, "", "'?' は整数ではありません\n"},
       {{"split-count", dir / "none.txt", out, "--games", "5"}, 1, "", "ファイル " + (dir / "none.txt") + " は開けません\n"},
@@ -376,6 +405,22 @@ TEST_F(CliOthers, ReplaceHandleName) {
     EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(ReadFile(out) == before);
   }
+
+  // Both names are needed, even when empty: a forgotten one would cut the
+  // other out of every line.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"replace-hn", in, dir / "m.txt", "--old", old_utf8},
+        std::vector<std::string>{"replace-hn", in, dir / "m.txt", "--new", new_name},
+        std::vector<std::string>{"replace-hn", in, dir / "m.txt"}}) {
+    r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 2) << testing::PrintToString(args);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("--"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(Exists(dir / "m.txt"));
+  r = RunCli(dir, {"replace-hn", in, dir / "m.txt", "--old", "nobody_here", "--new", ""});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "m.txt") == before);
 
   // Warnings; a name CP932 cannot hold writes nothing and exits 3.
   r = RunCli(dir, {"replace-hn", in, dir / "w.txt", "--old", "a b", "--new", "ソ"});

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -242,6 +243,18 @@ TEST_F(ConditionalSplit, ChecksRefuseWithTheFirstProblem) {
        "保存先のディレクトリが存在しません"},
       {"output in subfolder", [&](SplitRequest& r) { r.output_path = dir / "folder/out.txt"; }, ""},
       {"same paths", [&](SplitRequest& r) { r.output_path = r.input_path; }, "mjscoreと保存先が同じです"},
+      {"bare output name from the command line",
+       [](SplitRequest& r) {
+         r.output_path = "out.txt";
+         r.bare_output_in_current_folder = true;
+       },
+       ""},
+      {"empty output from the command line",
+       [](SplitRequest& r) {
+         r.output_path = "";
+         r.bare_output_in_current_folder = true;
+       },
+       "保存先のディレクトリが存在しません"},
       {"no kind", [](SplitRequest& r) { r.kinds = {}; }, "対戦・卓種類をチェックしてください"},
       {"only CheckBox14",
        [](SplitRequest& r) {
@@ -269,6 +282,52 @@ TEST_F(ConditionalSplit, ChecksRefuseWithTheFirstProblem) {
     EXPECT_EQ(passed, c.message.empty()) << c.what;
     EXPECT_EQ(s.shown, c.message.empty() ? Lines{} : Lines{c.message}) << c.what;
   }
+}
+
+// The log under another name is the log all the same: saving over it would
+// lose every game not selected. Names of other files, or of none yet, pass.
+TEST_F(ConditionalSplit, TheLogUnderAnyOtherNameIsRefused) {
+  const std::string log = Crlf(Game("東風戦：ランキング卓", "2016/01/01 10:00", "[1]a R1 [2]b R1"));
+  WriteFile(dir / "a.txt", log);
+  WriteFile(dir / "copy.txt", log);
+  mkdir((dir / "x").c_str(), 0755);
+  ASSERT_EQ(symlink((dir / "a.txt").c_str(), (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("a.txt", (dir / "relative-link.txt").c_str()), 0);
+  ASSERT_EQ(symlink((dir / "link.txt").c_str(), (dir / "link-to-link.txt").c_str()), 0);
+  ASSERT_EQ(link((dir / "a.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+  ASSERT_EQ(symlink(dir.path().c_str(), (dir / "folder-link").c_str()), 0);
+  struct Case {
+    std::string output;
+    bool same;
+  } cases[] = {
+      {dir.path() + "/./a.txt", true},
+      {dir / "x/../a.txt", true},
+      {dir.path() + "//a.txt", true},
+      {dir / "link.txt", true},
+      {dir / "relative-link.txt", true},
+      {dir / "link-to-link.txt", true},
+      {dir / "hard.txt", true},
+      {dir / "folder-link/a.txt", true},
+      {dir / "copy.txt", false},
+      {dir / "new.txt", false},
+      {dir / "x/a.txt", false},
+  };
+  for (const Case& c : cases) {
+    SplitRequest r = request;
+    r.input_path = dir / "a.txt";
+    r.output_path = c.output;
+    r.kinds[0] = true;
+    RecordingSink s;
+    EXPECT_EQ(pokunari::CheckSplitInputs(r, s), !c.same) << c.output;
+    EXPECT_EQ(s.shown, c.same ? Lines{"mjscoreと保存先が同じです"} : Lines{}) << c.output;
+  }
+  // The other way round: the log named through a link, the output plainly.
+  SplitRequest r = request;
+  r.input_path = dir / "link.txt";
+  r.output_path = dir / "a.txt";
+  RecordingSink s;
+  EXPECT_FALSE(pokunari::CheckSplitInputs(r, s));
+  EXPECT_EQ(ReadFile(dir / "a.txt"), log);
 }
 
 }  // namespace

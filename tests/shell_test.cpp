@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
 #include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
@@ -15,6 +17,8 @@
 #include <QTest>
 #include <QUrl>
 #include <memory>
+
+#include <unistd.h>
 
 #include "shell/Dialogs.h"
 #include "shell/Unit1.h"
@@ -227,6 +231,26 @@ class TestWindow : public QObject {
     QCOMPARE(Texts(), QStringList{U("指定されたmjscoreが存在しません")});
     QVERIFY(!Exists(Path("pokunari_1.txt")));
     QVERIFY(!Exists(Path("out.txt")));
+  }
+
+  void theLogUnderAnotherNameIsRefused() {
+    const std::string log = Crlf(Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1"));
+    WriteFile(Path("a.txt"), log);
+    QDir().mkpath(QPath("out"));
+    QVERIFY(QFile::link(QPath("a.txt"), QPath("link.txt")));
+    QCOMPARE(::link(Path("a.txt").c_str(), Path("hard.txt").c_str()), 0);
+    auto form = NewForm();
+    Type(*form, "Edit10", QPath("a.txt"));
+    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
+    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
+    for (const char* name : {"out/../a.txt", "./a.txt", "link.txt", "hard.txt"}) {
+      shown.clear();
+      Type(*form, "Edit11", QPath(name));
+      Click(*form, "Button7");
+      QCOMPARE(Texts(), QStringList{U("mjscoreと保存先が同じです")});
+      QVERIFY(ReadFile(Path("a.txt")) == log);
+    }
+    QVERIFY(!Exists(Path("pokunari_1.txt")));
   }
 
   void brokenSettingsFileShowsTheErrorAndKeepsWhatWasRead() {

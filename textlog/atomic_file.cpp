@@ -20,6 +20,7 @@
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/memory_files.h"
 
 namespace textlog {
 namespace {
@@ -86,6 +87,12 @@ mode_t CurrentUmask() {
 AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffer()) {
   if (path.empty()) {
     Fail();
+    return;
+  }
+  if (MemoryFiles::Active()) {
+    in_memory_ = true;
+    target_ = path;
+    if (path.back() == '/') Fail();
     return;
   }
   target_ = FollowLinks(path);
@@ -224,6 +231,11 @@ void AtomicFile::HandOver(bool more) {
     used_ = 0;
     return;
   }
+  if (in_memory_) {
+    memory_bytes_.append(buffer_.get(), used_);
+    used_ = 0;
+    return;
+  }
   if (!writer_) {
     try {
       auto writer = std::make_unique<Writer>();
@@ -270,6 +282,10 @@ void AtomicFile::Write(std::string_view bytes) {
 }
 
 void AtomicFile::StartCommit(Flush flush) {
+  if (in_memory_) {
+    HandOver(false);
+    return;
+  }
   const bool at_once = flush == Flush::kAtOnce;
   if (writer_ && used_ > 0) HandOver(false);
   if (writer_) {
@@ -288,11 +304,17 @@ void AtomicFile::Settle() {
   GiveBack(std::move(buffer_));
 }
 
-bool AtomicFile::FlushFileSystem() { return !failed_ && fd_ >= 0 && SyncFileSystem(fd_); }
+bool AtomicFile::FlushFileSystem() { return !failed_ && !in_memory_ && fd_ >= 0 && SyncFileSystem(fd_); }
 
 std::string AtomicFile::Folder() const { return std::string(FolderPart(target_)); }
 
 void AtomicFile::FinishCommit(bool sync_folder) {
+  if (in_memory_) {
+    if (failed_) ThrowCannotCreate(path_);
+    MemoryFiles::Active()->files[target_] = std::move(memory_bytes_);
+    in_memory_ = false;
+    return;
+  }
   JoinWriter();
   if (!writer_syncs_) {
     if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail();

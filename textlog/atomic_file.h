@@ -98,6 +98,8 @@ class AtomicFile {
   std::unique_ptr<Writer> writer_;
   bool writer_syncs_ = false;  // the writer thread flushes the file to disk
   bool flushed_ = false;       // on disk already
+  bool in_memory_ = false;     // a MemoryFiles file: the bytes gather in `memory_bytes_`
+  std::string memory_bytes_;
 };
 
 // Puts finished files in place a batch at a time, for an operation that

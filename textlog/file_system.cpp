@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "textlog/failure.h"
+#include "textlog/memory_files.h"
 
 namespace textlog {
 
@@ -14,11 +15,20 @@ std::string_view FolderPart(std::string_view path) {
 }
 
 bool FileExists(const std::string& path) {
+  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->files.count(path) > 0;
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+  if (MemoryFiles::Active()) return a == b && FileExists(a);
+  struct stat sa, sb;
+  return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool FolderExists(const std::string& path) {
+  if (MemoryFiles::Active()) return !path.empty();
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }

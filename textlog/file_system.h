@@ -13,6 +13,10 @@ std::string_view FolderPart(std::string_view path);
 // Exists and is not a folder.
 bool FileExists(const std::string& path);
 
+// Both paths name one existing file, however spelt (another folder path,
+// a symbolic link, a hard link). False when either does not exist.
+bool SameFile(const std::string& a, const std::string& b);
+
 // Exists and is a folder. The empty path never is.
 bool FolderExists(const std::string& path);
 

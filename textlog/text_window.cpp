@@ -9,6 +9,7 @@
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/memory_files.h"
 
 namespace textlog {
 namespace {
@@ -32,8 +33,14 @@ void TextWindow::ResetHighWaterMark() { high_water.store(0, std::memory_order_re
 std::size_t TextWindow::UsualCapacity() { return 2 * chunk; }
 
 TextWindow::TextWindow(const std::string& path) : path_(path) {
-  std::size_t file_size = 0;
-  fd_ = OpenForReading(path, &file_size);
+  if (MemoryFiles* memory = MemoryFiles::Active()) {
+    const auto file = memory->files.find(path);
+    if (file == memory->files.end()) ThrowCannotOpen(path);
+    memory_ = &file->second;
+  } else {
+    std::size_t file_size = 0;
+    fd_ = OpenForReading(path, &file_size);
+  }
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
   NoteCapacity(capacity_);
@@ -53,6 +60,8 @@ TextWindow TextWindow::FromBytes(std::string_view bytes) {
 
 TextWindow::TextWindow(TextWindow&& o) noexcept
     : fd_(o.fd_),
+      memory_(o.memory_),
+      memory_read_(o.memory_read_),
       path_(std::move(o.path_)),
       data_(std::move(o.data_)),
       capacity_(o.capacity_),
@@ -68,7 +77,15 @@ TextWindow::~TextWindow() {
 
 void TextWindow::ReadMore() {
   for (;;) {
-    const ssize_t n = read(fd_, data_.get() + size_, std::min(capacity_ - size_, chunk));
+    const std::size_t room = std::min(capacity_ - size_, chunk);
+    ssize_t n = 0;
+    if (memory_) {
+      n = static_cast<ssize_t>(std::min(room, memory_->size() - memory_read_));
+      std::memcpy(data_.get() + size_, memory_->data() + memory_read_, static_cast<std::size_t>(n));
+      memory_read_ += static_cast<std::size_t>(n);
+    } else {
+      n = read(fd_, data_.get() + size_, room);
+    }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) ThrowCannotOpen(path_);
     if (n == 0) {

@@ -57,6 +57,8 @@ class TextWindow {
   void ReadMore();
 
   int fd_ = -1;
+  const std::string* memory_ = nullptr;  // the file's bytes, for a MemoryFiles file
+  std::size_t memory_read_ = 0;
   std::string path_;
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;

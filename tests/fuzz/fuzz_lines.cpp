@@ -1,45 +1,43 @@
 // The line splitter and the saver on any bytes: the reader, the window's
 // scans and a save and a load all agree with the splitting rules.
-#include <unistd.h>
+#include <algorithm>
 
 #include "tests/fuzz/fuzz_support.h"
-#include "tests/test_support.h"
 #include "textlog/line_list.h"
 #include "textlog/line_reader.h"
 #include "textlog/log_scan.h"
+#include "textlog/memory_files.h"
 #include "textlog/score_log.h"
-
-namespace {
-
-const testing_support::TempDir& Dir() {
-  static testing_support::TempDir dir;
-  return dir;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  const std::size_t chunk = data[0] % 24 + 1;
+  // Half the inputs read a few bytes at a time, the others up to 4 KiB.
+  const std::size_t chunk = data[0] < 128 ? data[0] % 24 + 1 : 25 + (data[0] - 128) * 32;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // Every window reads `chunk` bytes at a time, so that lines, breaks and
+  // markers cross its edge.
+  textlog::TextWindow::SetChunkForTesting(chunk);
   const std::vector<std::string> want = reference::Lines(bytes);
 
   const textlog::LineList list = textlog::SplitLines(bytes);
-  FUZZ_CHECK(std::vector<std::string>(list.Lines().begin(), list.Lines().end()) == want);
+  const auto same_lines = [&want](const textlog::LineList& l) {
+    return std::equal(l.Lines().begin(), l.Lines().end(), want.begin(), want.end());
+  };
+  FUZZ_CHECK(same_lines(list));
 
-  // Saved and loaded again: the same lines, each followed by CR LF.
-  const std::string path = Dir() / "lines.txt";
+  // Saved and loaded again (files in memory): the same lines, each
+  // followed by CR LF.
+  textlog::MemoryFiles files;
+  const std::string path = "lines.txt";
   textlog::SaveLines(list, path);
   std::string crlf;
   for (const std::string& line : want) crlf += line + "\r\n";
-  FUZZ_CHECK(testing_support::ReadFile(path) == crlf);
+  FUZZ_CHECK(files.files.at(path) == crlf);
   const textlog::LineList again = textlog::LoadLines(path);
-  FUZZ_CHECK(std::vector<std::string>(again.Lines().begin(), again.Lines().end()) == want);
+  FUZZ_CHECK(same_lines(again));
 
-  // The window's scans, reading `chunk` bytes at a time, find the same
-  // marker lines as testing each line.
-  testing_support::WriteFile(path, bytes);
-  textlog::TextWindow::SetChunkForTesting(chunk);
+  // The window's scans find the same marker lines as testing each line.
+  files.files[path] = bytes;
   for (bool begins : {false, true}) {
     std::vector<std::size_t> expected;
     for (std::size_t i = 0; i < want.size(); ++i) {

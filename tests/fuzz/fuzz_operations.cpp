@@ -1,14 +1,13 @@
 // Each operation driven by one input: a few bytes choose the operation and
 // its request, the rest is the log (two logs for the merge). The operation
-// runs on files, reading the log a few bytes at a time, and must end
+// runs on files held in memory, reading the log a few bytes at a time, and
+// must end
 // normally or with the one failure exception, exactly as the plain
 // in-memory reference does, with the same output bytes and messages; and
 // what must hold whatever the input holds: the pieces of a split by count
 // joined give the log's lines, a merge writes only whole games of its
 // inputs, a conditional split a subsequence of whole games, a replacement
 // with equal names changes nothing.
-#include <unistd.h>
-
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
@@ -18,19 +17,18 @@
 #include "tests/test_support.h"
 #include "textlog/failure.h"
 #include "textlog/handle_name.h"
+#include "textlog/memory_files.h"
 #include "textlog/text_window.h"
 
 namespace {
 
-using testing_support::Exists;
-using testing_support::ReadFile;
 using testing_support::RecordingSink;
-using testing_support::WriteFile;
 
-const testing_support::TempDir& Dir() {
-  static testing_support::TempDir dir;
-  return dir;
-}
+// The files of one run, in memory.
+textlog::MemoryFiles* files = nullptr;
+void WriteFile(const std::string& path, const std::string& bytes) { files->files[path] = bytes; }
+bool Exists(const std::string& path) { return files->files.count(path) > 0; }
+std::string ReadFile(const std::string& path) { return files->files.at(path); }
 
 template <typename F>
 std::string Failure(F body) {
@@ -70,8 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int operation = data[0] % 6;
   textlog::TextWindow::SetChunkForTesting(data[1] % 48 + 1);
   std::string rest(reinterpret_cast<const char*>(data) + 8, size - 8);
-  const std::string in = Dir() / "in.txt", out = Dir() / "out.txt";
-  for (const std::string& name : testing_support::ListFolder(Dir().path())) unlink((Dir() / name).c_str());
+  textlog::MemoryFiles memory;
+  files = &memory;
+  const std::string in = "in.txt", out = "out.txt";
 
   switch (operation) {
     case 0: {  // conditional split
@@ -100,11 +99,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const long long per_file = 10 + data[2] % 4;
       RecordingSink sink;
       const std::string failure =
-          Failure([&] { pokunari::SplitByCount("1", std::to_string(per_file), Dir() / "p.txt", in, sink); });
+          Failure([&] { pokunari::SplitByCount("1", std::to_string(per_file), "p.txt", in, sink); });
       std::vector<std::string> pieces;
       std::string joined;
-      for (int p = 1; Exists(Dir() / testing_support::PieceName(p)); ++p) {
-        pieces.push_back(ReadFile(Dir() / testing_support::PieceName(p)));
+      for (int p = 1; Exists(testing_support::PieceName(p)); ++p) {
+        pieces.push_back(ReadFile(testing_support::PieceName(p)));
         joined += pieces.back();
       }
       Compare(reference::SplitByCount(rest, per_file), pieces, sink.shown, failure);
@@ -123,9 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t cut = std::min<std::size_t>(rest.size(), (data[2] | data[3] << 8) % (rest.size() + 1));
       const std::string a = rest.substr(0, cut), b = rest.substr(cut);
       WriteFile(in, a);
-      WriteFile(Dir() / "b.txt", b);
+      WriteFile("b.txt", b);
       RecordingSink sink;
-      const std::string failure = Failure([&] { pokunari::MergeScoreLogs(in, Dir() / "b.txt", out, sink); });
+      const std::string failure = Failure([&] { pokunari::MergeScoreLogs(in, "b.txt", out, sink); });
       const std::string written = failure.empty() ? ReadFile(out) : "";
       Compare(reference::Merge(a, b), {written}, sink.shown, failure);
       FUZZ_CHECK(failure.empty() || !Exists(out));
@@ -148,5 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   textlog::TextWindow::SetChunkForTesting(0);
+  files = nullptr;
   return 0;
 }

@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) and runs each for SECONDS (default 20),
 # starting from the seed corpus in tests/fuzz/corpus/TARGET. Prints each
-# target's executions and findings; exits 1 when any target found anything
+# target's executions, executions a second and findings; exits 1 when any
+# target found anything
 # (the input that did is left in build-fuzz/findings/).
 #
 #   tests/fuzz/run.sh            20 s a target, as the test command does
@@ -19,12 +20,12 @@ cmake --build "$build" -j"$(nproc)" --target fuzz_lines fuzz_parse fuzz_operatio
 
 mkdir -p "$build/findings"
 status=0
-printf '%-18s %12s %9s\n' target executions findings
+printf '%-18s %12s %10s %9s\n' target executions 'per second' findings
 for target in lines parse operations; do
   work=$build/corpus/$target
   mkdir -p "$work"
   log=$build/fuzz_$target.log
-  # Files go to a tmpfs: the operations flush every file they save to disk.
+  # The targets keep their files in memory; a tmpfs for anything else.
   if TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
       -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -artifact_prefix="$build/findings/$target-" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
@@ -34,7 +35,8 @@ for target in lines parse operations; do
     status=1
   fi
   runs=$(grep -m1 'stat::number_of_executed_units' "$log" | awk '{ print $2 }')
-  printf '%-18s %12s %9s\n' "fuzz_$target" "${runs:-?}" "$findings"
+  rate=$(grep -m1 'stat::average_exec_per_sec' "$log" | awk '{ print $2 }')
+  printf '%-18s %12s %10s %9s\n' "fuzz_$target" "${runs:-?}" "${rate:-?}" "$findings"
   [ "$findings" = 0 ] || tail -n 30 "$log" >&2
 done
 exit $status
