@@ -3,9 +3,15 @@
 // Every text the window would show in a message box goes to standard output,
 // one line each, in order. A failure the window would show in its error box
 // goes to standard error with exit status 1; a usage error exits 2; a request
-// refused by a check exits 3.
+// refused by a check exits 3. On a terminal, standard error shows how far
+// the input has been read; Ctrl+C stops the operation as a failure there
+// (nothing at the output path changes), says so and exits 130.
 #include <CLI/CLI.hpp>
+#include <signal.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -30,6 +36,55 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitRefused = 3;
 constexpr int kExitOutOfOrder = 4;
+constexpr int kExitStopped = 130;  // as a shell reports a process ended by Ctrl+C
+
+volatile std::sig_atomic_t interrupted = 0;
+extern "C" void OnInterrupt(int) { interrupted = 1; }
+
+// Ctrl+C asks the running operation to stop at its next read; a read that
+// waits (a pipe) is interrupted, not restarted.
+void CatchInterrupt() {
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+// One line on standard error, redrawn as the percentage grows, only when
+// standard error is a terminal; gone again at the end.
+class TerminalProgress : public pokunari::Progress {
+ public:
+  explicit TerminalProgress(const char* what) : what_(what), shown_(isatty(STDERR_FILENO) == 1) {}
+  ~TerminalProgress() override {
+    if (drawn_) std::fputs("\r\033[K", stderr);
+  }
+  TerminalProgress(const TerminalProgress&) = delete;
+  TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+  bool Continue(std::uint64_t done, std::uint64_t total) override {
+    if (interrupted) return false;
+    if (!shown_) return true;
+    const long long step = total > 0 ? static_cast<long long>(done * 100 / total) : static_cast<long long>(done >> 20);
+    if (step == last_) return true;
+    last_ = step;
+    if (total > 0) {
+      std::fprintf(stderr, "\r%s %lld%% (%llu / %llu MB)\033[K", what_, step,
+                   static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
+    } else {
+      std::fprintf(stderr, "\r%s %lld MB\033[K", what_, step);
+    }
+    std::fflush(stderr);
+    drawn_ = true;
+    return true;
+  }
+
+ private:
+  const char* what_;
+  bool shown_;
+  bool drawn_ = false;
+  long long last_ = -1;
+};
 
 class StdoutSink : public MessageSink {
  public:
@@ -95,7 +150,8 @@ int RunSplit(const SplitOptions& o) {
   StdoutSink sink;
   if (!pokunari::CheckSplitInputs(request, sink)) return kExitRefused;
   if (!pokunari::CheckSplitCriteria(request, sink)) return kExitRefused;
-  pokunari::RunConditionalSplit(request, sink);
+  TerminalProgress progress("条件分割");
+  pokunari::RunConditionalSplit(request, sink, &progress);
   return kExitOk;
 }
 
@@ -134,7 +190,9 @@ void AddCount(CLI::App& app, PathOptions& o, std::function<int()>& action) {
   cmd->add_option("IN", o.in, "the score log to read")->required();
   cmd->callback([&o, &action] {
     action = [&o] {
-      std::cout << pokunari::CountGames(o.in) << '\n';
+      TerminalProgress progress("試合数チェック");
+      const long long games = pokunari::CountGames(o.in, -1, &progress);
+      std::cout << games << '\n';
       return kExitOk;
     };
   });
@@ -156,7 +214,10 @@ void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) 
       const std::string count_text =
           o.games_given ? textlog::Utf8ToCp932Lossy(o.games) : std::to_string(pokunari::CountGames(o.in, 1));
       StdoutSink sink;
-      if (pokunari::SplitByCount(count_text, textlog::Utf8ToCp932Lossy(o.per), o.out, o.in, sink)) return kExitOk;
+      TerminalProgress progress("試合数分割");
+      if (pokunari::SplitByCount(count_text, textlog::Utf8ToCp932Lossy(o.per), o.out, o.in, sink, &progress)) {
+        return kExitOk;
+      }
       // The window refuses such a name without a word; here it is said why.
       if (sink.shown == 0) std::cerr << "OUT must end in \".txt\": " << textlog::ShowableUtf8(o.out) << '\n';
       return kExitRefused;
@@ -170,7 +231,8 @@ void AddCheckOrder(CLI::App& app, PathOptions& o, std::function<int()>& action) 
   cmd->callback([&o, &action] {
     action = [&o] {
       StdoutSink sink;
-      return pokunari::CheckOrder(o.in, sink) ? kExitOk : kExitOutOfOrder;
+      TerminalProgress progress("正規順チェック");
+      return pokunari::CheckOrder(o.in, sink, &progress) ? kExitOk : kExitOutOfOrder;
     };
   });
 }
@@ -183,7 +245,8 @@ void AddMerge(CLI::App& app, PathOptions& o, std::function<int()>& action) {
   cmd->callback([&o, &action] {
     action = [&o] {
       StdoutSink sink;
-      pokunari::MergeScoreLogs(o.a, o.b, o.out, sink);
+      TerminalProgress progress("mjscore結合");
+      pokunari::MergeScoreLogs(o.a, o.b, o.out, sink, &progress);
       return kExitOk;
     };
   });
@@ -201,7 +264,8 @@ void AddReplaceName(CLI::App& app, PathOptions& o, std::function<int()>& action)
       StdoutSink sink;
       // A name CP932 cannot hold ends the replacement after its warning,
       // with nothing written: a refusal.
-      return pokunari::ReplaceHandleName(NameBytes(o.old_name), NameBytes(o.new_name), o.in, o.out, sink)
+      TerminalProgress progress("HN置換");
+      return pokunari::ReplaceHandleName(NameBytes(o.old_name), NameBytes(o.new_name), o.in, o.out, sink, &progress)
                  ? kExitOk
                  : kExitRefused;
     };
@@ -234,11 +298,15 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
+  CatchInterrupt();
   try {
     return action();
   } catch (const UsageError& e) {
     std::cerr << e.message << '\n';
     return kExitUsage;
+  } catch (const textlog::Stopped& s) {
+    std::cerr << s.message() << '\n';
+    return kExitStopped;
   } catch (const textlog::Failure& f) {
     std::cerr << f.message() << '\n';
     return kExitFailure;

@@ -210,13 +210,15 @@ class Selector {
 
 }  // namespace
 
-void RunConditionalSplit(const SplitRequest& request, MessageSink& sink) {
+void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progress* progress) {
   // One pass over the log, one game block in memory at a time; runs of
   // selected blocks are copied as they stand. The output goes to a temporary
   // file that replaces the output path only after the last block: a failure
   // anywhere leaves no output, as if the selected games had been saved in
   // one go at the end.
   textlog::TextWindow log(request.input_path);
+  textlog::ProgressMeter meter(progress);
+  log.ReportTo(&meter);
   textlog::AtomicFile output(request.output_path);
   textlog::RangeWriter writer(output);
   Selector selector(request);

@@ -63,6 +63,6 @@ bool CheckSplitCriteria(const SplitRequest& request, MessageSink& sink);
 // to the output path (an empty file when none matched) and shows
 // "<n>試合コピーしました". Repeats none of the checks. Failures throw
 // textlog::Failure; nothing is written before the save.
-void RunConditionalSplit(const SplitRequest& request, MessageSink& sink);
+void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace pokunari

@@ -14,8 +14,10 @@ using textlog::DateTime;
 using textlog::Pos;
 using textlog::TextWindow;
 
-bool CheckOrder(const std::string& path, MessageSink& sink) {
+bool CheckOrder(const std::string& path, MessageSink& sink, Progress* progress) {
   TextWindow log(path);
+  textlog::ProgressMeter meter(progress);
+  log.ReportTo(&meter);
   // The previous game's start, already converted: a conversion failure
   // always names the current game's text.
   DateTime previous = textlog::ParseDateTime("1995/12/12 12:12:00");
@@ -69,11 +71,14 @@ struct GameSource {
 }  // namespace
 
 void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const std::string& output_path,
-                    MessageSink& sink) {
+                    MessageSink& sink, Progress* progress) {
   // Both logs are open before anything is written, and the output replaces
   // its path only at the end: it may be one of the inputs.
   GameSource a(path_a);
   GameSource b(path_b);
+  textlog::ProgressMeter meter(progress);
+  a.log.ReportTo(&meter);
+  b.log.ReportTo(&meter);
   textlog::AtomicFile output(output_path);
   textlog::RangeWriter writer(output);
 

@@ -11,13 +11,13 @@ namespace pokunari {
 // Reports every game that starts earlier than the game before it (the first
 // game is measured against 1995/12/12 12:12:00), then the verdict. Returns
 // true for "正規順に並んでます。OKです。", false for "だめっぽい".
-bool CheckOrder(const std::string& path, MessageSink& sink);
+bool CheckOrder(const std::string& path, MessageSink& sink, Progress* progress = nullptr);
 
 // Writes the games of both logs interleaved by start minute to `output_path`;
 // when the current games of both start in the same minute, the first log's
 // is written and the second log's dropped. Shows "ソート終了". Both logs are
 // read whole before anything is written, so the output may be an input.
 void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const std::string& output_path,
-                    MessageSink& sink);
+                    MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace pokunari

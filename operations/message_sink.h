@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "textlog/progress.h"
+
 namespace pokunari {
 
 class MessageSink {
@@ -13,5 +15,9 @@ class MessageSink {
   // `text` is UTF-8. Returns when the user has closed the message.
   virtual void Show(const std::string& text) = 0;
 };
+
+// Told how far an operation has read; may stop it (the operation then throws
+// textlog::Stopped). Every operation takes one, or null.
+using Progress = textlog::Progress;
 
 }  // namespace pokunari

@@ -91,7 +91,8 @@ std::string ReplaceNameInLine(std::string_view line_in, std::string_view old_nam
 }
 
 bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::optional<std::string>& new_name,
-                       const std::string& input_path, const std::string& output_path, MessageSink& sink) {
+                       const std::string& input_path, const std::string& output_path, MessageSink& sink,
+                       Progress* progress) {
   if (!old_name || !textlog::HandleNameIsValid(*old_name)) sink.Show("ＨＮに誤りがあります");
   if (!new_name || !textlog::HandleNameIsValid(*new_name)) sink.Show("ＨＮに誤りがあります");
   // The rules only warn; but a name CP932 cannot hold cannot stand in a log,
@@ -102,6 +103,8 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
   // they stand; each line holding it is edited. The output replaces its path
   // only at the end, so it may be the input itself.
   textlog::TextWindow input(input_path);
+  textlog::ProgressMeter meter(progress);
+  input.ReportTo(&meter);
   textlog::AtomicFile output(output_path);
   textlog::RangeWriter writer(output);
   const std::string pattern = *old_name + " ";

@@ -30,6 +30,7 @@ std::string ReplaceNameInLine(std::string_view line, std::string_view old_name, 
 // returned. The input is read whole before the output is written, so the two
 // paths may be the same.
 bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::optional<std::string>& new_name,
-                       const std::string& input_path, const std::string& output_path, MessageSink& sink);
+                       const std::string& input_path, const std::string& output_path, MessageSink& sink,
+                       Progress* progress = nullptr);
 
 }  // namespace pokunari

@@ -12,8 +12,10 @@ namespace pokunari {
 
 using textlog::Pos;
 
-long long CountGames(const std::string& input_path, long long enough) {
+long long CountGames(const std::string& input_path, long long enough, Progress* progress) {
   textlog::TextWindow log(input_path);
+  textlog::ProgressMeter meter(progress);
+  log.ReportTo(&meter);
   long long games = 0;
   for (Pos from = 0; games != enough;) {
     const Pos at = textlog::FindMarkerLine(log, from, textlog::kKeepNothing, true);
@@ -25,7 +27,7 @@ long long CountGames(const std::string& input_path, long long enough) {
 }
 
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
-                  const std::string& input_path, MessageSink& sink) {
+                  const std::string& input_path, MessageSink& sink, Progress* progress) {
   const long long games = textlog::ToInteger(count_text);
   const long long per_file = textlog::ToInteger(per_file_text);
   const long long length = static_cast<long long>(output_path.size());
@@ -37,6 +39,8 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   const std::string base(textlog::Sub(output_path, 1, length - 4));
 
   textlog::TextWindow log(input_path);
+  textlog::ProgressMeter meter(progress);
+  log.ReportTo(&meter);
   if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);  // no line to read
 
   // Pieces are written one after the other while the log is read. A piece

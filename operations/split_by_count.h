@@ -11,7 +11,7 @@ namespace pokunari {
 // The number of lines that begin with the marker, counting no further than
 // `enough` (a caller that only needs to know whether there is a game stops at
 // the first one). Throws when the log cannot be opened.
-long long CountGames(const std::string& input_path, long long enough = -1);
+long long CountGames(const std::string& input_path, long long enough = -1, Progress* progress = nullptr);
 
 // Cuts the log into files base1.txt, base2.txt, ... of `per_file` games each
 // (base: the output path without its ".txt"). `count_text` only gates the
@@ -21,6 +21,6 @@ long long CountGames(const std::string& input_path, long long enough = -1);
 // shown); true after "分割が終了しました。". Pieces are saved one after the
 // other, so on a failure the pieces saved before it stay.
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
-                  const std::string& input_path, MessageSink& sink);
+                  const std::string& input_path, MessageSink& sink, Progress* progress = nullptr);
 
 }  // namespace pokunari

@@ -5,6 +5,9 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <cmath>
 #include <set>
@@ -27,8 +30,9 @@ struct Result {
   std::string out, err;
 };
 
-// Runs the CLI in `cwd` (default: the test's own folder).
-Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
+// Starts the CLI in `cwd` (default: the test's own folder), its output going
+// to files in `dir`; -1 when it cannot start.
+pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
   std::vector<std::string> all = {POKUNARI_CLI};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -41,9 +45,16 @@ Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const st
   posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   pid_t pid;
-  Result r;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) return r;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? pid : -1;
+}
+
+// Waits for the CLI started by StartCli and collects what it wrote.
+Result FinishCli(const TempDir& dir, pid_t pid) {
+  Result r;
+  if (pid < 0) return r;
+  const std::string out = dir / ".stdout", err = dir / ".stderr";
   int status = 0;
   waitpid(pid, &status, 0);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -52,6 +63,10 @@ Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const st
   unlink(out.c_str());
   unlink(err.c_str());
   return r;
+}
+
+Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
+  return FinishCli(dir, StartCli(dir, args, cwd));
 }
 
 // The header kind (generator's numbering) each check box searches for.
@@ -364,6 +379,30 @@ TEST_F(CliOthers, MergeOfOverlappingLogs) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ファイル " + (dir / "none.txt") + " は開けません\n");
   EXPECT_FALSE(Exists(dir / "out2.txt"));
+}
+
+// Ctrl+C while the log is still coming down a pipe: the split stops where it
+// is, says so, exits 130 and leaves the earlier output and no temporary file.
+TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "in.txt").c_str(), 0600), 0);
+  WriteFile(dir / "out.txt", "earlier\r\n");
+  const pid_t pid = StartCli(dir, {"split", dir / "in.txt", dir / "out.txt", "--kind", "3", "--any-user", "--whole-period"});
+  ASSERT_GT(pid, 0);
+  // Opening the pipe waits for the CLI to open it: past that, it handles Ctrl+C.
+  const int fd = open((dir / "in.txt").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 300000);
+  ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+  kill(pid, SIGINT);
+  // The pipe stays open until the CLI has ended: it cannot finish normally.
+  const Result r = FinishCli(dir, pid);
+  close(fd);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "中止しました\n");
+  EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
 }
 
 TEST_F(CliOthers, ReplaceHandleName) {

@@ -10,6 +10,7 @@
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/memory_files.h"
+#include "textlog/progress.h"
 
 namespace textlog {
 namespace {
@@ -37,9 +38,11 @@ TextWindow::TextWindow(const std::string& path) : path_(path) {
     const auto file = memory->files.find(path);
     if (file == memory->files.end()) ThrowCannotOpen(path);
     memory_ = &file->second;
+    file_size_ = memory_->size();
   } else {
     std::size_t file_size = 0;
     fd_ = OpenForReading(path, &file_size);
+    file_size_ = file_size;
   }
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
@@ -62,6 +65,9 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
     : fd_(o.fd_),
       memory_(o.memory_),
       memory_read_(o.memory_read_),
+      file_size_(o.file_size_),
+      read_(o.read_),
+      meter_(o.meter_),
       path_(std::move(o.path_)),
       data_(std::move(o.data_)),
       capacity_(o.capacity_),
@@ -86,12 +92,19 @@ void TextWindow::ReadMore() {
     } else {
       n = read(fd_, data_.get() + size_, room);
     }
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      // A signal (Ctrl+C in a terminal) may have asked to stop.
+      if (meter_) meter_->Check();
+      continue;
+    }
     if (n < 0) ThrowCannotOpen(path_);
     if (n == 0) {
       complete_ = true;
+      if (meter_) meter_->Check();  // the last word, also on an empty read
       return;
     }
+    read_ += static_cast<std::uint64_t>(n);
+    if (meter_) meter_->Read(static_cast<std::uint64_t>(n));
     // A NUL byte ends the text.
     const void* nul = std::memchr(data_.get() + size_, '\0', static_cast<std::size_t>(n));
     if (nul) {
@@ -102,6 +115,11 @@ void TextWindow::ReadMore() {
     size_ += static_cast<std::size_t>(n);
     return;
   }
+}
+
+void TextWindow::ReportTo(ProgressMeter* meter) {
+  meter_ = meter;
+  meter->Join(file_size_, read_);
 }
 
 bool TextWindow::Extend(std::uint64_t keep) {

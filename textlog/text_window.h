@@ -13,6 +13,8 @@
 
 namespace textlog {
 
+class ProgressMeter;
+
 class TextWindow {
  public:
   // Opens the file and reads its first chunk; a file that cannot be opened
@@ -41,6 +43,10 @@ class TextWindow {
 
   const std::string& path() const { return path_; }
 
+  // Reports every read to `meter` (which may stop the operation), counting
+  // the file's size into its total; bytes read before count too.
+  void ReportTo(ProgressMeter* meter);
+
   // Tests and fuzzers: read this many bytes at a time (normally 1 MiB), so
   // that small logs cross the window's edge too. 0 restores the default.
   static void SetChunkForTesting(std::size_t bytes);
@@ -59,6 +65,9 @@ class TextWindow {
   int fd_ = -1;
   const std::string* memory_ = nullptr;  // the file's bytes, for a MemoryFiles file
   std::size_t memory_read_ = 0;
+  std::uint64_t file_size_ = 0;
+  std::uint64_t read_ = 0;  // bytes read from the file so far
+  ProgressMeter* meter_ = nullptr;
   std::string path_;
   std::unique_ptr<char[]> data_;
   std::size_t capacity_ = 0;
