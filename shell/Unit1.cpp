@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -20,6 +19,8 @@
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
+#include "shell/DatePicker.h"
+#include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
 #include "shell/PathField.h"
 #include "textlog/cp932.h"
@@ -122,14 +123,13 @@ T* Named(T* widget, const QString& name, const QRect& geometry) {
   return widget;
 }
 
-constexpr const char* kDefaultLog = "c:\\Program Files\\MjTonpu\\mjscore.txt";
-constexpr const char* kDefaultOutput = "c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt";
 
 }  // namespace
 
 TForm1::TForm1(QWidget* parent, QString settings_file)
     : QWidget(parent), settings_file_(settings_file.isEmpty() ? DefaultSettingsFile() : settings_file) {
   setObjectName("Form1");
+  setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
   setWindowTitle(QString::fromUtf8("ぽくなりくん vol.10") + QString(68, ' ') + QString::fromUtf8("もりのおと"));
   QFont font;
   // ＭＳ Ｐゴシック where it exists; IPAPGothic has the same metrics.
@@ -204,6 +204,8 @@ QString TForm1::DefaultSettingsFile() {
   Button[n] = Named(new QPushButton(QString::fromUtf8(caption), parent), "Button" #n, QRect(x, y, w, h))
 #define EDIT(n, type, parent, text, x, y, w, h) \
   Edit[n] = Named(new type(QString::fromUtf8(text), parent), "Edit" #n, QRect(x, y, w, h))
+#define PATH(n, parent, text, x, y, w, h) \
+  Edit[n] = Named(new PathField(text, parent), "Edit" #n, QRect(x, y, w, h))
 #define CHECK(n, parent, caption, x, y, w) \
   CheckBox[n] = Named(new QCheckBox(QString::fromUtf8(caption), parent), "CheckBox" #n, QRect(x, y, w, 17))
 #define GROUP(n, parent, caption, x, y, w, h) \
@@ -243,14 +245,7 @@ void TForm1::BuildPage1() {
 
   GROUP(6, page, "期間", 282, 164, 239, 80);
   auto picker = [](QWidget* parent, const char* name, int x, const QTime& time) {
-    auto* p = Named(new QDateTimeEdit(parent), name, QRect(x, 18, 100, 22));
-    p->setTimeSpec(Qt::UTC);
-    p->setDisplayFormat("yyyy/MM/dd");
-    p->setCalendarPopup(true);
-    p->setDateTimeRange(QDateTime(QDate(100, 1, 1), QTime(0, 0), Qt::UTC),
-                        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC));
-    p->setDateTime(QDateTime(QDate(2001, 6, 14), time, Qt::UTC));
-    return p;
+    return Named(new DatePicker(time, parent), name, QRect(x, 18, 100, 22));
   };
   DateTimePicker1 = picker(GroupBox[6], "DateTimePicker1", 8, QTime(17, 19, 4));
   LABEL(1, GroupBox[6], "～", 112, 21, 14);
@@ -259,10 +254,10 @@ void TForm1::BuildPage1() {
 
   GROUP(8, page, "ファイル", 8, 248, 340, 90);
   LABEL(2, GroupBox[8], "mjscore", 8, 24, 48);
-  EDIT(10, PathField, GroupBox[8], kDefaultLog, 60, 21, 212, 20);
+  PATH(10, GroupBox[8], defaults_.log, 60, 21, 212, 20);
   BUTTON(5, GroupBox[8], "参照", 278, 20, 54, 22);
   LABEL(3, GroupBox[8], "保存先", 8, 58, 48);
-  EDIT(11, PathField, GroupBox[8], kDefaultOutput, 60, 55, 212, 20);
+  PATH(11, GroupBox[8], defaults_.output, 60, 55, 212, 20);
   BUTTON(6, GroupBox[8], "参照", 278, 54, 54, 22);
 
   GROUP(9, page, "オプション", 354, 248, 167, 44);
@@ -273,13 +268,13 @@ void TForm1::BuildPage1() {
 void TForm1::BuildPage2() {
   QFrame* page = Panel[2];
   GROUP(10, page, "mjscore", 8, 4, 513, 74);
-  EDIT(12, PathField, GroupBox[10], kDefaultLog, 8, 18, 434, 20);
+  PATH(12, GroupBox[10], defaults_.log, 8, 18, 434, 20);
   BUTTON(8, GroupBox[10], "参照", 450, 17, 55, 22);
   BUTTON(9, GroupBox[10], "上の mjscore の試合数をチェック", 8, 44, 220, 24);
   EDIT(13, QLineEdit, GroupBox[10], "0", 236, 46, 90, 20);
 
   GROUP(11, page, "保存", 8, 82, 330, 86);
-  EDIT(14, PathField, GroupBox[11], kDefaultOutput, 8, 20, 250, 20);
+  PATH(14, GroupBox[11], defaults_.output, 8, 20, 250, 20);
   BUTTON(10, GroupBox[11], "参照", 266, 19, 56, 22);
   LABEL(4, GroupBox[11], "１つのファイルに保存される試合数＝", 8, 55, 206);
   EDIT(15, QLineEdit, GroupBox[11], "1000", 216, 52, 70, 20);
@@ -299,13 +294,13 @@ void TForm1::BuildPage3() {
   const struct {
     int group, edit, choose, check;
     const char* caption;
-    const char* text;
-  } inputs[] = {{13, 16, 13, 16, "結合mjscore1", kDefaultLog}, {14, 17, 14, 17, "結合mjscore2", ""}};
+    QString text;
+  } inputs[] = {{13, 16, 13, 16, "結合mjscore1", defaults_.log}, {14, 17, 14, 17, "結合mjscore2", QString()}};
   for (int i = 0; i < 2; ++i) {
     const auto& in = inputs[i];
     GroupBox[in.group] = Named(new QGroupBox(QString::fromUtf8(in.caption), page), QString("GroupBox%1").arg(in.group),
                                QRect(8, 4 + 54 * i, 513, 50));
-    Edit[in.edit] = Named(new PathField(QString::fromUtf8(in.text), GroupBox[in.group]),
+    Edit[in.edit] = Named(new PathField(in.text, GroupBox[in.group]),
                           QString("Edit%1").arg(in.edit), QRect(8, 19, 336, 20));
     Button[in.choose] = Named(new QPushButton(QString::fromUtf8("参照"), GroupBox[in.group]),
                               QString("Button%1").arg(in.choose), QRect(350, 18, 56, 22));
@@ -324,12 +319,12 @@ void TForm1::BuildPage3() {
 void TForm1::BuildPage4() {
   QFrame* page = Panel[4];
   GROUP(17, page, "ロードファイル　＆　置換対象ＨＮ", 8, 4, 513, 76);
-  EDIT(19, PathField, GroupBox[17], kDefaultLog, 8, 19, 434, 20);
+  PATH(19, GroupBox[17], defaults_.log, 8, 19, 434, 20);
   BUTTON(18, GroupBox[17], "参照", 450, 18, 55, 22);
   LABEL(5, GroupBox[17], "HN", 8, 50, 20);
   EDIT(21, QLineEdit, GroupBox[17], "", 32, 47, 150, 20);
   GROUP(18, page, "セーブファイル　＆　置換ＨＮ", 8, 84, 513, 76);
-  EDIT(20, PathField, GroupBox[18], kDefaultOutput, 8, 19, 434, 20);
+  PATH(20, GroupBox[18], defaults_.output, 8, 19, 434, 20);
   BUTTON(19, GroupBox[18], "参照", 450, 18, 55, 22);
   LABEL(8, GroupBox[18], "HN", 8, 50, 20);
   EDIT(22, QLineEdit, GroupBox[18], "", 32, 47, 150, 20);
@@ -341,12 +336,16 @@ void TForm1::BuildPage4() {
 
 #undef BUTTON
 #undef EDIT
+#undef PATH
 #undef CHECK
 #undef GROUP
 #undef LABEL
 
 void TForm1::FormCreate() {
   pokunari::SplitPageFields fields = SplitPage();
+  // The period ends today at every start: also without a settings file, and
+  // when reading it fails before it gets that far.
+  fields.period_end = textlog::WithTimeOfDay(textlog::Now(), fields.period_end);
   try {
     pokunari::LoadSettings(PathBytes(settings_file_), fields, textlog::Now());
   } catch (const textlog::Failure& failure) {

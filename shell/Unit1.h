@@ -9,10 +9,10 @@
 #include <functional>
 
 #include "operations/settings.h"
+#include "shell/DefaultPaths.h"
 
 class QCheckBox;
 class QComboBox;
-class QDateTimeEdit;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -20,6 +20,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class OpenDialog;
+class DatePicker;
 
 class TForm1 : public QWidget {
   Q_OBJECT
@@ -75,6 +76,7 @@ class TForm1 : public QWidget {
   void SetSplitPage(const pokunari::SplitPageFields& fields);
 
   QString settings_file_;
+  DefaultPaths defaults_ = DefaultPathsHere();
 
  public:
   // Controls, named as the window names them (objectName is the same).
@@ -85,8 +87,8 @@ class TForm1 : public QWidget {
   std::array<QGroupBox*, 20> GroupBox{};   // GroupBox[1] .. GroupBox[19]
   std::array<QPlainTextEdit*, 4> Memo{};   // Memo[1] .. Memo[3]
   std::array<QLabel*, 9> Label{};          // Label[1] .. Label[8]
-  QDateTimeEdit* DateTimePicker1 = nullptr;
-  QDateTimeEdit* DateTimePicker2 = nullptr;
+  DatePicker* DateTimePicker1 = nullptr;
+  DatePicker* DateTimePicker2 = nullptr;
   QComboBox* ComboBox1 = nullptr;
   OpenDialog* OpenDialog1 = nullptr;
   OpenDialog* OpenDialog2 = nullptr;

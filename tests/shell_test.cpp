@@ -1,6 +1,8 @@
 // The window, offscreen: pages, captions, file choosers, the settings file
 // and every button's operation, with message boxes and dialogs answered by
 // the test.
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -14,12 +16,15 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 #include <memory>
 
 #include <unistd.h>
 
+#include "shell/DatePicker.h"
+#include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
 #include "shell/Unit1.h"
 #include "tests/test_support.h"
@@ -41,6 +46,7 @@ struct Shown {
 };
 
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
+QString Today() { return QString::fromStdString(textlog::DateText(textlog::Now())); }
 
 std::vector<std::string> Game(const std::string& kind, const std::string& start, const std::string& players) {
   return {Sj("===== " + kind + " 1卓 開始 " + start + " ====="), Sj("  持点25000 " + players), "  x",
@@ -116,8 +122,8 @@ class TestWindow : public QObject {
     QCOMPARE(Find<QLabel>(*form, "Label4")->text(), U("１つのファイルに保存される試合数＝"));
     QCOMPARE(Find<QLabel>(*form, "Label1")->text(), U("～"));
     for (int i = 2; i <= 9; ++i) QCOMPARE(Find<QLineEdit>(*form, qPrintable(QString("Edit%1").arg(i)))->text(), U("/未使用"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), U("c:\\Program Files\\MjTonpu\\mjscore.txt"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), U("c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"));
+    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), DefaultPathsHere().log);
+    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), DefaultPathsHere().output);
     QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("0"));
     QCOMPARE(Find<QLineEdit>(*form, "Edit15")->text(), U("1000"));
     QCOMPARE(Find<QLineEdit>(*form, "Edit17")->text(), QString());
@@ -130,12 +136,100 @@ class TestWindow : public QObject {
     QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->isReadOnly());
     QVERIFY(Find<QPlainTextEdit>(*form, "Memo3")->toPlainText().contains(U("「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」")));
     QCOMPARE(Find<QPlainTextEdit>(*form, "Memo2")->toPlainText().split('\n').size(), 8);
-    // No settings file: the pickers hold their built-in values.
+    // No settings file: the period runs from the built-in day to today, at
+    // the pickers' built-in times of day.
     QCOMPARE(form->DateTimePicker1->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2001/06/14 17:19:04"));
-    QCOMPARE(form->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2001/06/14 17:19:17"));
-    QCOMPARE(form->DateTimePicker1->displayFormat(), U("yyyy/MM/dd"));
-    QVERIFY(form->DateTimePicker1->calendarPopup());
+    QCOMPARE(form->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"), Today() + U(" 17:19:17"));
+    QCOMPARE(form->DateTimePicker1->editor()->text(), U("2001/06/14"));
     QVERIFY(shown.empty());
+  }
+
+  // The client runs under Wine: the log fields start at the log in the Wine
+  // prefix, the output fields on the desktop.
+  void linuxDefaultsWithAndWithoutAWinePrefix() {
+    const QByteArray home = qgetenv("HOME"), prefix = qgetenv("WINEPREFIX");
+    const auto logs_and_outputs = [](TForm1& form) {
+      QStringList texts;
+      for (const char* edit : {"Edit10", "Edit12", "Edit16", "Edit19", "Edit11", "Edit14", "Edit20"}) {
+        texts << Find<QLineEdit>(form, edit)->text();
+      }
+      return texts;
+    };
+    const auto expect = [&](const QString& log) {
+      const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + "/pokunari.txt";
+      QVERIFY(desktop.startsWith(QPath("home")));
+      auto form = NewForm();
+      QCOMPARE(logs_and_outputs(*form), (QStringList{log, log, log, log, desktop, desktop, desktop}));
+      QCOMPARE(Find<QLineEdit>(*form, "Edit17")->text(), QString());
+      QCOMPARE(Find<QLineEdit>(*form, "Edit18")->text(), QString());
+    };
+    // No prefix anywhere: the usual one in the home folder.
+    qunsetenv("WINEPREFIX");
+    qputenv("HOME", QFile::encodeName(QPath("home")));
+    expect(QPath("home") + "/.wine/drive_c/Program Files/MjTonpu/mjscore.txt");
+    // A prefix of its own whose client sits under Program Files (x86) only.
+    const QString wine = QPath("wine");
+    qputenv("WINEPREFIX", QFile::encodeName(wine));
+    QDir().mkpath(wine + "/drive_c/Program Files (x86)/MjTonpu");
+    WriteFile((wine + "/drive_c/Program Files (x86)/MjTonpu/mjscore.txt").toStdString(), "");
+    expect(wine + "/drive_c/Program Files (x86)/MjTonpu/mjscore.txt");
+    // Both: Program Files.
+    QDir().mkpath(wine + "/drive_c/Program Files/MjTonpu");
+    WriteFile((wine + "/drive_c/Program Files/MjTonpu/mjscore.txt").toStdString(), "");
+    expect(wine + "/drive_c/Program Files/MjTonpu/mjscore.txt");
+    // A settings file still names page 1's files.
+    WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "2003/04/05", "2", "3", "4", "5", "6", "7", "8", "9"}));
+    auto form = NewForm();
+    QCOMPARE(logs_and_outputs(*form)[0], U("/in.txt"));
+    QCOMPARE(logs_and_outputs(*form)[1], wine + "/drive_c/Program Files/MjTonpu/mjscore.txt");
+    QCOMPARE(logs_and_outputs(*form)[4], U("/out.txt"));
+    qputenv("HOME", home);
+    if (prefix.isNull()) qunsetenv("WINEPREFIX"); else qputenv("WINEPREFIX", prefix);
+  }
+
+  void typingADay() {
+    auto form = NewForm();
+    form->show();
+    DatePicker* picker = form->DateTimePicker1;
+    struct Case {
+      const char* keys;
+      const char* day;
+    } cases[] = {
+        {"20160115", "2016/01/15"},
+        {"2016/01/16", "2016/01/16"},
+        {"20161301", "2016/01/16"},  // no such day: the one before stays
+        {"2016", "2016/01/16"},      // unfinished
+        {"19991231", "1999/12/31"},
+    };
+    for (const Case& c : cases) {
+      picker->editor()->setFocus();
+      picker->editor()->selectAll();
+      QTest::keyClicks(picker->editor(), U(c.keys));
+      QTest::keyClick(picker->editor(), Qt::Key_Return);
+      QCOMPARE(picker->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U(c.day) + U(" 17:19:04"));
+      QCOMPARE(picker->editor()->text(), U(c.day));
+    }
+    // A double click selects the day; what is typed then replaces it.
+    QTest::mouseDClick(picker->editor(), Qt::LeftButton, {}, QPoint(30, 8));
+    QApplication::processEvents();
+    QTest::keyClicks(picker->editor(), U("2016/01/15"));
+    QTest::keyClick(picker->editor(), Qt::Key_Return);
+    QCOMPARE(picker->date(), QDate(2016, 1, 15));
+    // Up and Down step a day.
+    QTest::keyClick(picker->editor(), Qt::Key_Up);
+    QCOMPARE(picker->date(), QDate(2016, 1, 16));
+  }
+
+  void japaneseCalendar() {
+    auto form = NewForm();
+    QCalendarWidget* calendar = form->DateTimePicker2->calendar();
+    QCOMPARE(calendar->locale().language(), QLocale::Japanese);
+    QCOMPARE(calendar->firstDayOfWeek(), Qt::Sunday);
+    QCOMPARE(calendar->locale().standaloneMonthName(1), U("1月"));
+    form->show();
+    form->DateTimePicker2->showCalendar();
+    QVERIFY(calendar->isVisible());
+    QTest::keyClick(calendar, Qt::Key_Escape);
   }
 
   void pickingADayKeepsTheTimeOfDay() {
@@ -167,7 +261,7 @@ class TestWindow : public QObject {
     // Button6 has its own dialog, opened on Edit11's file.
     OpenDialog::SetNextAnswer(U("/out/c.txt"));
     Click(*form, "Button6");
-    QCOMPARE(OpenDialog::LastProposed(), U("c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"));
+    QCOMPARE(OpenDialog::LastProposed(), DefaultPathsHere().output);
     QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), U("/out/c.txt"));
     // Every other chooser fills its own field.
     const struct {
@@ -267,7 +361,9 @@ class TestWindow : public QObject {
     auto other = NewForm();
     QCOMPARE(Texts(), QStringList{U("error: 'not a date' は日付または時刻ではありません")});
     QCOMPARE(Find<QLineEdit>(*other, "Edit2")->text(), U("/未使用"));
-    QCOMPARE(other->DateTimePicker2->date(), QDate(2001, 6, 14));
+    // The read failed before the period's end: it is today all the same.
+    QCOMPARE(other->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"), Today() + U(" 17:19:17"));
+    QCOMPARE(other->DateTimePicker1->date(), QDate(2001, 6, 14));
   }
 
   void splitByCountPage() {

@@ -1,0 +1,46 @@
+// A date picker: a day typed as YYYY/MM/DD (the separators stay in place
+// while digits are typed over them) or picked from a calendar, holding a
+// fixed time of day beside it, as the window's pickers always have.
+#pragma once
+
+#include <QDateTime>
+#include <QWidget>
+
+class QCalendarWidget;
+class QLineEdit;
+class QToolButton;
+
+class DatePicker : public QWidget {
+  Q_OBJECT
+ public:
+  DatePicker(const QTime& time_of_day, QWidget* parent = nullptr);
+
+  // The day at the held time of day, in UTC (the window's values have no
+  // time zone).
+  QDateTime dateTime() const { return QDateTime(date_, time_, Qt::UTC); }
+  void setDateTime(const QDateTime& value);
+  QDate date() const { return date_; }
+  // A new day; the time of day stays.
+  void setDate(const QDate& date);
+
+  QLineEdit* editor() const { return editor_; }
+  QCalendarWidget* calendar() const { return calendar_; }
+  // Opens the calendar below the field, as the button beside it does.
+  void showCalendar();
+
+  static constexpr const char* kFormat = "yyyy/MM/dd";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Takes the typed text when it is a day; otherwise shows the held one again.
+  void Commit();
+  void ShowDate();
+
+  QDate date_;
+  QTime time_;
+  QLineEdit* editor_;
+  QToolButton* button_;
+  QCalendarWidget* calendar_;
+};

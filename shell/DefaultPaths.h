@@ -1,0 +1,20 @@
+// The texts the path fields start with.
+#pragma once
+
+#include <QString>
+
+struct DefaultPaths {
+  QString log;     // the log fields of every page
+  QString output;  // the output fields
+};
+
+// Where this build looks first. The Windows build keeps the original's texts
+// (c:\Program Files\MjTonpu\mjscore.txt and a file on the desktop). On Linux
+// the mahjong client runs under Wine, so the log is the one in the Wine
+// prefix ($WINEPREFIX, else ~/.wine) and the output goes to the desktop.
+DefaultPaths DefaultPathsHere();
+
+// The Linux choice, given the environment's values: the client's folder
+// under "Program Files", or under "Program Files (x86)" when only that one
+// holds a log.
+DefaultPaths WineDefaultPaths(const QString& wine_prefix, const QString& home, const QString& desktop);
