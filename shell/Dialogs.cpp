@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 
 namespace {
 
@@ -16,6 +19,7 @@ struct NextAnswer {
   bool set = false;
   std::optional<QString> answer;
   QString proposed;
+  OpenDialog::Purpose purpose = OpenDialog::Purpose::kOpen;
 };
 
 NextAnswer& Next() {
@@ -42,18 +46,20 @@ void MessageBoxes::Error(QWidget* parent, const QString& text) { ShowBox(parent,
 
 void MessageBoxes::SetRecorder(Recorder recorder) { CurrentRecorder() = std::move(recorder); }
 
-bool OpenDialog::Execute(QWidget* parent) {
+bool OpenDialog::Execute(QWidget* parent, Purpose purpose) {
   Next().proposed = FileName;
+  Next().purpose = purpose;
   if (Next().set) {
     Next().set = false;
     if (!Next().answer) return false;
     FileName = *Next().answer;
     return true;
   }
-  // Any name may be typed: the same dialog chooses output files too.
-  QFileDialog dialog(parent);
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  const bool save = purpose == Purpose::kSave;
+  QFileDialog dialog(parent, QString::fromUtf8(save ? "名前を付けて保存" : "ファイルを開く"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setNameFilters({QString::fromUtf8("テキスト ファイル (*.txt)"), QString::fromUtf8("すべてのファイル (*)")});
   if (!FileName.isEmpty()) {
     QFileInfo proposed(FileName);
     if (proposed.dir().exists()) dialog.setDirectory(proposed.dir());
@@ -70,3 +76,15 @@ void OpenDialog::SetNextAnswer(std::optional<QString> answer) {
 }
 
 QString OpenDialog::LastProposed() { return Next().proposed; }
+
+OpenDialog::Purpose OpenDialog::LastPurpose() { return Next().purpose; }
+
+void UseJapanese() {
+  QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+  // Qt's own texts, from Debian's qt6-translations-l10n when installed.
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    QCoreApplication::installTranslator(translator);
+  }
+}

@@ -32,12 +32,23 @@ class OpenDialog : public QObject {
 
   QString FileName;  // proposed when opened; the chosen file after a confirm
 
+  // What the file is for: a file to read, or one to write (a save dialog
+  // with its own title, taking a new name and asking before it replaces a
+  // file).
+  enum class Purpose { kOpen, kSave };
+
   // Opens the dialog; true when the user confirmed a file (then in FileName).
-  bool Execute(QWidget* parent);
+  bool Execute(QWidget* parent, Purpose purpose = Purpose::kOpen);
 
   // Tests: the next Execute returns this answer without showing anything
   // (nullopt: the user cancelled). LastProposed() is what it would have
   // proposed.
   static void SetNextAnswer(std::optional<QString> answer);
   static QString LastProposed();
+  static Purpose LastPurpose();
 };
+
+// Japanese for everything Qt draws itself (dialog buttons, the file
+// chooser), whatever the session's language; call once after the
+// application object exists.
+void UseJapanese();

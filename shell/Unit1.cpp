@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,10 +24,12 @@
 #include "shell/DatePicker.h"
 #include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
+#include "shell/OperationProgress.h"
 #include "shell/PathField.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
+#include "textlog/progress.h"
 
 namespace {
 
@@ -158,6 +162,12 @@ TForm1::TForm1(QWidget* parent, QString settings_file)
   BuildPage2();
   BuildPage3();
   BuildPage4();
+
+  // Return on a focused button presses it, as Space does.
+  for (QPushButton* button : Button) {
+    if (button) button->installEventFilter(this);
+  }
+  for (int i = 1; i <= 4; ++i) Button[i]->setCheckable(true);
 
   connect(Button[1], &QPushButton::clicked, this, &TForm1::Button1Click);
   connect(Button[2], &QPushButton::clicked, this, &TForm1::Button2Click);
@@ -341,6 +351,18 @@ void TForm1::BuildPage4() {
 #undef GROUP
 #undef LABEL
 
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      button->animateClick();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
 void TForm1::FormCreate() {
   pokunari::SplitPageFields fields = SplitPage();
   // The period ends today at every start: also without a settings file, and
@@ -375,7 +397,27 @@ void TForm1::SetSplitPage(const pokunari::SplitPageFields& fields) {
 }
 
 void TForm1::ShowPage(QFrame* page) {
-  for (int i = 1; i <= 4; ++i) Panel[i]->setVisible(Panel[i] == page);
+  for (int i = 1; i <= 4; ++i) {
+    Panel[i]->setVisible(Panel[i] == page);
+    Button[i]->setChecked(Panel[i] == page);  // the shown page's button looks pressed
+  }
+}
+
+QPoint TForm1::PlaceWithin(const QRect& available, const QSize& frame, const QPoint& wanted) {
+  // As far up and left as needed to lie wholly on the screen; a window
+  // larger than the screen keeps its top left corner on it.
+  const int x = std::max(available.left(), std::min(wanted.x(), available.right() + 1 - frame.width()));
+  const int y = std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - frame.height()));
+  return {x, y};
+}
+
+void TForm1::PlaceOnScreen() {
+  const QScreen* on = screen();
+  if (!on) return;
+  // The frame is known only once the window manager has framed the window;
+  // until then, the original's frame: 537 x 396 in all.
+  const QSize frame = frameGeometry().size().expandedTo(QSize(537, 396));
+  move(PlaceWithin(on->availableGeometry(), frame, QPoint(187, 128)));
 }
 
 void TForm1::Button1Click() { ShowPage(Panel[1]); }
@@ -383,37 +425,44 @@ void TForm1::Button2Click() { ShowPage(Panel[2]); }
 void TForm1::Button3Click() { ShowPage(Panel[3]); }
 void TForm1::Button4Click() { ShowPage(Panel[4]); }
 
-void TForm1::Choose(OpenDialog* dialog, QLineEdit* field, bool propose_field) {
+void TForm1::Choose(OpenDialog* dialog, QLineEdit* field, bool propose_field, OpenDialog::Purpose purpose) {
   if (propose_field) dialog->FileName = field->text();
-  if (dialog->Execute(this)) field->setText(dialog->FileName);
+  if (dialog->Execute(this, purpose)) field->setText(dialog->FileName);
 }
 
-void TForm1::Button5Click() { Choose(OpenDialog1, Edit[10], true); }
-void TForm1::Button6Click() { Choose(OpenDialog2, Edit[11], true); }
-void TForm1::Button8Click() { Choose(OpenDialog1, Edit[12], false); }
-void TForm1::Button10Click() { Choose(OpenDialog1, Edit[14], false); }
-void TForm1::Button13Click() { Choose(OpenDialog1, Edit[16], false); }
-void TForm1::Button14Click() { Choose(OpenDialog1, Edit[17], false); }
-void TForm1::Button15Click() { Choose(OpenDialog1, Edit[18], false); }
-void TForm1::Button18Click() { Choose(OpenDialog1, Edit[19], false); }
-void TForm1::Button19Click() { Choose(OpenDialog1, Edit[20], false); }
+// Log fields open a file; output fields save one.
+void TForm1::Button5Click() { Choose(OpenDialog1, Edit[10], true, OpenDialog::Purpose::kOpen); }
+void TForm1::Button6Click() { Choose(OpenDialog2, Edit[11], true, OpenDialog::Purpose::kSave); }
+void TForm1::Button8Click() { Choose(OpenDialog1, Edit[12], false, OpenDialog::Purpose::kOpen); }
+void TForm1::Button10Click() { Choose(OpenDialog1, Edit[14], false, OpenDialog::Purpose::kSave); }
+void TForm1::Button13Click() { Choose(OpenDialog1, Edit[16], false, OpenDialog::Purpose::kOpen); }
+void TForm1::Button14Click() { Choose(OpenDialog1, Edit[17], false, OpenDialog::Purpose::kOpen); }
+void TForm1::Button15Click() { Choose(OpenDialog1, Edit[18], false, OpenDialog::Purpose::kSave); }
+void TForm1::Button18Click() { Choose(OpenDialog1, Edit[19], false, OpenDialog::Purpose::kOpen); }
+void TForm1::Button19Click() { Choose(OpenDialog1, Edit[20], false, OpenDialog::Purpose::kSave); }
 
-void TForm1::Run(const std::function<void()>& operation) {
+void TForm1::Run(const QString& name, const std::function<void(pokunari::Progress*)>& operation) {
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QString failure;
+  bool stopped = false;
   try {
-    operation();
+    OperationProgress progress(this, name);
+    operation(&progress);
+  } catch (const textlog::Stopped&) {
+    stopped = true;
   } catch (const textlog::Failure& f) {
     failure = QString::fromStdString(f.message());
   } catch (const std::exception& e) {
     failure = QString::fromLocal8Bit(e.what());
   }
   QApplication::restoreOverrideCursor();
+  // Stopped by the user: said once, as a message rather than an error.
+  if (stopped) MessageBoxes::Info(this, QString::fromStdString(textlog::Stopped().message()));
   if (!failure.isEmpty()) MessageBoxes::Error(this, failure);
 }
 
 void TForm1::Button7Click() {
-  Run([this] {
+  Run(QString::fromUtf8("条件分割"), [this](pokunari::Progress* progress) {
     pokunari::SplitRequest request;
     request.input_path = PathBytes(Edit[10]);
     request.output_path = PathBytes(Edit[11]);
@@ -430,45 +479,49 @@ void TForm1::Button7Click() {
     if (!pokunari::CheckSplitCriteria(request, sink)) return;
     QDir().mkpath(QFileInfo(settings_file_).absolutePath());  // the configuration folder may be new
     pokunari::SaveSettings(PathBytes(settings_file_), SplitPage());
-    pokunari::RunConditionalSplit(request, sink);
+    pokunari::RunConditionalSplit(request, sink, progress);
   });
 }
 
 void TForm1::Button9Click() {
-  Run([this] { Edit[13]->setText(QString::number(pokunari::CountGames(PathBytes(Edit[12])))); });
+  Run(QString::fromUtf8("試合数チェック"), [this](pokunari::Progress* progress) {
+    Edit[13]->setText(QString::number(pokunari::CountGames(PathBytes(Edit[12]), -1, progress)));
+  });
 }
 
 void TForm1::Button11Click() {
-  Run([this] {
+  Run(QString::fromUtf8("試合数分割"), [this](pokunari::Progress* progress) {
     WindowSink sink(this);
-    pokunari::SplitByCount(Cp932Text(Edit[13]), Cp932Text(Edit[15]), PathBytes(Edit[14]), PathBytes(Edit[12]), sink);
+    pokunari::SplitByCount(Cp932Text(Edit[13]), Cp932Text(Edit[15]), PathBytes(Edit[14]), PathBytes(Edit[12]), sink,
+                           progress);
   });
 }
 
 void TForm1::Button12Click() {
-  Run([this] {
+  Run(QString::fromUtf8("mjscore結合"), [this](pokunari::Progress* progress) {
     WindowSink sink(this);
-    pokunari::MergeScoreLogs(PathBytes(Edit[16]), PathBytes(Edit[17]), PathBytes(Edit[18]), sink);
+    pokunari::MergeScoreLogs(PathBytes(Edit[16]), PathBytes(Edit[17]), PathBytes(Edit[18]), sink, progress);
   });
 }
 
 void TForm1::Button16Click() {
-  Run([this] {
+  Run(QString::fromUtf8("正規順チェック"), [this](pokunari::Progress* progress) {
     WindowSink sink(this);
-    pokunari::CheckOrder(PathBytes(Edit[16]), sink);
+    pokunari::CheckOrder(PathBytes(Edit[16]), sink, progress);
   });
 }
 
 void TForm1::Button17Click() {
-  Run([this] {
+  Run(QString::fromUtf8("正規順チェック"), [this](pokunari::Progress* progress) {
     WindowSink sink(this);
-    pokunari::CheckOrder(PathBytes(Edit[17]), sink);
+    pokunari::CheckOrder(PathBytes(Edit[17]), sink, progress);
   });
 }
 
 void TForm1::Button20Click() {
-  Run([this] {
+  Run(QString::fromUtf8("ＨＮ 置換"), [this](pokunari::Progress* progress) {
     WindowSink sink(this);
-    pokunari::ReplaceHandleName(NameBytes(Edit[21]), NameBytes(Edit[22]), PathBytes(Edit[19]), PathBytes(Edit[20]), sink);
+    pokunari::ReplaceHandleName(NameBytes(Edit[21]), NameBytes(Edit[22]), PathBytes(Edit[19]), PathBytes(Edit[20]), sink,
+                                progress);
   });
 }

@@ -10,6 +10,7 @@
 
 #include "operations/settings.h"
 #include "shell/DefaultPaths.h"
+#include "shell/Dialogs.h"
 
 class QCheckBox;
 class QComboBox;
@@ -19,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class OpenDialog;
 class DatePicker;
 
 class TForm1 : public QWidget {
@@ -36,6 +36,12 @@ class TForm1 : public QWidget {
   static QString SettingsFileFor(const QString& executable_folder, const QString& config_folder);
 
   void FormCreate();
+
+  // Moves the window from where the original put it, (187, 128), as far as
+  // needed to lie wholly on its screen (at a large scale factor it would run
+  // off it).
+  void PlaceOnScreen();
+  static QPoint PlaceWithin(const QRect& available, const QSize& frame, const QPoint& wanted);
 
   // Page buttons.
   void Button1Click();
@@ -61,16 +67,20 @@ class TForm1 : public QWidget {
   void Button17Click();
   void Button20Click();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void BuildPage1();
   void BuildPage2();
   void BuildPage3();
   void BuildPage4();
   void ShowPage(QFrame* page);
-  void Choose(OpenDialog* dialog, QLineEdit* field, bool propose_field);
-  // Runs an operation with a busy cursor; a failure it does not test for is
-  // shown in the error box.
-  void Run(const std::function<void()>& operation);
+  void Choose(OpenDialog* dialog, QLineEdit* field, bool propose_field, OpenDialog::Purpose purpose);
+  // Runs an operation with a busy cursor and, when it takes long, a
+  // progress dialog named `name`; a failure it does not test for is shown in
+  // the error box, a stop by the user in a message.
+  void Run(const QString& name, const std::function<void(pokunari::Progress*)>& operation);
 
   pokunari::SplitPageFields SplitPage() const;
   void SetSplitPage(const pokunari::SplitPageFields& fields);

@@ -26,9 +26,11 @@
 #include "shell/DatePicker.h"
 #include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
+#include "shell/OperationProgress.h"
 #include "shell/Unit1.h"
 #include "tests/test_support.h"
 #include "textlog/date_time.h"
+#include "textlog/text_window.h"
 
 using testing_support::Crlf;
 using testing_support::Exists;
@@ -94,8 +96,29 @@ class TestWindow : public QObject {
     QVERIFY(!Find<QFrame>(*form, "Panel3")->isVisible());
     Click(*form, "Button3");
     for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QFrame>(*form, qPrintable(QString("Panel%1").arg(i)))->isVisible(), i == 3);
+    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QPushButton>(*form, qPrintable(QString("Button%1").arg(i)))->isChecked(), i == 3);
     Click(*form, "Button1");
     for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QFrame>(*form, qPrintable(QString("Panel%1").arg(i)))->isVisible(), i == 1);
+    // The shown page's button stays pressed when pressed again.
+    Click(*form, "Button1");
+    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QPushButton>(*form, qPrintable(QString("Button%1").arg(i)))->isChecked(), i == 1);
+    // Return on a focused button presses it.
+    QPushButton* button2 = Find<QPushButton>(*form, "Button2");
+    button2->setFocus();
+    QTest::keyClick(button2, Qt::Key_Return);
+    QTRY_VERIFY(Find<QFrame>(*form, "Panel2")->isVisible());
+  }
+
+  void placedWhollyOnTheScreen() {
+    const QSize frame(537, 396);
+    // Room enough: where the original put it.
+    QCOMPARE(TForm1::PlaceWithin(QRect(0, 0, 1280, 900), frame, QPoint(187, 128)), QPoint(187, 128));
+    // 1280 x 900 at twice the scale: 640 x 450.
+    QCOMPARE(TForm1::PlaceWithin(QRect(0, 0, 640, 450), frame, QPoint(187, 128)), QPoint(103, 54));
+    // A panel on the left and on top of the screen.
+    QCOMPARE(TForm1::PlaceWithin(QRect(60, 30, 600, 420), frame, QPoint(187, 128)), QPoint(123, 54));
+    // Smaller than the window: its top left corner stays on the screen.
+    QCOMPARE(TForm1::PlaceWithin(QRect(0, 0, 400, 300), frame, QPoint(187, 128)), QPoint(0, 0));
   }
 
   void captionsAndDefaults() {
@@ -364,6 +387,68 @@ class TestWindow : public QObject {
     // The read failed before the period's end: it is today all the same.
     QCOMPARE(other->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"), Today() + U(" 17:19:17"));
     QCOMPARE(other->DateTimePicker1->date(), QDate(2001, 6, 14));
+  }
+
+  // A long operation stopped from its progress dialog: one message, the
+  // output path as it was, no temporary file; a split by count keeps the
+  // pieces it finished.
+  void stoppedOperationsLeaveTheFiles() {
+    std::vector<std::string> log;
+    for (int g = 1; g <= 400; ++g) {
+      const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R" + std::to_string(g));
+      log.insert(log.end(), game.begin(), game.end());
+    }
+    WriteFile(Path("mjscore.txt"), Crlf(log));
+    WriteFile(Path("out.txt"), "earlier\r\n");
+    textlog::TextWindow::SetChunkForTesting(1024);
+    auto form = NewForm();
+    Type(*form, "Edit10", QPath("mjscore.txt"));
+    Type(*form, "Edit11", QPath("out.txt"));
+    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
+    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
+    Find<QCheckBox>(*form, "CheckBox15")->setChecked(true);
+    OperationProgress::StopAtReportForTesting(20);
+    Click(*form, "Button7");
+    QCOMPARE(Texts(), QStringList{U("中止しました")});
+    QCOMPARE(ReadFile(Path("out.txt")), std::string("earlier\r\n"));
+    QCOMPARE(QDir(dir->path().c_str()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+
+    // Split by count: pieces of 10 games, stopped about halfway.
+    shown.clear();
+    Type(*form, "Edit12", QPath("mjscore.txt"));
+    Type(*form, "Edit13", "400");
+    Type(*form, "Edit14", QPath("piece.txt"));
+    Type(*form, "Edit15", "10");
+    OperationProgress::StopAtReportForTesting(30);
+    Click(*form, "Button11");
+    QCOMPARE(Texts(), QStringList{U("中止しました")});
+    int saved = 0;
+    while (Exists(Path(qPrintable(QString("piece%1.txt").arg(saved + 1))))) ++saved;
+    QVERIFY(saved > 5 && saved < 40);
+    for (int p = 1; p <= saved; ++p) {
+      const auto first = log.begin() + (p - 1) * 10 * 5;
+      QCOMPARE(ReadFile(Path(qPrintable(QString("piece%1.txt").arg(p)))), Crlf(std::vector<std::string>(first, first + 50)));
+    }
+    QCOMPARE(QDir(dir->path().c_str()).entryList(QDir::Files | QDir::Hidden).size(), 3 + saved);
+    textlog::TextWindow::SetChunkForTesting(0);
+  }
+
+  void outputChoosersSave() {
+    auto form = NewForm();
+    const struct {
+      const char* button;
+      OpenDialog::Purpose purpose;
+    } choosers[] = {{"Button5", OpenDialog::Purpose::kOpen},  {"Button6", OpenDialog::Purpose::kSave},
+                    {"Button8", OpenDialog::Purpose::kOpen},  {"Button10", OpenDialog::Purpose::kSave},
+                    {"Button13", OpenDialog::Purpose::kOpen}, {"Button14", OpenDialog::Purpose::kOpen},
+                    {"Button15", OpenDialog::Purpose::kSave}, {"Button18", OpenDialog::Purpose::kOpen},
+                    {"Button19", OpenDialog::Purpose::kSave}};
+    for (const auto& c : choosers) {
+      OpenDialog::SetNextAnswer(std::nullopt);
+      Click(*form, c.button);
+      QVERIFY2(OpenDialog::LastPurpose() == c.purpose, c.button);
+    }
   }
 
   void splitByCountPage() {
