@@ -7,10 +7,7 @@
 // the input has been read; Ctrl+C stops the operation as a failure there
 // (nothing at the output path changes), says so and exits 130.
 #include <CLI/CLI.hpp>
-#include <signal.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -22,6 +19,7 @@
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
+#include "cli/terminal.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
@@ -38,24 +36,11 @@ constexpr int kExitRefused = 3;
 constexpr int kExitOutOfOrder = 4;
 constexpr int kExitStopped = 130;  // as a shell reports a process ended by Ctrl+C
 
-volatile std::sig_atomic_t interrupted = 0;
-extern "C" void OnInterrupt(int) { interrupted = 1; }
-
-// Ctrl+C asks the running operation to stop at its next read; a read that
-// waits (a pipe) is interrupted, not restarted.
-void CatchInterrupt() {
-  struct sigaction action = {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;
-  sigaction(SIGINT, &action, nullptr);
-}
-
 // One line on standard error, redrawn as the percentage grows, only when
 // standard error is a terminal; gone again at the end.
 class TerminalProgress : public pokunari::Progress {
  public:
-  explicit TerminalProgress(const char* what) : what_(what), shown_(isatty(STDERR_FILENO) == 1) {}
+  explicit TerminalProgress(const char* what) : what_(what), shown_(terminal::ErrorIsTerminal()) {}
   ~TerminalProgress() override {
     if (drawn_) std::fputs("\r\033[K", stderr);
   }
@@ -63,7 +48,7 @@ class TerminalProgress : public pokunari::Progress {
   TerminalProgress& operator=(const TerminalProgress&) = delete;
 
   bool Continue(std::uint64_t done, std::uint64_t total) override {
-    if (interrupted) return false;
+    if (terminal::interrupted) return false;
     if (!shown_) return true;
     const long long step = total > 0 ? static_cast<long long>(done * 100 / total) : static_cast<long long>(done >> 20);
     if (step == last_) return true;
@@ -279,6 +264,9 @@ int main(int argc, char** argv) {
                "pokunari-cli"};
   app.set_version_flag("--version", POKUNARI_VERSION);
   app.require_subcommand(1);
+  // "/tmp/x" is a path, not an option, also on Windows.
+  app.allow_windows_style_options(false);
+  terminal::UseUtf8Output();
 
   std::function<int()> action;
   SplitOptions split;
@@ -298,7 +286,7 @@ int main(int argc, char** argv) {
     return kExitUsage;
   }
 
-  CatchInterrupt();
+  terminal::CatchInterrupt();
   try {
     return action();
   } catch (const UsageError& e) {

@@ -109,6 +109,8 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   if (a.More()) textlog::CopyRest(a.log, a.at, writer);
   if (b.More()) textlog::CopyRest(b.log, b.at, writer);
   writer.Flush();
+  a.log.Close();  // the output may replace either
+  b.log.Close();
   output.Commit();
   sink.Show("ソート終了");
 }

@@ -137,6 +137,7 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
   }
   textlog::CopyRest(input, written, writer);
   writer.Flush();
+  input.Close();  // the output may replace it
   output.Commit();
   sink.Show("HN 置換終了");
   return true;

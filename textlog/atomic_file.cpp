@@ -1,9 +1,5 @@
 #include "textlog/atomic_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -24,33 +20,6 @@
 
 namespace textlog {
 namespace {
-
-// Follows symbolic links, so that saving through a link replaces the file it
-// points to and not the link. A dangling link resolves to where it points.
-std::string FollowLinks(std::string path) {
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
-    ssize_t n = readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0) return path;
-    target.resize(static_cast<std::size_t>(n));
-    path = target[0] == '/' ? target : std::string(FolderPart(path)) + target;
-  }
-  return path;
-}
-
-// Writes all of `data`; false when the system refuses.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 // Buffers go back to a small store when a file is done and are taken again
 // by the next one: memory fresh from the system is slow to touch the first
@@ -76,12 +45,6 @@ void GiveBack(std::unique_ptr<char[]> buffer) {
   if (store.size() < 2 * AtomicFile::kBuffers) store.push_back(std::move(buffer));
 }
 
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 }  // namespace
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffer()) {
@@ -95,31 +58,9 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffe
     if (path.back() == '/') Fail();
     return;
   }
-  target_ = FollowLinks(path);
-  struct stat st;
-  const bool exists = stat(target_.c_str(), &st) == 0;
-  if ((exists && S_ISDIR(st.st_mode)) || target_.back() == '/') {
-    Fail();
-    return;
-  }
-  std::string temp = std::string(FolderPart(target_)) + ".pokunari-save-XXXXXX";
-  fd_ = mkostemp(temp.data(), O_CLOEXEC);
-  if (fd_ < 0) {
-    Fail();
-    return;
-  }
-  temp_ = temp;
-  // mkostemp makes the file 0600; give it the mode the target has, or the one
-  // a newly created file would get.
-  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (fchmod(fd_, mode) != 0) {
-    Fail();
-    return;
-  }
-  if (exists && geteuid() == 0) {
-    // Best effort: keep the owner when running with the rights to do so.
-    [[maybe_unused]] int ignored = fchown(fd_, st.st_uid, st.st_gid);
-  }
+  target_ = SaveTarget(path);
+  fd_ = CreateTempBeside(target_, &temp_);
+  if (fd_ < 0) Fail();
 }
 
 // The writer thread writes the buffers queued to it in turn and puts each
@@ -182,15 +123,15 @@ struct AtomicFile::Writer {
       done.push_back(std::move(piece.buffer));
       Change();
     }
-    if (sync && !failed && fsync(fd) != 0) failed = true;
+    if (sync && !failed && !FlushFile(fd)) failed = true;
     if (write_back && !failed) StartWriteBack(fd);
   }
 };
 
 AtomicFile::~AtomicFile() {
   JoinWriter();
-  if (fd_ >= 0) close(fd_);
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (fd_ >= 0) CloseFile(fd_);
+  if (!temp_.empty()) RemoveFile(temp_);
   GiveBack(std::move(buffer_));
 }
 
@@ -218,9 +159,9 @@ void AtomicFile::JoinWriter() {
 
 void AtomicFile::Fail() {
   JoinWriter();
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
-  if (!temp_.empty()) unlink(temp_.c_str());
+  if (!temp_.empty()) RemoveFile(temp_);
   temp_.clear();
   failed_ = true;
   used_ = 0;
@@ -318,15 +259,15 @@ void AtomicFile::FinishCommit(bool sync_folder) {
   JoinWriter();
   if (!writer_syncs_) {
     if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail();
-    if (!failed_ && !flushed_ && fsync(fd_) != 0) Fail();
+    if (!failed_ && !flushed_ && !FlushFile(fd_)) Fail();
   }
   used_ = 0;
   if (!failed_) {
     const int fd = fd_;
     fd_ = -1;
-    if (close(fd) != 0) Fail();
+    if (!CloseFile(fd)) Fail();
   }
-  if (!failed_ && rename(temp_.c_str(), target_.c_str()) != 0) Fail();
+  if (!failed_ && !ReplaceWith(temp_, target_)) Fail();
   if (failed_) ThrowCannotCreate(path_);
   temp_.clear();
   if (sync_folder) SyncFolder(Folder());

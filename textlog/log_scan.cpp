@@ -10,12 +10,14 @@
 namespace textlog {
 namespace {
 
-// The position after the last CR or LF in [from, to), or `from`.
+// The position after the last CR or LF in [from, to), or `from`: looking
+// back from `to`, the first break found (lines are short, so this stops
+// soon).
 const char* AfterLastBreak(const char* from, const char* to) {
-  const void* lf = memrchr(from, '\n', static_cast<std::size_t>(to - from));
-  const void* cr = memrchr(from, '\r', static_cast<std::size_t>(to - from));
-  const char* last = std::max(static_cast<const char*>(lf), static_cast<const char*>(cr));
-  return last ? last + 1 : from;
+  for (const char* p = to; p > from; --p) {
+    if (p[-1] == '\n' || p[-1] == '\r') return p;
+  }
+  return from;
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "textlog/text_window.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -78,21 +76,21 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
 }
 
 TextWindow::~TextWindow() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ >= 0) CloseFile(fd_);
 }
 
 void TextWindow::ReadMore() {
   for (;;) {
     const std::size_t room = std::min(capacity_ - size_, chunk);
-    ssize_t n = 0;
+    long long n = 0;
     if (memory_) {
-      n = static_cast<ssize_t>(std::min(room, memory_->size() - memory_read_));
+      n = static_cast<long long>(std::min(room, memory_->size() - memory_read_));
       std::memcpy(data_.get() + size_, memory_->data() + memory_read_, static_cast<std::size_t>(n));
       memory_read_ += static_cast<std::size_t>(n);
     } else {
-      n = read(fd_, data_.get() + size_, room);
+      n = ReadSome(fd_, data_.get() + size_, room);
     }
-    if (n < 0 && errno == EINTR) {
+    if (n == -2) {
       // A signal (Ctrl+C in a terminal) may have asked to stop.
       if (meter_) meter_->Check();
       continue;
@@ -115,6 +113,13 @@ void TextWindow::ReadMore() {
     size_ += static_cast<std::size_t>(n);
     return;
   }
+}
+
+void TextWindow::Close() {
+  if (fd_ >= 0) CloseFile(fd_);
+  fd_ = -1;
+  memory_ = nullptr;
+  complete_ = true;
 }
 
 void TextWindow::ReportTo(ProgressMeter* meter) {

@@ -43,6 +43,11 @@ class TextWindow {
 
   const std::string& path() const { return path_; }
 
+  // Lets go of the file once the scan is done with it (the bytes in memory
+  // stay): a save may then replace it, which Windows refuses for a file
+  // still open.
+  void Close();
+
   // Reports every read to `meter` (which may stop the operation), counting
   // the file's size into its total; bytes read before count too.
   void ReportTo(ProgressMeter* meter);

@@ -1,0 +1,22 @@
+// What pokunari-cli asks of the terminal, where Linux and Windows differ.
+#pragma once
+
+#include <csignal>
+
+namespace terminal {
+
+// Set once Ctrl+C was pressed.
+extern volatile std::sig_atomic_t interrupted;
+
+// Ctrl+C sets `interrupted` instead of ending the program; a read that waits
+// (a pipe) is interrupted, not restarted.
+void CatchInterrupt();
+
+// Whether standard error is a terminal (a console on Windows).
+bool ErrorIsTerminal();
+
+// Makes the UTF-8 the program prints show as such (on Windows: sets the
+// console's output code page when writing to a console).
+void UseUtf8Output();
+
+}  // namespace terminal
