@@ -1,6 +1,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdio>
+
 #include "cli/terminal.h"
 
 namespace terminal {

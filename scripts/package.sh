@@ -25,7 +25,8 @@ for path in ./usr/bin/pokunari ./usr/bin/pokunari-cli \
     ./usr/share/icons/hicolor/48x48/apps/jp.pokunari.Pokunari.png \
     ./usr/share/icons/hicolor/256x256/apps/jp.pokunari.Pokunari.png \
     ./usr/share/man/man1/pokunari-cli.1.gz \
-    ./usr/share/bash-completion/completions/pokunari-cli; do
+    ./usr/share/bash-completion/completions/pokunari-cli \
+    ./usr/share/doc/pokunari/copyright; do
   grep -q " $path\$" <<<"$contents" || fail "missing $path"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
@@ -38,6 +39,7 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root"
 desktop-file-validate "$root/usr/share/applications/jp.pokunari.Pokunari.desktop" || fail "desktop entry"
+grep -q "^License: MIT" "$root/usr/share/doc/pokunari/copyright" || fail "copyright"
 appstreamcli validate --no-net "$root/usr/share/metainfo/jp.pokunari.Pokunari.metainfo.xml" >/dev/null || fail "metainfo"
 version=$(sed -n 's/^project(pokunari VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ "$("$root/usr/bin/pokunari-cli" --version)" = "$version" ] || fail "--version"

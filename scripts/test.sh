@@ -28,7 +28,11 @@ tests/fuzz/run.sh 20
 # The Debian package: built, inspected, run from its installed paths.
 scripts/package.sh
 
-# One closing line for the whole run: both test builds, the three fuzz
-# targets and the package test (any failure has stopped the script above).
-tests=$(cat build/ctest.log build-asan/ctest.log | sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' | awk '{ n += $1 } END { print n }')
+# Windows: the cross-build, every Windows test under Wine, the zip.
+scripts/windows.sh
+
+# One closing line for the whole run: the three test builds (Linux, the
+# sanitizers, Windows under Wine), the three fuzz targets and the package
+# test (any failure has stopped the script above).
+tests=$(cat build/ctest.log build-asan/ctest.log build-windows/ctest.log | sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' | awk '{ n += $1 } END { print n }')
 echo "$((tests + 4)) passed, 0 failed"

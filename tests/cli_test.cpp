@@ -1,22 +1,27 @@
 // pokunari-cli end to end: a generated log in the real format, the split's
 // output compared byte for byte with the games the generator says match.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+extern char** environ;
+#endif
 
 #include <cmath>
+#include <filesystem>
 #include <set>
 
 #include "bench/loggen.h"
 #include "tests/test_support.h"
 #include "textlog/cp932.h"
-
-extern char** environ;
 
 namespace {
 
@@ -30,9 +35,87 @@ struct Result {
   std::string out, err;
 };
 
+#ifdef _WIN32
+using Process = HANDLE;
+
+std::wstring Wide(const std::string& utf8) {
+  std::wstring out(utf8.size(), L'\0');
+  out.resize(static_cast<std::size_t>(
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()))));
+  return out;
+}
+
+// One argument as the C runtime splits a command line: in quotes, with the
+// backslashes before a quote doubled and the quote escaped.
+std::wstring Quoted(const std::string& arg) {
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : Wide(arg)) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(2 * backslashes, L'\\');
+  return out + L"\"";
+}
+
+// Starts the CLI in `cwd` (default: the test's own folder), its output going
+// to files in `dir`; null when it cannot start.
+Process StartCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
+  std::wstring command = Quoted(POKUNARI_CLI);
+  for (const std::string& a : args) command += L" " + Quoted(a);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileW(Wide(dir / ".stdout").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE err = CreateFileW(Wide(dir / ".stderr").c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = out;
+  startup.hStdError = err;
+  PROCESS_INFORMATION process = {};
+  const std::wstring folder = Wide(cwd);
+  const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                      cwd.empty() ? nullptr : folder.c_str(), &startup, &process);
+  CloseHandle(out);
+  CloseHandle(err);
+  if (!started) return nullptr;
+  CloseHandle(process.hThread);
+  return process.hProcess;
+}
+
+// Lines end in CR LF on Windows' standard output; the tests compare LF.
+std::string WithoutCr(std::string text) {
+  std::size_t at = 0;
+  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+  return text;
+}
+
+// Waits for the CLI started by StartCli and collects what it wrote.
+Result FinishCli(const TempDir& dir, Process process) {
+  Result r;
+  if (!process) return r;
+  WaitForSingleObject(process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  r.status = static_cast<int>(code);
+  r.out = WithoutCr(ReadFile(dir / ".stdout"));
+  r.err = WithoutCr(ReadFile(dir / ".stderr"));
+  std::filesystem::remove(std::filesystem::u8path(dir / ".stdout"));
+  std::filesystem::remove(std::filesystem::u8path(dir / ".stderr"));
+  return r;
+}
+#else
+using Process = pid_t;
+
 // Starts the CLI in `cwd` (default: the test's own folder), its output going
 // to files in `dir`; -1 when it cannot start.
-pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
+Process StartCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
   std::vector<std::string> all = {POKUNARI_CLI};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -51,7 +134,7 @@ pid_t StartCli(const TempDir& dir, const std::vector<std::string>& args, const s
 }
 
 // Waits for the CLI started by StartCli and collects what it wrote.
-Result FinishCli(const TempDir& dir, pid_t pid) {
+Result FinishCli(const TempDir& dir, Process pid) {
   Result r;
   if (pid < 0) return r;
   const std::string out = dir / ".stdout", err = dir / ".stderr";
@@ -64,6 +147,7 @@ Result FinishCli(const TempDir& dir, pid_t pid) {
   unlink(err.c_str());
   return r;
 }
+#endif
 
 Result RunCli(const TempDir& dir, const std::vector<std::string>& args, const std::string& cwd = "") {
   return FinishCli(dir, StartCli(dir, args, cwd));
@@ -208,12 +292,17 @@ TEST_F(CliSplit, OutputPaths) {
   TempDir dir;
   const std::string log = ReadFile(*dir_ / "mjscore.txt");
   WriteFile(dir / "a.txt", log);
-  mkdir((dir / "sub").c_str(), 0755);
-  ASSERT_EQ(symlink("a.txt", (dir / "link.txt").c_str()), 0);
-  ASSERT_EQ(link((dir / "a.txt").c_str(), (dir / "hard.txt").c_str()), 0);
+  testing_support::MakeFolder(dir / "sub");
+  std::filesystem::create_hard_link(std::filesystem::u8path(dir / "a.txt"), std::filesystem::u8path(dir / "hard.txt"));
+  std::vector<std::string> spellings = {"./a.txt", "sub/../a.txt", "hard.txt", dir / "a.txt", dir.path() + "//a.txt"};
+#ifndef _WIN32
+  std::filesystem::create_symlink("a.txt", dir / "link.txt");
+  spellings.push_back("link.txt");
+#else
+  spellings.push_back(".\\a.txt");
+#endif
   const std::vector<std::string> before = testing_support::ListFolder(dir.path());
-  for (const std::string& out :
-       std::vector<std::string>{"./a.txt", "sub/../a.txt", "link.txt", "hard.txt", dir / "a.txt", dir.path() + "//a.txt"}) {
+  for (const std::string& out : spellings) {
     Result r = RunCli(dir, {"split", "a.txt", out, "--kind", "3", "--any-user", "--whole-period"}, dir.path());
     EXPECT_EQ(r.status, 3) << out;
     EXPECT_EQ(r.out, "mjscoreと保存先が同じです\n") << out;
@@ -224,7 +313,7 @@ TEST_F(CliSplit, OutputPaths) {
   Result r = RunCli(dir, {"split", "a.txt", "out.txt", "--kind", "3", "--any-user", "--whole-period"}, dir.path());
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_TRUE(Exists(dir / "out.txt"));
-  mkdir((dir / "taken.txt").c_str(), 0755);
+  testing_support::MakeFolder(dir / "taken.txt");
   r = RunCli(dir, {"split", "a.txt", "taken.txt", "--kind", "3", "--any-user", "--whole-period"}, dir.path());
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "ファイル taken.txt を作成できません\n");
@@ -232,7 +321,7 @@ TEST_F(CliSplit, OutputPaths) {
 
 TEST_F(CliSplit, FailuresGoToStandardErrorAndExit1) {
   TempDir dir;
-  mkdir((dir / "sub").c_str(), 0755);
+  testing_support::MakeFolder(dir / "sub");
   WriteFile(dir / "one-line-block.txt", textlog::Cp932Literal("===== 東風戦：ランキング卓 開始 2016/01/01 00:00 =====\r\n"));
   WriteFile(dir / "no-marker.txt", "a\r\nb\r\n");
   struct Case {
@@ -381,6 +470,7 @@ TEST_F(CliOthers, MergeOfOverlappingLogs) {
   EXPECT_FALSE(Exists(dir / "out2.txt"));
 }
 
+#ifndef _WIN32  // a named pipe and a signal sent to the process
 // Ctrl+C while the log is still coming down a pipe: the split stops where it
 // is, says so, exits 130 and leaves the earlier output and no temporary file.
 TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
@@ -403,6 +493,25 @@ TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
   EXPECT_EQ(r.err, "中止しました\n");
   EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
   EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+}
+
+#endif
+
+// Japanese folder and file names, as Windows users have them.
+TEST_F(CliOthers, JapanesePaths) {
+  TempDir dir;
+  testing_support::MakeFolder(dir / "成績");
+  const std::string log = ReadFile(*dir_ / "mjscore.txt");
+  WriteFile(dir / "成績/東風荘.txt", log);
+  Result r = RunCli(dir, {"split", dir / "成績/東風荘.txt", dir / "成績/春.txt", "--kind", "3", "--any-user", "--whole-period"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(Exists(dir / "成績/春.txt"));
+  r = RunCli(dir, {"split-count", dir / "成績/東風荘.txt", dir / "成績/分割.txt", "--per", "1000"});
+  EXPECT_EQ(r.out, "分割が終了しました。\n");
+  EXPECT_TRUE(ReadFile(dir / "成績/分割1.txt") + ReadFile(dir / "成績/分割2.txt") + ReadFile(dir / "成績/分割3.txt") == log);
+  r = RunCli(dir, {"count", dir / "成績/無い.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "ファイル " + (dir / "成績/無い.txt") + " は開けません\n");
 }
 
 TEST_F(CliOthers, ReplaceHandleName) {

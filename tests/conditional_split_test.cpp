@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 
 #include "operations/conditional_split.h"
@@ -214,7 +213,7 @@ TEST_F(ConditionalSplit, UnreadableInputAndOutput) {
 // The checks, in their order: the first problem is the one shown.
 TEST_F(ConditionalSplit, ChecksRefuseWithTheFirstProblem) {
   WriteFile(dir / "mjscore.txt", "");
-  mkdir((dir / "folder").c_str(), 0755);
+  testing_support::MakeFolder(dir / "folder");
   struct Case {
     const char* what;
     std::function<void(SplitRequest&)> change;
@@ -290,28 +289,37 @@ TEST_F(ConditionalSplit, TheLogUnderAnyOtherNameIsRefused) {
   const std::string log = Crlf(Game("東風戦：ランキング卓", "2016/01/01 10:00", "[1]a R1 [2]b R1"));
   WriteFile(dir / "a.txt", log);
   WriteFile(dir / "copy.txt", log);
-  mkdir((dir / "x").c_str(), 0755);
-  ASSERT_EQ(symlink((dir / "a.txt").c_str(), (dir / "link.txt").c_str()), 0);
-  ASSERT_EQ(symlink("a.txt", (dir / "relative-link.txt").c_str()), 0);
-  ASSERT_EQ(symlink((dir / "link.txt").c_str(), (dir / "link-to-link.txt").c_str()), 0);
-  ASSERT_EQ(link((dir / "a.txt").c_str(), (dir / "hard.txt").c_str()), 0);
-  ASSERT_EQ(symlink(dir.path().c_str(), (dir / "folder-link").c_str()), 0);
+  testing_support::MakeFolder(dir / "x");
+  namespace fs = std::filesystem;
+  fs::create_hard_link(fs::u8path(dir / "a.txt"), fs::u8path(dir / "hard.txt"));
   struct Case {
     std::string output;
     bool same;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {dir.path() + "/./a.txt", true},
       {dir / "x/../a.txt", true},
       {dir.path() + "//a.txt", true},
-      {dir / "link.txt", true},
-      {dir / "relative-link.txt", true},
-      {dir / "link-to-link.txt", true},
       {dir / "hard.txt", true},
-      {dir / "folder-link/a.txt", true},
       {dir / "copy.txt", false},
       {dir / "new.txt", false},
       {dir / "x/a.txt", false},
   };
+#ifndef _WIN32  // symbolic links, which Windows users seldom have
+  fs::create_symlink(dir / "a.txt", dir / "link.txt");
+  fs::create_symlink("a.txt", dir / "relative-link.txt");
+  fs::create_symlink(dir / "link.txt", dir / "link-to-link.txt");
+  fs::create_directory_symlink(dir.path(), dir / "folder-link");
+  cases.insert(cases.end(), {{dir / "link.txt", true},
+                             {dir / "relative-link.txt", true},
+                             {dir / "link-to-link.txt", true},
+                             {dir / "folder-link/a.txt", true}});
+#else
+  // Windows spellings of the same file.
+  std::string backslashes = dir / "a.txt";
+  for (char& c : backslashes) c = c == '/' ? '\\' : c;
+  cases.push_back({backslashes, true});
+#endif
   for (const Case& c : cases) {
     SplitRequest r = request;
     r.input_path = dir / "a.txt";
@@ -323,7 +331,7 @@ TEST_F(ConditionalSplit, TheLogUnderAnyOtherNameIsRefused) {
   }
   // The other way round: the log named through a link, the output plainly.
   SplitRequest r = request;
-  r.input_path = dir / "link.txt";
+  r.input_path = dir / "hard.txt";
   r.output_path = dir / "a.txt";
   RecordingSink s;
   EXPECT_FALSE(pokunari::CheckSplitInputs(r, s));

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "tests/test_support.h"
 #include "textlog/failure.h"
@@ -113,7 +115,7 @@ class SaveFailure : public testing::Test {
 };
 
 TEST_F(SaveFailure, PathNamingAFolder) {
-  mkdir((dir / "sub").c_str(), 0755);
+  testing_support::MakeFolder(dir / "sub");
   ExpectCannotCreate(dir / "sub");
   ExpectCannotCreate(dir / "sub/");
   EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"sub"}));
@@ -125,6 +127,7 @@ TEST_F(SaveFailure, MissingFolderAndEmptyPath) {
   EXPECT_TRUE(ListFolder(dir.path()).empty());
 }
 
+#ifndef _WIN32  // a file-size limit, permission bits and symbolic links are POSIX's
 TEST_F(SaveFailure, FileSizeLimitLeavesTheEarlierFile) {
   // A child with a small file-size limit: the write fails midway (EFBIG,
   // SIGXFSZ ignored), also for root, which permission bits do not stop.
@@ -178,5 +181,7 @@ TEST(SaveLines, NewFileGetsTheUsualMode) {
   ASSERT_EQ(stat((dir / "new.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u);
 }
+
+#endif
 
 }  // namespace

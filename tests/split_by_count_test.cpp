@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -179,7 +177,7 @@ TEST_F(SplitByCount, InputFailures) {
 }
 
 TEST_F(SplitByCount, AFailedPieceKeepsTheEarlierOnesAndStops) {
-  mkdir((dir / "piece2.txt").c_str(), 0755);  // the second piece cannot be created
+  testing_support::MakeFolder(dir / "piece2.txt");  // the second piece cannot be created
   EXPECT_EQ(Split(Crlf(Games(1, 35))), "ファイル " + (dir / "piece2.txt") + " を作成できません");
   EXPECT_EQ(Piece(1), Crlf(Games(1, 10)));
   EXPECT_EQ(Pieces(), (Lines{"piece1.txt", "piece2.txt"}));

@@ -25,7 +25,9 @@ std::string Crlf(const std::vector<std::string>& lines);
 
 void WriteFile(const std::string& path, std::string_view bytes);
 std::string ReadFile(const std::string& path);
+// Anything at `path`, a dangling symbolic link included.
 bool Exists(const std::string& path);
+void MakeFolder(const std::string& path);
 // Names in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& path);
 

@@ -137,7 +137,14 @@ TEST(Cp932, LiteralsAndConversions) {
   EXPECT_EQ(Sj("ﾃ"), "\xc3");
   EXPECT_EQ(textlog::Cp932ToUtf8(Sj("東風戦：ランキング卓")), "東風戦：ランキング卓");
   // A byte that does not decode shows as U+FFFD and decoding goes on.
+  EXPECT_EQ(textlog::Cp932ToUtf8("a\x81\x20z"), "a\xEF\xBF\xBD z");
+  // Byte 0x80 is no character to glibc; Windows' code page 932 makes it
+  // U+0080. Each platform follows its own table.
+#ifdef _WIN32
+  EXPECT_EQ(textlog::Cp932ToUtf8("a\x80z"), "a\xC2\x80z");
+#else
   EXPECT_EQ(textlog::Cp932ToUtf8("a\x80z"), "a\xEF\xBF\xBDz");
+#endif
   EXPECT_EQ(textlog::Cp932ToUtf8("a\x81"), "a\xEF\xBF\xBD");
   EXPECT_FALSE(textlog::Utf8ToCp932("😀").has_value());
   EXPECT_FALSE(textlog::Utf8ToCp932("\xff").has_value());
