@@ -55,18 +55,7 @@ const Fixture& Log() {
   return fixture;
 }
 
-pokunari::SplitRequest Split(const TempDir& dir) {
-  pokunari::SplitRequest request;
-  request.input_path = dir / "log.txt";
-  request.output_path = dir / "out.txt";
-  request.kinds.fill(true);
-  request.names.fill(Sj("/未使用"));
-  request.any_user = true;
-  request.period_start = textlog::EncodeDate(2001, 6, 14);
-  request.period_end = textlog::EncodeDate(2030, 1, 1);
-  request.whole_period = true;
-  return request;
-}
+pokunari::SplitRequest Split(const TempDir& dir) { return testing_support::EveryGame(dir / "log.txt", dir / "out.txt"); }
 
 struct Case {
   const char* name;

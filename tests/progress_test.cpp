@@ -96,16 +96,7 @@ TEST_P(Stopping, ReportsAndStopsAnywhere) {
   }
 }
 
-pokunari::SplitRequest Split(const TempDir& dir) {
-  pokunari::SplitRequest request;
-  request.input_path = dir / "log.txt";
-  request.output_path = dir / "out.txt";
-  request.kinds.fill(true);
-  request.names.fill(Sj("/未使用"));
-  request.any_user = true;
-  request.whole_period = true;
-  return request;
-}
+pokunari::SplitRequest Split(const TempDir& dir) { return testing_support::EveryGame(dir / "log.txt", dir / "out.txt"); }
 
 const Case kCases[] = {
     {"ConditionalSplit", {"out.txt"},

@@ -28,6 +28,19 @@ std::string PieceName(long long n) {
   return name;
 }
 
+pokunari::SplitRequest EveryGame(const std::string& in, const std::string& out) {
+  pokunari::SplitRequest request;
+  request.input_path = in;
+  request.output_path = out;
+  request.kinds.fill(true);
+  request.names.fill(pokunari::UnusedNameText());
+  request.any_user = true;
+  request.period_start = textlog::EncodeDate(2001, 6, 14);
+  request.period_end = textlog::EncodeDate(2030, 1, 1);
+  request.whole_period = true;
+  return request;
+}
+
 std::string Crlf(const std::vector<std::string>& lines) {
   std::string out;
   for (const std::string& line : lines) out += line + "\r\n";

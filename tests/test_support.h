@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "operations/conditional_split.h"
 #include "operations/message_sink.h"
 
 namespace testing_support {
@@ -30,6 +31,10 @@ bool Exists(const std::string& path);
 void MakeFolder(const std::string& path);
 // Names in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& path);
+
+// A conditional split of every game of `in` (every kind, any user, the
+// whole period) into `out`.
+pokunari::SplitRequest EveryGame(const std::string& in, const std::string& out);
 
 // A fresh folder removed with everything in it at the end.
 class TempDir {
