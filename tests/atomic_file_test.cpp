@@ -1,6 +1,9 @@
 // Files larger than the save buffer go out through the writer thread: the
 // bytes, their order and what stays on disk must be as for a small file.
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <random>
 #include <string>
@@ -104,6 +107,33 @@ TEST(AtomicFile, DroppedWithoutCommitLeavesTheEarlierFile) {
 // Files in memory (for the fuzzers) behave as files on disk do: the bytes
 // of any size, the target replaced only at the commit, a failed save
 // leaving the earlier bytes, the window reading them chunk by chunk.
+#ifdef _WIN32
+// Windows' own failure: another program holds the target open without
+// sharing it. The save fails at the replace, naming the target; the target
+// keeps its bytes and no temporary file stays.
+TEST(AtomicFile, TargetHeldOpenByAnotherProgram) {
+  TempDir dir;
+  WriteFile(dir / "held.txt", "earlier\r\n");
+  const std::string path = dir / "held.txt";
+  std::wstring wide(path.begin(), path.end());  // an ASCII path
+  HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  {
+    AtomicFile file(path);
+    file.Write("new\r\n");
+    try {
+      file.Commit();
+      ADD_FAILURE() << "replaced a file held open";
+    } catch (const textlog::Failure& f) {
+      EXPECT_EQ(f.message(), "ファイル " + path + " を作成できません");
+    }
+  }
+  CloseHandle(held);
+  EXPECT_EQ(ReadFile(path), "earlier\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), Names{"held.txt"});
+}
+#endif
+
 TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   textlog::MemoryFiles memory;
   memory.files["out.txt"] = "earlier";
