@@ -124,9 +124,9 @@ class Selector {
     // line fails here.
     if (block.second >= block.end) textlog::ThrowIndexOutOfRange(1);
     const std::string_view players = w.View(block.second, textlog::BreakWithin(w, block.second, block.end));
-    bool user = false;
-    for (const std::string& pattern : patterns_) user = user || textlog::Find(players, pattern) != 0;
-    if (request_.any_user) user = true;
+    // With any user ticked the names decide nothing: they are not searched.
+    bool user = request_.any_user;
+    for (std::size_t i = 0; !user && i < patterns_.size(); ++i) user = textlog::Find(players, patterns_[i]) != 0;
 
     // The period, by day: the game's start day lies from the day of the
     // period start to the day of the period end. The header date is parsed
