@@ -37,12 +37,19 @@ constexpr int kExitOutOfOrder = 4;
 constexpr int kExitStopped = 130;  // as a shell reports a process ended by Ctrl+C
 
 // One line on standard error, redrawn as the percentage grows, only when
-// standard error is a terminal; gone again at the end.
+// standard error is a terminal; wiped before a message or a failure is
+// printed, and at the end.
 class TerminalProgress : public pokunari::Progress {
  public:
-  explicit TerminalProgress(const char* what) : what_(what), shown_(terminal::ErrorIsTerminal()) {}
+  explicit TerminalProgress(const char* what) : what_(what), shown_(terminal::ErrorIsTerminal()) { active_ = this; }
   ~TerminalProgress() override {
-    if (drawn_) std::fputs("\r\033[K", stderr);
+    Wipe();
+    active_ = nullptr;
+  }
+  // Wipes the line of the progress being shown, if any; the next report
+  // draws it again.
+  static void WipeActive() {
+    if (active_) active_->Wipe();
   }
   TerminalProgress(const TerminalProgress&) = delete;
   TerminalProgress& operator=(const TerminalProgress&) = delete;
@@ -51,7 +58,7 @@ class TerminalProgress : public pokunari::Progress {
     if (terminal::interrupted) return false;
     if (!shown_) return true;
     const long long step = total > 0 ? static_cast<long long>(done * 100 / total) : static_cast<long long>(done >> 20);
-    if (step == last_) return true;
+    if (step == last_ && drawn_) return true;
     last_ = step;
     if (total > 0) {
       std::fprintf(stderr, "\r%s %lld%% (%llu / %llu MB)\033[K", what_, step,
@@ -65,6 +72,14 @@ class TerminalProgress : public pokunari::Progress {
   }
 
  private:
+  void Wipe() {
+    if (!drawn_) return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    drawn_ = false;
+  }
+
+  static inline TerminalProgress* active_ = nullptr;
   const char* what_;
   bool shown_;
   bool drawn_ = false;
@@ -74,6 +89,7 @@ class TerminalProgress : public pokunari::Progress {
 class StdoutSink : public MessageSink {
  public:
   void Show(const std::string& text) override {
+    TerminalProgress::WipeActive();
     std::cout << text << '\n' << std::flush;
     ++shown;
   }
