@@ -11,6 +11,7 @@
 namespace {
 
 std::optional<int> stop_at_report;
+std::function<void(int)> on_report;
 
 // Events a user makes: the window drops them while an operation runs.
 bool IsUserInput(QEvent::Type type) {
@@ -49,6 +50,8 @@ OperationProgress::~OperationProgress() {
 
 void OperationProgress::StopAtReportForTesting(std::optional<int> report) { stop_at_report = report; }
 
+void OperationProgress::OnReportForTesting(std::function<void(int)> act) { on_report = std::move(act); }
+
 QProgressDialog* OperationProgress::MakeDialog(QWidget* window, const QString& name) {
   auto* dialog = new QProgressDialog(name, QString::fromUtf8("キャンセル"), 0, kSteps, window);
   dialog->setObjectName("ProgressDialog");
@@ -63,6 +66,7 @@ QProgressDialog* OperationProgress::MakeDialog(QWidget* window, const QString& n
 
 bool OperationProgress::Continue(std::uint64_t done, std::uint64_t total) {
   ++reports_;
+  if (on_report) on_report(reports_);
   if (stop_at_report && reports_ == *stop_at_report) {
     stop_at_report.reset();
     return false;
@@ -83,8 +87,12 @@ bool OperationProgress::Continue(std::uint64_t done, std::uint64_t total) {
 }
 
 bool OperationProgress::eventFilter(QObject* watched, QEvent* event) {
-  if (IsUserInput(event->type()) && watched->isWidgetType() &&
-      static_cast<QWidget*>(watched)->window() == window_) {
+  if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) {
+    return QObject::eventFilter(watched, event);
+  }
+  // Closing the window waits for the operation too.
+  if (IsUserInput(event->type()) || (event->type() == QEvent::Close && watched == window_)) {
+    event->ignore();
     return true;
   }
   return QObject::eventFilter(watched, event);

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 #include "operations/message_sink.h"
@@ -32,6 +33,9 @@ class OperationProgress : public QObject, public pokunari::Progress {
   // Tests: the `report`-th report of the next operation answers as if
   // キャンセル had been pressed (nullopt: never).
   static void StopAtReportForTesting(std::optional<int> report);
+  // Tests: called at every report of the next operations with its number,
+  // as a user acting meanwhile would (empty: nothing).
+  static void OnReportForTesting(std::function<void(int report)> act);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -434,6 +434,41 @@ class TestWindow : public QObject {
     textlog::TextWindow::SetChunkForTesting(0);
   }
 
+  // While an operation runs, clicks and keys meant for the window are
+  // dropped, not kept for later, and closing the window waits.
+  void inputDuringAnOperationIsDropped() {
+    std::vector<std::string> log;
+    for (int g = 1; g <= 200; ++g) {
+      const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1 [2]b R" + std::to_string(g));
+      log.insert(log.end(), game.begin(), game.end());
+    }
+    WriteFile(Path("mjscore.txt"), Crlf(log));
+    textlog::TextWindow::SetChunkForTesting(1024);
+    auto form = NewForm();
+    form->show();
+    Type(*form, "Edit12", QPath("mjscore.txt"));
+    int acted = 0;
+    OperationProgress::OnReportForTesting([&](int report) {
+      if (report != 3) return;
+      ++acted;
+      Click(*form, "Button3");                                     // a page button
+      QTest::keyClick(Find<QPushButton>(*form, "Button4"), Qt::Key_Space);
+      QVERIFY(!form->close());
+    });
+    Click(*form, "Button9");
+    OperationProgress::OnReportForTesting({});
+    textlog::TextWindow::SetChunkForTesting(0);
+    QCOMPARE(acted, 1);
+    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("200"));
+    QVERIFY(Find<QFrame>(*form, "Panel2")->isVisible() || Find<QFrame>(*form, "Panel1")->isVisible());
+    QVERIFY(!Find<QFrame>(*form, "Panel3")->isVisible());
+    QVERIFY(!Find<QFrame>(*form, "Panel4")->isVisible());
+    QVERIFY(form->isVisible());
+    // Afterwards the window takes input again.
+    Click(*form, "Button3");
+    QVERIFY(Find<QFrame>(*form, "Panel3")->isVisible());
+  }
+
   void outputChoosersSave() {
     auto form = NewForm();
     const struct {
