@@ -49,14 +49,13 @@ DatePicker::DatePicker(const QTime& time_of_day, QWidget* parent)
 
   connect(editor_, &QLineEdit::editingFinished, this, &DatePicker::Commit);
   connect(button_, &QToolButton::clicked, this, &DatePicker::showCalendar);
-  connect(calendar_, &QCalendarWidget::clicked, this, [this](const QDate& day) {
+  // A click, or Return on a day, picks it.
+  const auto pick = [this](const QDate& day) {
     calendar_->hide();
     setDate(day);
-  });
-  connect(calendar_, &QCalendarWidget::activated, this, [this](const QDate& day) {
-    calendar_->hide();
-    setDate(day);
-  });
+  };
+  connect(calendar_, &QCalendarWidget::clicked, this, pick);
+  connect(calendar_, &QCalendarWidget::activated, this, pick);
   editor_->installEventFilter(this);
   ShowDate();
 }

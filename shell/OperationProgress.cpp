@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QProgressDialog>
-#include <QPushButton>
 #include <QWidget>
 
 #include "shell/Dialogs.h"

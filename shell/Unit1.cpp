@@ -127,7 +127,6 @@ T* Named(T* widget, const QString& name, const QRect& geometry) {
   return widget;
 }
 
-
 }  // namespace
 
 TForm1::TForm1(QWidget* parent, QString settings_file)

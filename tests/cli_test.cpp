@@ -4,6 +4,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "textlog/windows_text.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -37,13 +39,7 @@ struct Result {
 
 #ifdef _WIN32
 using Process = HANDLE;
-
-std::wstring Wide(const std::string& utf8) {
-  std::wstring out(utf8.size(), L'\0');
-  out.resize(static_cast<std::size_t>(
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), static_cast<int>(out.size()))));
-  return out;
-}
+using textlog::Wide;
 
 // One argument as the C runtime splits a command line: in quotes, with the
 // backslashes before a quote doubled and the quote escaped.

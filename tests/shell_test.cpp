@@ -55,6 +55,16 @@ std::vector<std::string> Game(const std::string& kind, const std::string& start,
           Sj("----- 1卓 終了 " + start + " -----"), ""};
 }
 
+// `count` ranking-table games of two players (a and b), one after the other.
+std::vector<std::string> Games(int count) {
+  std::vector<std::string> log;
+  for (int g = 1; g <= count; ++g) {
+    const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1 [2]b R" + std::to_string(g));
+    log.insert(log.end(), game.begin(), game.end());
+  }
+  return log;
+}
+
 }  // namespace
 
 class TestWindow : public QObject {
@@ -393,11 +403,7 @@ class TestWindow : public QObject {
   // output path as it was, no temporary file; a split by count keeps the
   // pieces it finished.
   void stoppedOperationsLeaveTheFiles() {
-    std::vector<std::string> log;
-    for (int g = 1; g <= 400; ++g) {
-      const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R" + std::to_string(g));
-      log.insert(log.end(), game.begin(), game.end());
-    }
+    const std::vector<std::string> log = Games(400);
     WriteFile(Path("mjscore.txt"), Crlf(log));
     WriteFile(Path("out.txt"), "earlier\r\n");
     textlog::TextWindow::SetChunkForTesting(1024);
@@ -437,12 +443,7 @@ class TestWindow : public QObject {
   // While an operation runs, clicks and keys meant for the window are
   // dropped, not kept for later, and closing the window waits.
   void inputDuringAnOperationIsDropped() {
-    std::vector<std::string> log;
-    for (int g = 1; g <= 200; ++g) {
-      const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1 [2]b R" + std::to_string(g));
-      log.insert(log.end(), game.begin(), game.end());
-    }
-    WriteFile(Path("mjscore.txt"), Crlf(log));
+    WriteFile(Path("mjscore.txt"), Crlf(Games(200)));
     textlog::TextWindow::SetChunkForTesting(1024);
     auto form = NewForm();
     form->show();

@@ -135,21 +135,21 @@ AtomicFile::~AtomicFile() {
   GiveBack(std::move(buffer_));
 }
 
-void AtomicFile::StopWriter(bool sync) {
+void AtomicFile::StopWriter(bool sync, bool write_back) {
   if (!writer_) return;
   {
     std::lock_guard lock(writer_->mutex);
     if (writer_->stop) return;
     writer_->stop = true;
     writer_->sync = sync;
-    writer_->write_back = !sync;
+    writer_->write_back = write_back;
     writer_->Change();
   }
 }
 
 void AtomicFile::JoinWriter() {
   if (!writer_) return;
-  StopWriter(false);
+  StopWriter(false, false);
   writer_->thread.join();
   if (writer_->failed) failed_ = true;
   for (auto& buffer : writer_->done) GiveBack(std::move(buffer));
@@ -230,7 +230,7 @@ void AtomicFile::StartCommit(Flush flush) {
   const bool at_once = flush == Flush::kAtOnce;
   if (writer_ && used_ > 0) HandOver(false);
   if (writer_) {
-    StopWriter(at_once);
+    StopWriter(at_once, !at_once);
     writer_syncs_ = at_once;
   } else if (!at_once && !failed_) {
     // Small enough for one buffer: written here, the flush left for later.
@@ -287,16 +287,19 @@ void SaveBatch::Commit() {
   bytes_ = 0;
   if (!files.empty()) files.back()->Settle();
   // One flush of the file system for all files in a folder, instead of one
-  // per file (each of which waits for the disk on its own).
+  // per file (each of which waits for the disk on its own); the first file
+  // of each folder asks for it.
   std::vector<std::string> folders;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string folder = files[i]->Folder();
-    if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-    folders.push_back(folder);
-    if (!files[i]->FlushFileSystem()) continue;
-    for (std::size_t j = i; j < files.size(); ++j) {
-      if (files[j]->Folder() == folder) files[j]->MarkFlushed();
+  std::vector<bool> flushed;  // of each folder
+  for (auto& file : files) {
+    const std::string folder = file->Folder();
+    const auto at = std::find(folders.begin(), folders.end(), folder);
+    const std::size_t k = static_cast<std::size_t>(at - folders.begin());
+    if (at == folders.end()) {
+      folders.push_back(folder);
+      flushed.push_back(file->FlushFileSystem());
     }
+    if (flushed[k]) file->MarkFlushed();
   }
   const auto sync_folders = [&folders] {
     for (const std::string& folder : folders) SyncFolder(folder);

@@ -81,9 +81,10 @@ class AtomicFile {
   struct Writer;
   // Queues the buffer for the writer and, with `more`, takes a free one.
   void HandOver(bool more = true);
-  // Asks the writer thread to end once its queue is empty, flushing the file
-  // to disk (`sync`) or only starting its write-back first.
-  void StopWriter(bool sync);
+  // Asks the writer thread to end once its queue is empty, first flushing the
+  // file to disk (`sync`) or only starting its write-back (`write_back`); a
+  // file that is dropped gets neither.
+  void StopWriter(bool sync, bool write_back);
   void JoinWriter();           // waits for the writer thread to end
   void Fail();                 // drops the temporary file; Commit() will throw
 
