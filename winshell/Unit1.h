@@ -1,0 +1,122 @@
+// The main window on Windows: four pages on top of each other, one per
+// operation, and a row of page buttons above them. Every input of every
+// operation is a field here; every operation runs from its page's button,
+// on this thread, and reports in message boxes.
+#pragma once
+
+#include <windows.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "operations/settings.h"
+#include "winshell/Controls.h"
+#include "winshell/Dialogs.h"
+
+class OperationProgress;
+
+class TForm1 {
+ public:
+  // Creates the window, hidden, with the default texts, then runs
+  // FormCreate. `settings_file`: where the settings file is read and
+  // written; empty for DefaultSettingsFile().
+  explicit TForm1(std::wstring settings_file = std::wstring());
+  ~TForm1();
+  TForm1(const TForm1&) = delete;
+  TForm1& operator=(const TForm1&) = delete;
+
+  HWND hwnd() const { return hwnd_; }
+  // Shows the window where the original put it, (187, 128), moved as far as
+  // needed to lie wholly on its screen's work area.
+  void Show(int how = SW_SHOWNORMAL);
+  // Closing the window ends the message loop (the program's own window).
+  void QuitOnClose() { quit_on_close_ = true; }
+
+  // "pokunari_1.txt" beside the executable, or in %APPDATA%\pokunari when
+  // the executable's folder cannot be written (as under Program Files).
+  static std::wstring DefaultSettingsFile();
+  static std::wstring SettingsFileFor(const std::wstring& executable_folder, const std::wstring& appdata_folder);
+  static RECT PlaceWithin(const RECT& available, SIZE frame, POINT wanted);
+
+  void FormCreate();
+
+  // Page buttons.
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button4Click();
+  // File choosers.
+  void Button5Click();
+  void Button6Click();
+  void Button8Click();
+  void Button10Click();
+  void Button13Click();
+  void Button14Click();
+  void Button15Click();
+  void Button18Click();
+  void Button19Click();
+  // Operations.
+  void Button7Click();
+  void Button9Click();
+  void Button11Click();
+  void Button12Click();
+  void Button16Click();
+  void Button17Click();
+  void Button20Click();
+
+  // Shows one of the operation's messages (UTF-8) in a message box.
+  void Tell(const std::string& text);
+  // The running operation's progress, or null.
+  OperationProgress* running() const { return running_; }
+  HFONT font() const { return font_; }
+
+ private:
+  static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+  template <typename T, typename... Args>
+  T* Make(Args&&... args) {
+    auto control = std::make_unique<T>(std::forward<Args>(args)...);
+    T* made = control.get();
+    controls_.push_back(std::move(control));
+    return made;
+  }
+  void BuildPage1();
+  void BuildPage2();
+  void BuildPage3();
+  void BuildPage4();
+  void ShowPage(int page);
+  void Choose(OpenDialog& dialog, win::Edit* field, bool propose_field, OpenDialog::Purpose purpose);
+  // Runs an operation with a busy cursor and, when it takes long, a progress
+  // dialog named `name`; a failure it does not test for is shown in the
+  // error box, a stop by the user in a message.
+  void Run(const std::wstring& name, const std::function<void(pokunari::Progress*)>& operation);
+
+  pokunari::SplitPageFields SplitPage() const;
+  void SetSplitPage(const pokunari::SplitPageFields& fields);
+
+  std::wstring settings_file_;
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  bool quit_on_close_ = false;
+  OperationProgress* running_ = nullptr;
+  std::vector<std::unique_ptr<win::Control>> controls_;
+
+ public:
+  // Controls, named as the window names them.
+  std::array<win::Button*, 21> Button{};      // Button[1] .. Button[20]
+  std::array<win::Edit*, 23> Edit{};          // Edit[1] .. Edit[22]
+  std::array<win::CheckBox*, 18> CheckBox{};  // CheckBox[1] .. CheckBox[17]
+  std::array<win::Panel*, 5> Panel{};         // Panel[1] .. Panel[4]
+  std::array<win::GroupBox*, 20> GroupBox{};  // GroupBox[1] .. GroupBox[19]
+  std::array<win::Memo*, 4> Memo{};           // Memo[1] .. Memo[3]
+  std::array<win::Label*, 9> Label{};         // Label[1] .. Label[8]
+  win::DatePicker* DateTimePicker1 = nullptr;
+  win::DatePicker* DateTimePicker2 = nullptr;
+  win::ComboBox* ComboBox1 = nullptr;
+  OpenDialog OpenDialog1;
+  OpenDialog OpenDialog2;
+};
