@@ -1,12 +1,27 @@
 #!/usr/bin/env bash
 # Installs what is missing, cross-builds pokunari for 64-bit Windows (static,
-# Release) into build-windows/, runs every Windows test under Wine, and
-# writes build-windows/pokunari-VERSION-win64.zip (pokunari-cli.exe, a short
-# README.txt in Japanese, the licence).
+# Release) into build-windows/, runs every Windows test under Wine (the
+# window's on a virtual X display), and writes
+# build-windows/pokunari-VERSION-win64.zip (pokunari.exe, pokunari-cli.exe,
+# a short README.txt in Japanese, the licence).
+#
+#   scripts/windows.sh [--screenshots FOLDER]
+#
+# --screenshots also writes the window's four pages and the progress dialog
+# as Wine shows them to FOLDER/windows-page1.png ... windows-progress.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest libcli11-dev zip cmake)
+shots=""
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --screenshots) shots=$(realpath -m "${2:?--screenshots needs a folder}"); shift 2 ;;
+    *) echo "usage: scripts/windows.sh [--screenshots FOLDER]" >&2; exit 2 ;;
+  esac
+done
+
+packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest libcli11-dev zip cmake
+  xvfb xauth imagemagick fonts-ipafont-gothic fonts-wine)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -26,18 +41,55 @@ export POKUNARI_WINEPREFIX=$PWD/$build/wineprefix
 if [ ! -f "$POKUNARI_WINEPREFIX/system.reg" ]; then
   WINEPREFIX=$POKUNARI_WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
 fi
+# The window's font, ＭＳ Ｐゴシック, is IPAPGothic here (the same metrics),
+# and Wine's captions fall back on it for Japanese (through MS UI Gothic);
+# Wine's Marlett (the caption buttons) goes where this Wine finds fonts. Windows are framed
+# by Wine itself, with no window manager to wait for.
+setup=$POKUNARI_WINEPREFIX/.pokunari-setup-2
+if [ ! -f "$setup" ]; then
+  cp /usr/share/wine/fonts/marlett.ttf "$POKUNARI_WINEPREFIX/drive_c/windows/Fonts/"
+  for font in "ＭＳ Ｐゴシック" "MS PGothic" "ＭＳ ゴシック" "MS Gothic" "MS UI Gothic"; do
+    scripts/wine-run.sh reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$font" /d IPAPGothic /f >/dev/null 2>&1
+  done
+  scripts/wine-run.sh reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  WINEPREFIX=$POKUNARI_WINEPREFIX wineserver -w
+  touch "$setup"
+fi
 
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
-  -DPOKUNARI_BUILD_WINDOW=OFF -DPOKUNARI_BUILD_BENCH=OFF -DPOKUNARI_WERROR=ON >/dev/null
+  -DPOKUNARI_BUILD_WINDOW=ON -DPOKUNARI_BUILD_BENCH=OFF -DPOKUNARI_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)"
-(cd "$build" && ctest --output-on-failure) | tee "$build/ctest.log"
+# One X display for the whole run: Wine's desktop process, started with the
+# first test, keeps the display it was started with.
+WINEPREFIX=$POKUNARI_WINEPREFIX wineserver -k 2>/dev/null || true
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  cd "$1" && ctest --output-on-failure; status=$?
+  WINEPREFIX=$POKUNARI_WINEPREFIX wineserver -k 2>/dev/null
+  exit $status' windows-tests "$build" | tee "$build/ctest.log"
+
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    set -e
+    for page in 1 2 3 4 progress; do
+      rect=$(mktemp -u "${TMPDIR:-/tmp}/pokunari-rect.XXXXXX")
+      scripts/wine-run.sh "$1/winshell/screenshot/pokunari.exe" "$page" "Z:$rect" &
+      for _ in $(seq 100); do [ -s "$rect" ] && break; sleep 0.2; done
+      import -window root -crop "$(cat "$rect")" "$2/windows-page$page.png"
+      rm -f "$rect"
+      WINEPREFIX=$POKUNARI_WINEPREFIX wineserver -k 2>/dev/null || true
+      wait || true
+    done' windows-screenshots "$build" "$shots"
+  mv -f "$shots/windows-pageprogress.png" "$shots/windows-progress.png"
+  echo "screenshots in $shots"
+fi
 
 # The portable zip.
 version=$(sed -n 's/^project(pokunari VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 stage=$build/pokunari-$version-win64
 rm -rf "$stage" "$stage.zip"
 mkdir -p "$stage"
-cp "$build/cli/pokunari-cli.exe" "$stage/"
+cp "$build/winshell/pokunari.exe" "$build/cli/pokunari-cli.exe" "$stage/"
 cp packaging/windows/README.txt "$stage/README.txt"
 cp LICENSE "$stage/LICENSE.txt"
 # Windows' Notepad reads CR LF best.

@@ -1,0 +1,622 @@
+// The Windows window, under Wine with a display: pages, captions, file
+// choosers, the settings file and every button's operation, driven through
+// the controls (BM_CLICK, WM_SETTEXT) with message boxes and dialogs
+// answered by the test.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "textlog/date_time.h"
+#include "textlog/text_window.h"
+#include "textlog/windows_text.h"
+#include "winshell/Dialogs.h"
+#include "winshell/OperationProgress.h"
+#include "winshell/Unit1.h"
+
+using testing_support::Crlf;
+using testing_support::Exists;
+using testing_support::ListFolder;
+using testing_support::MakeFolder;
+using testing_support::ReadFile;
+using testing_support::Sj;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using textlog::Narrow;
+using textlog::Wide;
+using Texts = std::vector<std::wstring>;
+
+namespace {
+
+std::wstring Today() { return Wide(textlog::DateText(textlog::Now())); }
+std::wstring At(textlog::DateTime value) { return Wide(textlog::DateText(value) + " " + textlog::TimeText(value)); }
+
+std::vector<std::string> Game(const std::string& kind, const std::string& start, const std::string& players) {
+  return {Sj("===== " + kind + " 1卓 開始 " + start + " ====="), Sj("  持点25000 " + players), "  x",
+          Sj("----- 1卓 終了 " + start + " -----"), ""};
+}
+
+// `count` ranking-table games of two players (a and b), one after the other.
+std::vector<std::string> Games(int count) {
+  std::vector<std::string> log;
+  for (int g = 1; g <= count; ++g) {
+    const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1 [2]b R" + std::to_string(g));
+    log.insert(log.end(), game.begin(), game.end());
+  }
+  return log;
+}
+
+// Handles what waits in the queue, as the program's message loop does.
+void Pump(HWND form) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageW(form, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+bool Shown(const win::Control* control) { return IsWindowVisible(control->hwnd()) != FALSE; }
+
+LONG_PTR Style(const win::Control* control) { return GetWindowLongPtrW(control->hwnd(), GWL_STYLE); }
+
+class Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    MessageBoxes::SetRecorder([this](const std::wstring& text, bool error) {
+      shown.push_back((error ? L"error: " : L"") + text);
+    });
+  }
+  void TearDown() override {
+    MessageBoxes::SetRecorder({});
+    OperationProgress::StopAtReportForTesting(std::nullopt);
+    OperationProgress::OnReportForTesting({});
+    textlog::TextWindow::SetChunkForTesting(0);
+  }
+
+  std::string Path(const char* name) const { return dir / name; }
+  std::wstring WPath(const char* name) const { return Wide(Path(name)); }
+  std::wstring SettingsFile() const { return WPath("pokunari_1.txt"); }
+
+  // A window as the program shows it, with its settings file in the test's
+  // folder.
+  std::unique_ptr<TForm1> NewForm() {
+    auto form = std::make_unique<TForm1>(SettingsFile());
+    form->Show(SW_SHOWNORMAL);
+    Pump(form->hwnd());
+    return form;
+  }
+
+  // Goes to the button's page and presses it, as a user would.
+  static void Press(TForm1& form, int button) {
+    for (int page = 1; page <= 4; ++page) {
+      if (IsChild(form.Panel[page]->hwnd(), form.Button[button]->hwnd()) && !Shown(form.Panel[page])) {
+        form.Button[page]->Click();
+      }
+    }
+    form.Button[button]->Click();
+    Pump(form.hwnd());
+  }
+  static void Type(win::Control* field, const std::wstring& text) { field->SetText(text); }
+
+  TempDir dir;
+  Texts shown;
+};
+
+TEST_F(Window, PageButtonsShowTheirPage) {
+  auto form = NewForm();
+  auto pages = [&] {
+    std::vector<bool> visible;
+    for (int i = 1; i <= 4; ++i) visible.push_back(Shown(form->Panel[i]));
+    return visible;
+  };
+  EXPECT_EQ(pages(), (std::vector<bool>{true, false, false, false}));
+  form->Button[3]->Click();
+  EXPECT_EQ(pages(), (std::vector<bool>{false, false, true, false}));
+  EXPECT_TRUE(SendMessageW(form->Button[3]->hwnd(), BM_GETSTATE, 0, 0) & BST_PUSHED);
+  form->Button[1]->Click();
+  EXPECT_EQ(pages(), (std::vector<bool>{true, false, false, false}));
+  EXPECT_FALSE(SendMessageW(form->Button[3]->hwnd(), BM_GETSTATE, 0, 0) & BST_PUSHED);
+
+  // Return on a focused button presses it.
+  SetForegroundWindow(form->hwnd());
+  SetFocus(form->Button[2]->hwnd());
+  PostMessageW(form->Button[2]->hwnd(), WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageW(form->Button[2]->hwnd(), WM_KEYUP, VK_RETURN, 0xC0000001);
+  Pump(form->hwnd());
+  EXPECT_EQ(pages(), (std::vector<bool>{false, true, false, false}));
+}
+
+TEST(WindowPlace, WhollyOnTheScreen) {
+  const SIZE frame{537, 396};
+  const struct {
+    RECT available;
+    POINT expected;
+  } cases[] = {
+      {{0, 0, 1280, 900}, {187, 128}},  // room enough: where the original put it
+      {{0, 0, 640, 450}, {103, 54}},    // a small work area
+      {{60, 30, 660, 450}, {123, 54}},  // a task bar on the left and on top
+      {{0, 0, 400, 300}, {0, 0}},       // smaller than the window: its corner on it
+  };
+  for (const auto& c : cases) {
+    const RECT at = TForm1::PlaceWithin(c.available, frame, {187, 128});
+    EXPECT_EQ(at.left, c.expected.x);
+    EXPECT_EQ(at.top, c.expected.y);
+    EXPECT_EQ(at.right - at.left, 537);
+  }
+}
+
+TEST_F(Window, CaptionsAndDefaults) {
+  auto form = NewForm();
+  wchar_t caption[256] = {};
+  GetWindowTextW(form->hwnd(), caption, 256);
+  EXPECT_EQ(std::wstring(caption), L"ぽくなりくん vol.10" + std::wstring(68, L' ') + L"もりのおと");
+  RECT inside{};
+  GetClientRect(form->hwnd(), &inside);
+  EXPECT_EQ(inside.right, win::Scale(529));
+  EXPECT_EQ(inside.bottom, win::Scale(369));
+  RECT outside{};
+  GetWindowRect(form->hwnd(), &outside);
+  EXPECT_EQ(outside.left, win::Scale(187));
+  EXPECT_EQ(outside.top, win::Scale(128));
+
+  const struct {
+    win::Control* control;
+    const wchar_t* text;
+  } texts[] = {
+      {form->Button[1], L"条件分割"},
+      {form->Button[2], L"試合数分割"},
+      {form->Button[3], L"mjscore 結合"},
+      {form->Button[4], L"HN 置換"},
+      {form->Button[5], L"参照"},
+      {form->Button[7], L"分割"},
+      {form->Button[9], L"上の mjscore の試合数をチェック"},
+      {form->Button[11], L"分割実行"},
+      {form->Button[12], L"mjscore結合実行"},
+      {form->Button[16], L"正規順チェック"},
+      {form->Button[17], L"正規順チェック"},
+      {form->Button[19], L"参照"},
+      {form->Button[20], L"ＨＮ 置換"},
+      {form->CheckBox[1], L"チャット卓"},
+      {form->CheckBox[10], L"ラン卓（超）"},
+      {form->CheckBox[11], L"東風戦（赤入り）"},
+      {form->CheckBox[14], L"ラン卓（R1850）"},
+      {form->CheckBox[15], L"全期間"},
+      {form->CheckBox[16], L"任意のユーザー名"},
+      {form->CheckBox[17], L"途中終了はコピーしない"},
+      {form->GroupBox[2], L"第二東風荘"},
+      {form->GroupBox[5], L"対戦・卓種類"},
+      {form->GroupBox[12], L"分割実行"},
+      {form->GroupBox[17], L"ロードファイル　＆　置換対象ＨＮ"},
+      {form->GroupBox[18], L"セーブファイル　＆　置換ＨＮ"},
+      {form->GroupBox[19], L"ＨＮ　置換"},
+      {form->Label[1], L"～"},
+      {form->Label[4], L"１つのファイルに保存される試合数＝"},
+      {form->Label[7], L"（＝試合数/分割試合数）"},
+      {form->Edit[1], L"キーワード"},
+      {form->Edit[10], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
+      {form->Edit[11], L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"},
+      {form->Edit[12], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
+      {form->Edit[13], L"0"},
+      {form->Edit[14], L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"},
+      {form->Edit[15], L"1000"},
+      {form->Edit[16], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
+      {form->Edit[17], L""},
+      {form->Edit[18], L""},
+      {form->Edit[19], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
+      {form->Edit[20], L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"},
+      {form->Edit[21], L""},
+      {form->Edit[22], L""},
+  };
+  for (const auto& t : texts) EXPECT_EQ(t.control->Text(), t.text);
+  for (int i = 2; i <= 9; ++i) EXPECT_EQ(form->Edit[i]->Text(), L"/未使用");
+
+  EXPECT_FALSE(form->Edit[1]->Enabled());
+  EXPECT_FALSE(form->ComboBox1->Enabled());
+  EXPECT_EQ(form->ComboBox1->Selected(), 0);
+  wchar_t item[32] = {};
+  SendMessageW(form->ComboBox1->hwnd(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
+  EXPECT_EQ(std::wstring(item), L"含まれる");
+
+  EXPECT_NE(form->Memo[1]->Text().find(L"  2000　　10.20 ＭＢ　 3.20 ＭＢ　　15,20 ＭＢ　 4.80 ＭＢ"), std::wstring::npos);
+  EXPECT_TRUE(Style(form->Memo[1]) & ES_READONLY);
+  EXPECT_TRUE(Style(form->Memo[1]) & WS_VSCROLL);
+  EXPECT_NE(form->Memo[3]->Text().find(L"　「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」\r\n"),
+            std::wstring::npos);
+  const std::wstring memo2 = form->Memo[2]->Text();
+  EXPECT_EQ(memo2.substr(0, memo2.find(L"\r\n")), L"　=====必読=====");
+  EXPECT_EQ(std::count(memo2.begin(), memo2.end(), L'\n'), 7);
+
+  // Pages 1 to 3 framed by a line, page 4 not.
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ((Style(form->Panel[i]) & WS_BORDER) != 0, i < 4);
+
+  // ＭＳ Ｐゴシック, 12 pixels, Shift-JIS, on every control.
+  LOGFONTW font{};
+  GetObjectW(form->font(), sizeof font, &font);
+  EXPECT_EQ(std::wstring(font.lfFaceName), L"ＭＳ Ｐゴシック");
+  EXPECT_EQ(font.lfHeight, -win::Scale(12));
+  EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
+  for (win::Control* control : {static_cast<win::Control*>(form->Button[7]), static_cast<win::Control*>(form->Edit[22]),
+                                static_cast<win::Control*>(form->Memo[2]), static_cast<win::Control*>(form->DateTimePicker1)}) {
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control->hwnd(), WM_GETFONT, 0, 0)), form->font());
+  }
+
+  // No settings file: the period runs from the built-in day to today, at
+  // the pickers' built-in times of day.
+  EXPECT_EQ(At(form->DateTimePicker1->Value()), L"2001/06/14 17:19:04");
+  EXPECT_EQ(At(form->DateTimePicker2->Value()), Today() + L" 17:19:17");
+  wchar_t picker_class[64] = {};
+  GetClassNameW(form->DateTimePicker1->hwnd(), picker_class, 64);
+  EXPECT_EQ(std::wstring(picker_class), L"SysDateTimePick32");
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(MessageBoxes::Title(), L"winshell_tests");
+}
+
+TEST_F(Window, PickingADayKeepsTheTimeOfDay) {
+  auto form = NewForm();
+  form->DateTimePicker1->PickForTesting(2016, 2, 29);
+  form->DateTimePicker2->PickForTesting(2016, 3, 1);
+  EXPECT_EQ(At(form->DateTimePicker1->Value()), L"2016/02/29 17:19:04");
+  EXPECT_EQ(At(form->DateTimePicker2->Value()), L"2016/03/01 17:19:17");
+}
+
+TEST_F(Window, FileChoosers) {
+  auto form = NewForm();
+  using Purpose = OpenDialog::Purpose;
+  // Button, its field, whether the field's text is proposed, what for.
+  const struct {
+    int button, field;
+    bool proposes_field;
+    Purpose purpose;
+  } choosers[] = {{5, 10, true, Purpose::kOpen},   {6, 11, true, Purpose::kSave},   {8, 12, false, Purpose::kOpen},
+                  {10, 14, false, Purpose::kSave}, {13, 16, false, Purpose::kOpen}, {14, 17, false, Purpose::kOpen},
+                  {15, 18, false, Purpose::kSave}, {18, 19, false, Purpose::kOpen}, {19, 20, false, Purpose::kSave}};
+  std::wstring last_through_dialog1;
+  for (const auto& c : choosers) {
+    SCOPED_TRACE(c.button);
+    const std::wstring before = L"C:\\before\\" + std::to_wstring(c.field) + L".txt";
+    Type(form->Edit[c.field], before);
+    // Cancelled: the field stays.
+    OpenDialog::SetNextAnswer(std::nullopt);
+    Press(*form, c.button);
+    EXPECT_EQ(form->Edit[c.field]->Text(), before);
+    EXPECT_EQ(OpenDialog::LastPurpose(), c.purpose);
+    if (c.proposes_field) {
+      EXPECT_EQ(OpenDialog::LastProposed(), before);
+    } else {
+      EXPECT_EQ(OpenDialog::LastProposed(), last_through_dialog1);  // the file chosen last through OpenDialog1
+    }
+    // Confirmed: the chosen file goes to the field.
+    const std::wstring chosen = L"C:\\ログ\\" + std::to_wstring(c.button) + L"番.txt";
+    OpenDialog::SetNextAnswer(chosen);
+    Press(*form, c.button);
+    EXPECT_EQ(form->Edit[c.field]->Text(), chosen);
+    if (c.button != 6) last_through_dialog1 = chosen;
+  }
+}
+
+TEST_F(Window, DroppingAFileFillsAPathField) {
+  auto form = NewForm();
+  auto drop = [](win::Control* field, const std::wstring& path) {
+    const std::size_t bytes = sizeof(DROPFILES) + (path.size() + 2) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GHND, bytes);
+    auto* files = static_cast<DROPFILES*>(GlobalLock(memory));
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    path.copy(reinterpret_cast<wchar_t*>(reinterpret_cast<char*>(files) + sizeof(DROPFILES)), path.size());
+    GlobalUnlock(memory);
+    SendMessageW(field->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+  };
+  const std::wstring dropped = L"C:\\東風荘\\mjscore.txt";
+  for (int field : {10, 11, 12, 14, 16, 17, 18, 19, 20}) {
+    SCOPED_TRACE(field);
+    EXPECT_TRUE(GetWindowLongPtrW(form->Edit[field]->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+    drop(form->Edit[field], dropped);
+    EXPECT_EQ(form->Edit[field]->Text(), dropped);
+  }
+  // Name fields take no files.
+  EXPECT_FALSE(GetWindowLongPtrW(form->Edit[2]->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  // Nor does a field while an operation keeps the window from input.
+  EnableWindow(form->hwnd(), FALSE);
+  drop(form->Edit[17], L"C:\\later.txt");
+  EnableWindow(form->hwnd(), TRUE);
+  EXPECT_EQ(form->Edit[17]->Text(), dropped);
+}
+
+// A conditional split with Japanese names and folders; the page comes back
+// at the next start, in CP932 in the settings file.
+TEST_F(Window, ConditionalSplitRemembersThePage) {
+  const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1");
+  const auto b = Game("東南戦：ランキング卓", "2016/01/03 10:00", "[1]あなた R1 [2]b R1");
+  MakeFolder(Path("ログ"));
+  WriteFile(Path("ログ/東風.txt"), Crlf(a) + Crlf(b));
+  {
+    auto form = NewForm();
+    Type(form->Edit[10], WPath("ログ/東風.txt"));
+    Type(form->Edit[11], WPath("ログ/出力.txt"));
+    Type(form->Edit[2], L"あなた");
+    Type(form->Edit[8], L"seven");
+    Type(form->Edit[9], L"eight");
+    form->DateTimePicker1->PickForTesting(2016, 1, 1);
+    form->DateTimePicker2->PickForTesting(2016, 12, 31);
+    form->CheckBox[3]->Click();
+    Press(*form, 7);
+    EXPECT_EQ(shown, Texts{L"1試合コピーしました"});
+    EXPECT_EQ(ReadFile(Path("ログ/出力.txt")), Crlf(a));
+  }
+  const std::string settings = ReadFile(Path("pokunari_1.txt"));
+  EXPECT_NE(settings.find(Sj(Path("ログ/東風.txt")) + "\r\n"), std::string::npos);
+  EXPECT_NE(settings.find("\r\n2016/01/01\r\n" + Sj("あなた") + "\r\n"), std::string::npos);
+
+  auto again = NewForm();
+  EXPECT_EQ(again->Edit[10]->Text(), WPath("ログ/東風.txt"));
+  EXPECT_EQ(again->Edit[11]->Text(), WPath("ログ/出力.txt"));
+  EXPECT_EQ(again->Edit[2]->Text(), L"あなた");
+  EXPECT_EQ(again->Edit[8]->Text(), L"seven");
+  EXPECT_EQ(again->Edit[9]->Text(), L"eight");
+  EXPECT_EQ(At(again->DateTimePicker1->Value()), L"2016/01/01 17:19:04");
+  EXPECT_EQ(At(again->DateTimePicker2->Value()), Today() + L" 17:19:17");
+}
+
+TEST_F(Window, RefusedSplitWritesNoSettings) {
+  auto form = NewForm();
+  Type(form->Edit[10], WPath("missing.txt"));
+  Press(*form, 7);
+  EXPECT_EQ(shown, Texts{L"指定されたmjscoreが存在しません"});
+  EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
+
+  // The log under another spelling of its path is refused too.
+  const std::string log = Crlf(Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1"));
+  WriteFile(Path("a.txt"), log);
+  MakeFolder(Path("out"));
+  Type(form->Edit[10], WPath("a.txt"));
+  form->CheckBox[3]->Click();
+  form->CheckBox[16]->Click();
+  for (const char* other : {"out\\..\\a.txt", "A.TXT", "out/../a.txt"}) {
+    shown.clear();
+    Type(form->Edit[11], WPath(other));
+    Press(*form, 7);
+    EXPECT_EQ(shown, Texts{L"mjscoreと保存先が同じです"}) << other;
+    EXPECT_EQ(ReadFile(Path("a.txt")), log);
+  }
+  EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
+}
+
+TEST_F(Window, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
+  WriteFile(Path("pokunari_1.txt"), Crlf({"C:\\in.txt", "C:\\out.txt", "2003/04/05", "n2"}));
+  {
+    auto form = NewForm();
+    EXPECT_EQ(shown, Texts{L"error: リストのインデックスが範囲を超えています (4)"});
+    EXPECT_EQ(form->Edit[11]->Text(), L"C:\\out.txt");
+    EXPECT_EQ(form->Edit[2]->Text(), L"n2");
+    EXPECT_EQ(form->Edit[3]->Text(), L"/未使用");
+    EXPECT_EQ(At(form->DateTimePicker1->Value()), L"2003/04/05 17:19:04");
+  }
+  shown.clear();
+  WriteFile(Path("pokunari_1.txt"), Crlf({"C:\\in.txt", "C:\\out.txt", "not a date", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
+  auto other = NewForm();
+  EXPECT_EQ(shown, Texts{L"error: 'not a date' は日付または時刻ではありません"});
+  EXPECT_EQ(other->Edit[2]->Text(), L"/未使用");
+  EXPECT_EQ(At(other->DateTimePicker2->Value()), Today() + L" 17:19:17");
+  EXPECT_EQ(At(other->DateTimePicker1->Value()), L"2001/06/14 17:19:04");
+}
+
+TEST_F(Window, SettingsFileBesideTheProgramElseInApplicationData) {
+  const std::wstring appdata = WPath("AppData");
+  // A folder it may write (a portable copy): beside the executable.
+  EXPECT_EQ(TForm1::SettingsFileFor(Wide(dir.path()), appdata), Wide(dir.path()) + L"\\pokunari_1.txt");
+  // One it may not (a folder that is not there stands in for Program Files):
+  // the application data folder.
+  EXPECT_EQ(TForm1::SettingsFileFor(WPath("not-there"), appdata), appdata + L"\\pokunari\\pokunari_1.txt");
+  // The probe leaves nothing behind.
+  EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
+
+  // The folder is made when the page is first remembered.
+  WriteFile(Path("mjscore.txt"), Crlf(Games(1)));
+  TForm1 form(appdata + L"\\pokunari\\pokunari_1.txt");
+  Type(form.Edit[10], WPath("mjscore.txt"));
+  Type(form.Edit[11], WPath("out.txt"));
+  form.CheckBox[3]->SetChecked(true);
+  form.CheckBox[16]->SetChecked(true);
+  form.Button7Click();
+  EXPECT_EQ(shown, Texts{L"1試合コピーしました"});
+  EXPECT_TRUE(Exists(Path("AppData/pokunari/pokunari_1.txt")));
+}
+
+TEST_F(Window, SplitByCountPage) {
+  std::vector<std::string> log;
+  for (int g = 1; g <= 15; ++g) {
+    log.push_back("===== game " + std::to_string(g));
+    log.push_back("  x");
+  }
+  WriteFile(Path("mjscore.txt"), Crlf(log));
+  auto form = NewForm();
+  Type(form->Edit[12], WPath("mjscore.txt"));
+  Type(form->Edit[14], WPath("piece.txt"));
+  Type(form->Edit[15], L"10");
+  Press(*form, 11);  // the count field still shows 0
+  EXPECT_EQ(shown, Texts{L"0試合です。試合数をチェックしてください。"});
+  shown.clear();
+  Press(*form, 9);
+  EXPECT_EQ(form->Edit[13]->Text(), L"15");
+  Press(*form, 11);
+  EXPECT_EQ(shown, Texts{L"分割が終了しました。"});
+  EXPECT_EQ(ReadFile(Path("piece1.txt")), Crlf(std::vector<std::string>(log.begin(), log.begin() + 20)));
+  EXPECT_EQ(ReadFile(Path("piece2.txt")), Crlf(std::vector<std::string>(log.begin() + 20, log.end())));
+
+  // A failure shows the error box and leaves the field as it was.
+  shown.clear();
+  Type(form->Edit[12], WPath("missing.txt"));
+  Press(*form, 9);
+  EXPECT_EQ(shown, Texts{L"error: ファイル " + WPath("missing.txt") + L" は開けません"});
+  EXPECT_EQ(form->Edit[13]->Text(), L"15");
+}
+
+TEST_F(Window, MergePage) {
+  const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
+  const auto b = Game("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
+  WriteFile(Path("a.txt"), Crlf(a));
+  WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
+  auto form = NewForm();
+  Type(form->Edit[16], WPath("a.txt"));
+  Type(form->Edit[17], WPath("b.txt"));
+  Type(form->Edit[18], WPath("merged.txt"));
+  Press(*form, 16);
+  Press(*form, 17);
+  Press(*form, 12);
+  EXPECT_EQ(shown, (Texts{L"正規順に並んでます。OKです。", L"正規順に並んでます。OKです。", L"ソート終了"}));
+  EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(b) + Crlf(a));
+  shown.clear();
+  WriteFile(Path("b.txt"), Crlf(a) + Crlf(b));
+  Press(*form, 17);
+  EXPECT_EQ(shown, (Texts{L"正規順にならんでません。2016/01/02 09:00:00の日時があやしいです。", L"だめっぽい"}));
+}
+
+TEST_F(Window, HandleNamePage) {
+  WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
+  auto form = NewForm();
+  Type(form->Edit[19], WPath("in.txt"));
+  Type(form->Edit[20], WPath("out.txt"));
+  Type(form->Edit[21], L"abc");
+  Type(form->Edit[22], L"a.b");
+  Press(*form, 20);
+  EXPECT_EQ(shown, (Texts{L"ＨＮに誤りがあります", L"HN 置換終了"}));
+  EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
+
+  // A name the code page cannot hold is no handle name either.
+  shown.clear();
+  Type(form->Edit[22], L"한글");
+  Press(*form, 20);
+  EXPECT_EQ(shown.front(), L"ＨＮに誤りがあります");
+}
+
+// A long operation stopped from its progress dialog: one message, the
+// output path as it was, no temporary file; a split by count keeps the
+// pieces it finished.
+TEST_F(Window, StoppedOperationsLeaveTheFiles) {
+  const std::vector<std::string> log = Games(400);
+  WriteFile(Path("mjscore.txt"), Crlf(log));
+  WriteFile(Path("out.txt"), "earlier\r\n");
+  textlog::TextWindow::SetChunkForTesting(1024);
+  auto form = NewForm();
+  Type(form->Edit[10], WPath("mjscore.txt"));
+  Type(form->Edit[11], WPath("out.txt"));
+  form->CheckBox[3]->Click();
+  form->CheckBox[16]->Click();
+  form->CheckBox[15]->Click();
+  // キャンセル pressed in the dialog.
+  OperationProgress::OnReportForTesting([&](int report) {
+    if (report != 20) return;
+    OperationProgress* running = form->running();
+    ASSERT_NE(running, nullptr);
+    running->ShowDialog(true);
+    HWND cancel = FindWindowExW(running->dialog(), nullptr, L"Button", nullptr);
+    ASSERT_NE(cancel, nullptr);
+    wchar_t caption[16] = {};
+    GetWindowTextW(cancel, caption, 16);
+    EXPECT_EQ(std::wstring(caption), L"キャンセル");
+    SendMessageW(cancel, BM_CLICK, 0, 0);
+  });
+  Press(*form, 7);
+  OperationProgress::OnReportForTesting({});
+  EXPECT_EQ(shown, Texts{L"中止しました"});
+  EXPECT_TRUE(ReadFile(Path("out.txt")) == "earlier\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+
+  // Split by count: pieces of 10 games, stopped about halfway.
+  shown.clear();
+  Type(form->Edit[12], WPath("mjscore.txt"));
+  Type(form->Edit[13], L"400");
+  Type(form->Edit[14], WPath("piece.txt"));
+  Type(form->Edit[15], L"10");
+  OperationProgress::StopAtReportForTesting(30);
+  Press(*form, 11);
+  EXPECT_EQ(shown, Texts{L"中止しました"});
+  int saved = 0;
+  while (Exists(Path(("piece" + std::to_string(saved + 1) + ".txt").c_str()))) ++saved;
+  EXPECT_GT(saved, 5);
+  EXPECT_LT(saved, 40);
+  for (int p = 1; p <= saved; ++p) {
+    const auto first = log.begin() + (p - 1) * 10 * 5;
+    EXPECT_TRUE(ReadFile(Path(("piece" + std::to_string(p) + ".txt").c_str())) ==
+                Crlf(std::vector<std::string>(first, first + 50)));
+  }
+  EXPECT_EQ(ListFolder(dir.path()).size(), 3u + static_cast<unsigned>(saved));
+}
+
+// While an operation runs, clicks and keys meant for the window are
+// dropped, not kept for later, and closing the window waits.
+TEST_F(Window, InputDuringAnOperationIsDropped) {
+  WriteFile(Path("mjscore.txt"), Crlf(Games(200)));
+  textlog::TextWindow::SetChunkForTesting(1024);
+  auto form = NewForm();
+  Type(form->Edit[12], WPath("mjscore.txt"));
+  form->Button[2]->Click();
+  int acted = 0;
+  OperationProgress::OnReportForTesting([&](int report) {
+    if (report != 3) return;
+    ++acted;
+    EXPECT_FALSE(IsWindowEnabled(form->hwnd()));
+    HWND page3 = form->Button[3]->hwnd();
+    PostMessageW(page3, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
+    PostMessageW(page3, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    PostMessageW(form->Button[4]->hwnd(), WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(form->Button[4]->hwnd(), WM_KEYUP, VK_SPACE, 0xC0000001);
+    PostMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+  });
+  form->Button[9]->Click();
+  OperationProgress::OnReportForTesting({});
+  Pump(form->hwnd());
+  EXPECT_EQ(acted, 1);
+  EXPECT_EQ(form->Edit[13]->Text(), L"200");
+  EXPECT_TRUE(Shown(form->Panel[2]));
+  EXPECT_FALSE(Shown(form->Panel[3]));
+  EXPECT_FALSE(Shown(form->Panel[4]));
+  ASSERT_TRUE(IsWindow(form->hwnd()));
+  // Afterwards the window takes input again.
+  EXPECT_TRUE(IsWindowEnabled(form->hwnd()));
+  form->Button[3]->Click();
+  EXPECT_TRUE(Shown(form->Panel[3]));
+}
+
+TEST_F(Window, ClosingEndsTheWindowWhenIdle) {
+  auto form = NewForm();
+  PostMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+  Pump(nullptr);
+  EXPECT_EQ(form->hwnd(), nullptr);
+}
+
+// Every field with text no operation expects, every button: messages and
+// error boxes, never a crash.
+TEST_F(Window, HostileTextInEveryFieldAndEveryButton) {
+  auto form = NewForm();
+  const std::wstring hostile[] = {L"", L"\\\\?\\", L"C:\\con\\x.txt", L"|<>*?\"", std::wstring(3000, L'あ'), L"-1",
+                                  L"99999999999999999999", L"\U0001F004"};
+  for (const std::wstring& text : hostile) {
+    for (int i = 2; i <= 22; ++i) {
+      if (i != 13 || !text.empty()) Type(form->Edit[i], text);
+    }
+    form->CheckBox[1]->SetChecked(true);
+    for (int button : {7, 9, 11, 12, 16, 17, 20}) {
+      shown.clear();
+      Press(*form, button);
+      EXPECT_LE(shown.size(), 3u);
+    }
+  }
+  EXPECT_TRUE(IsWindow(form->hwnd()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
