@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFile>
@@ -21,6 +20,7 @@
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
+#include "operations/window_page.h"
 #include "shell/DatePicker.h"
 #include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
@@ -77,44 +77,7 @@ class WindowSink : public pokunari::MessageSink {
   QWidget* window_;
 };
 
-const char* const kMemo1[] = {
-    "　　　　　＝＝＝＝東風戦＝＝＝＝　　　＝＝＝＝東南戦＝＝＝＝",
-    "試合数  ファイルサイズ LZH圧縮    ファイルサイズ　LZH圧縮",
-    "   100　　 0.51 ＭＢ　 0.16 ＭＢ　　 0.76 ＭＢ　 0.24 ＭＢ",
-    "   200　　 1.02 ＭＢ　 0.32 ＭＢ　　 1.52 ＭＢ　 0.48 ＭＢ",
-    "   300　　 1.53 ＭＢ　 0.48 ＭＢ　　 2.28 ＭＢ　 0.72 ＭＢ",
-    "   400　　 2.04 ＭＢ　 0.64 ＭＢ　　 3.04 ＭＢ　 0.96 ＭＢ",
-    "   500　　 2.54 ＭＢ　 0.80 ＭＢ　　 3.80 ＭＢ　 1.20 ＭＢ",
-    "   600　　 3.06 ＭＢ　 0.96 ＭＢ　　 4.56 ＭＢ　 1.44 ＭＢ",
-    "   700　　 3.57 ＭＢ　 1.12 ＭＢ　　 5.32 ＭＢ　 1.68 ＭＢ",
-    "   800　　 4.08 ＭＢ　 1.26 ＭＢ　　 6.08 ＭＢ　 1.92 ＭＢ",
-    "   900　　 4.59 ＭＢ　 1.44 ＭＢ　　 6.84 ＭＢ　 2.16 ＭＢ",
-    "  1000　　 5.10 ＭＢ　 1.60 ＭＢ　　 7.60 ＭＢ　 2.40 ＭＢ",
-    "  2000　　10.20 ＭＢ　 3.20 ＭＢ　　15,20 ＭＢ　 4.80 ＭＢ",
-};
-
-const char* const kMemo2[] = {
-    "　=====必読=====",
-    "",
-    "　・　２つのmjscoreには、なんら改変をしません。",
-    "　・　２つのmjscoreが正規順序（日付順）であることが必要です。",
-    "　　（正規順チェックは行って下さい。エラーがあった場合は、エラーの出た日時を表示します。）",
-    "　・　同一日時に開始された試合は、重複しないようにコピーします。",
-    "",
-    "　・　ご意見、ご要望、ご質問、不具合（バグ）報告等はＨＰまでお願いします。",
-};
-
-const char* const kMemo3[] = {
-    "　=====必読=====",
-    "",
-    "　東風荘ＨＮに使えないもの",
-    "　「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」",
-    "",
-    "　入力してきたものに対し完全にチェックしてないので、気おつけてください。",
-};
-
-template <std::size_t N>
-QString Lines(const char* const (&lines)[N]) {
+QString Lines(std::span<const char* const> lines) {
   QStringList list;
   for (const char* line : lines) list << QString::fromUtf8(line);
   return list.join('\n');
@@ -293,7 +256,7 @@ void TForm1::BuildPage2() {
   LABEL(7, GroupBox[12], "（＝試合数/分割試合数）", 8, 34, 160);
   BUTTON(11, GroupBox[12], "分割実行", 8, 54, 161, 26);
 
-  Memo[1] = Named(new QPlainTextEdit(Lines(kMemo1), page), "Memo1", QRect(8, 174, 513, 163));
+  Memo[1] = Named(new QPlainTextEdit(Lines(pokunari::SizeTableNote()), page), "Memo1", QRect(8, 174, 513, 163));
   Memo[1]->setReadOnly(true);
   Memo[1]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 }
@@ -321,7 +284,7 @@ void TForm1::BuildPage3() {
   BUTTON(15, GroupBox[15], "参照", 350, 18, 56, 22);
   GROUP(16, page, "mjscore結合", 8, 166, 513, 50);
   BUTTON(12, GroupBox[16], "mjscore結合実行", 8, 17, 497, 26);
-  Memo[2] = Named(new QPlainTextEdit(Lines(kMemo2), page), "Memo2", QRect(8, 222, 513, 115));
+  Memo[2] = Named(new QPlainTextEdit(Lines(pokunari::MergeNote()), page), "Memo2", QRect(8, 222, 513, 115));
   Memo[2]->setReadOnly(true);
 }
 
@@ -339,7 +302,7 @@ void TForm1::BuildPage4() {
   EDIT(22, QLineEdit, GroupBox[18], "", 32, 47, 150, 20);
   GROUP(19, page, "ＨＮ　置換", 8, 164, 513, 50);
   BUTTON(20, GroupBox[19], "ＨＮ 置換", 8, 17, 497, 26);
-  Memo[3] = Named(new QPlainTextEdit(Lines(kMemo3), page), "Memo3", QRect(8, 220, 513, 117));
+  Memo[3] = Named(new QPlainTextEdit(Lines(pokunari::RenameNote()), page), "Memo3", QRect(8, 220, 513, 117));
   Memo[3]->setReadOnly(true);
 }
 
@@ -364,11 +327,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::FormCreate() {
   pokunari::SplitPageFields fields = SplitPage();
-  // The period ends today at every start: also without a settings file, and
-  // when reading it fails before it gets that far.
-  fields.period_end = textlog::WithTimeOfDay(textlog::Now(), fields.period_end);
   try {
-    pokunari::LoadSettings(PathBytes(settings_file_), fields, textlog::Now());
+    pokunari::LoadSplitPage(PathBytes(settings_file_), fields, textlog::Now());
   } catch (const textlog::Failure& failure) {
     SetSplitPage(fields);  // what was read so far stays
     MessageBoxes::Error(this, QString::fromStdString(failure.message()));
@@ -474,11 +434,7 @@ void TForm1::Button7Click() {
     request.complete_only = CheckBox[17]->isChecked();
 
     WindowSink sink(this);
-    if (!pokunari::CheckSplitInputs(request, sink)) return;
-    if (!pokunari::CheckSplitCriteria(request, sink)) return;
-    QDir().mkpath(QFileInfo(settings_file_).absolutePath());  // the configuration folder may be new
-    pokunari::SaveSettings(PathBytes(settings_file_), SplitPage());
-    pokunari::RunConditionalSplit(request, sink, progress);
+    pokunari::RunSplitPage(request, SplitPage(), PathBytes(settings_file_), sink, progress);
   });
 }
 

@@ -23,6 +23,10 @@ bool SameFile(const std::string& a, const std::string& b);
 // Exists and is a folder. The empty path never is.
 bool FolderExists(const std::string& path);
 
+// Makes the folder and any folders above it that are missing; a failure is
+// not reported (the save into it that follows reports it).
+void MakeFolders(const std::string& path);
+
 // Opens a file to be read from start to end; `size` gets its size when it
 // is a regular file (else 0). A file that cannot be opened, or a folder,
 // throws "ファイル %s は開けません" with `path`.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 
 #include "textlog/failure.h"
 #include "textlog/memory_files.h"
@@ -34,6 +35,12 @@ bool FolderExists(const std::string& path) {
   if (MemoryFiles::Active()) return !path.empty();
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void MakeFolders(const std::string& path) {
+  if (path.empty() || MemoryFiles::Active()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(path, ignored);
 }
 
 int OpenForReading(const std::string& path, std::size_t* size) {

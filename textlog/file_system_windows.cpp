@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <filesystem>
 #include <random>
 
 #include "textlog/failure.h"
@@ -56,6 +57,12 @@ bool FolderExists(const std::string& path) {
   if (MemoryFiles::Active()) return !path.empty();
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+void MakeFolders(const std::string& path) {
+  if (path.empty() || MemoryFiles::Active()) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(Wide(path)), ignored);
 }
 
 int OpenForReading(const std::string& path, std::size_t* size) {

@@ -25,6 +25,19 @@ int ScreenDpi() {
 
 int Scale(int pixels) { return MulDiv(pixels, ScreenDpi(), 96); }
 
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon) {
+  WNDCLASSEXW kind{};
+  kind.cbSize = sizeof kind;
+  if (GetClassInfoExW(GetModuleHandleW(nullptr), name, &kind)) return;
+  kind.lpfnWndProc = procedure;
+  kind.hInstance = GetModuleHandleW(nullptr);
+  kind.hIcon = icon;
+  kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  kind.lpszClassName = name;
+  RegisterClassExW(&kind);
+}
+
 std::wstring Control::Text() const {
   const int length = GetWindowTextLengthW(hwnd_);
   std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -187,17 +200,7 @@ ProgressBar::ProgressBar(const CreateArgs& args, bool known_total) {
 }
 
 Panel::Panel(const CreateArgs& args, bool border) {
-  static const ATOM registered = [] {
-    WNDCLASSEXW kind{};
-    kind.cbSize = sizeof kind;
-    kind.lpfnWndProc = Procedure;
-    kind.hInstance = GetModuleHandleW(nullptr);
-    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    kind.lpszClassName = kPanelClass;
-    return RegisterClassExW(&kind);
-  }();
-  (void)registered;
+  RegisterWindowClass(kPanelClass, Procedure);
   Create(args, kPanelClass, border ? WS_BORDER : 0, WS_EX_CONTROLPARENT);
 }
 

@@ -23,6 +23,10 @@ struct Box {
 // Pixels at 96 dots per inch to the screen's.
 int Scale(int pixels);
 
+// Registers a window class of this program on the button face, with the
+// arrow cursor (a second call for the same name does nothing).
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon = nullptr);
+
 struct CreateArgs {
   HWND parent = nullptr;
   Box box;

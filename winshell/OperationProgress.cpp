@@ -47,17 +47,7 @@ void OperationProgress::OnReportForTesting(std::function<void(int)> act) { on_re
 HWND OperationProgress::Owner() const { return dialog_ ? dialog_ : window_; }
 
 void OperationProgress::ShowDialog(bool known_total) {
-  static const ATOM registered = [] {
-    WNDCLASSEXW kind{};
-    kind.cbSize = sizeof kind;
-    kind.lpfnWndProc = Procedure;
-    kind.hInstance = GetModuleHandleW(nullptr);
-    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    kind.lpszClassName = kDialogClass;
-    return RegisterClassExW(&kind);
-  }();
-  (void)registered;
+  win::RegisterWindowClass(kDialogClass, Procedure);
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
   RECT frame{0, 0, win::Scale(kWidth), win::Scale(kHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);

@@ -8,6 +8,7 @@
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
+#include "operations/window_page.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
@@ -48,49 +49,9 @@ class WindowSink : public pokunari::MessageSink {
   TForm1* form_;
 };
 
-const wchar_t* const kMemo1[] = {
-    L"　　　　　＝＝＝＝東風戦＝＝＝＝　　　＝＝＝＝東南戦＝＝＝＝",
-    L"試合数  ファイルサイズ LZH圧縮    ファイルサイズ　LZH圧縮",
-    L"   100　　 0.51 ＭＢ　 0.16 ＭＢ　　 0.76 ＭＢ　 0.24 ＭＢ",
-    L"   200　　 1.02 ＭＢ　 0.32 ＭＢ　　 1.52 ＭＢ　 0.48 ＭＢ",
-    L"   300　　 1.53 ＭＢ　 0.48 ＭＢ　　 2.28 ＭＢ　 0.72 ＭＢ",
-    L"   400　　 2.04 ＭＢ　 0.64 ＭＢ　　 3.04 ＭＢ　 0.96 ＭＢ",
-    L"   500　　 2.54 ＭＢ　 0.80 ＭＢ　　 3.80 ＭＢ　 1.20 ＭＢ",
-    L"   600　　 3.06 ＭＢ　 0.96 ＭＢ　　 4.56 ＭＢ　 1.44 ＭＢ",
-    L"   700　　 3.57 ＭＢ　 1.12 ＭＢ　　 5.32 ＭＢ　 1.68 ＭＢ",
-    L"   800　　 4.08 ＭＢ　 1.26 ＭＢ　　 6.08 ＭＢ　 1.92 ＭＢ",
-    L"   900　　 4.59 ＭＢ　 1.44 ＭＢ　　 6.84 ＭＢ　 2.16 ＭＢ",
-    L"  1000　　 5.10 ＭＢ　 1.60 ＭＢ　　 7.60 ＭＢ　 2.40 ＭＢ",
-    L"  2000　　10.20 ＭＢ　 3.20 ＭＢ　　15,20 ＭＢ　 4.80 ＭＢ",
-};
-
-const wchar_t* const kMemo2[] = {
-    L"　=====必読=====",
-    L"",
-    L"　・　２つのmjscoreには、なんら改変をしません。",
-    L"　・　２つのmjscoreが正規順序（日付順）であることが必要です。",
-    L"　　（正規順チェックは行って下さい。エラーがあった場合は、エラーの出た日時を表示します。）",
-    L"　・　同一日時に開始された試合は、重複しないようにコピーします。",
-    L"",
-    L"　・　ご意見、ご要望、ご質問、不具合（バグ）報告等はＨＰまでお願いします。",
-};
-
-const wchar_t* const kMemo3[] = {
-    L"　=====必読=====",
-    L"",
-    L"　東風荘ＨＮに使えないもの",
-    L"　「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」",
-    L"",
-    L"　入力してきたものに対し完全にチェックしてないので、気おつけてください。",
-};
-
-template <std::size_t N>
-std::wstring Lines(const wchar_t* const (&lines)[N]) {
+std::wstring Lines(std::span<const char* const> lines) {
   std::wstring text;
-  for (std::size_t i = 0; i < N; ++i) {
-    if (i > 0) text += L"\r\n";
-    text += lines[i];
-  }
+  for (std::size_t i = 0; i < lines.size(); ++i) text += (i > 0 ? L"\r\n" : L"") + Wide(lines[i]);
   return text;
 }
 
@@ -125,18 +86,7 @@ bool CanWriteIn(const std::wstring& folder) {
 
 TForm1::TForm1(std::wstring settings_file)
     : settings_file_(settings_file.empty() ? DefaultSettingsFile() : std::move(settings_file)) {
-  static const ATOM registered = [] {
-    WNDCLASSEXW kind{};
-    kind.cbSize = sizeof kind;
-    kind.lpfnWndProc = Procedure;
-    kind.hInstance = GetModuleHandleW(nullptr);
-    kind.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
-    kind.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    kind.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    kind.lpszClassName = kFormClass;
-    return RegisterClassExW(&kind);
-  }();
-  (void)registered;
+  win::RegisterWindowClass(kFormClass, Procedure, LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1)));
 
   // ＭＳ Ｐゴシック at 12 pixels in the Shift-JIS character set (without it,
   // the system's nearest Japanese font).
@@ -271,7 +221,7 @@ void TForm1::BuildPage2() {
   Button[11] = Make<win::Button>(run.At({8, 54, 161, 26}, L"分割実行"));
   GroupBox[12] = Framed(Make<win::GroupBox>(page.At(run_box, L"分割実行")));
 
-  Memo[1] = Make<win::Memo>(page.At({8, 174, 513, 163}, Lines(kMemo1)), true);
+  Memo[1] = Make<win::Memo>(page.At({8, 174, 513, 163}, Lines(pokunari::SizeTableNote())), true);
 }
 
 void TForm1::BuildPage3() {
@@ -297,7 +247,7 @@ void TForm1::BuildPage3() {
   const Box merge_box{8, 166, 513, 50};
   Button[12] = Make<win::Button>(page.In(merge_box).At({8, 17, 497, 26}, L"mjscore結合実行"));
   GroupBox[16] = Framed(Make<win::GroupBox>(page.At(merge_box, L"mjscore結合")));
-  Memo[2] = Make<win::Memo>(page.At({8, 222, 513, 115}, Lines(kMemo2)), false);
+  Memo[2] = Make<win::Memo>(page.At({8, 222, 513, 115}, Lines(pokunari::MergeNote())), false);
 }
 
 void TForm1::BuildPage4() {
@@ -321,7 +271,7 @@ void TForm1::BuildPage4() {
   const Box run_box{8, 164, 513, 50};
   Button[20] = Make<win::Button>(page.In(run_box).At({8, 17, 497, 26}, L"ＨＮ 置換"));
   GroupBox[19] = Framed(Make<win::GroupBox>(page.At(run_box, L"ＨＮ　置換")));
-  Memo[3] = Make<win::Memo>(page.At({8, 220, 513, 117}, Lines(kMemo3)), false);
+  Memo[3] = Make<win::Memo>(page.At({8, 220, 513, 117}, Lines(pokunari::RenameNote())), false);
 }
 
 std::wstring TForm1::SettingsFileFor(const std::wstring& executable_folder, const std::wstring& appdata_folder) {
@@ -411,11 +361,8 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 
 void TForm1::FormCreate() {
   pokunari::SplitPageFields fields = SplitPage();
-  // The period ends today at every start: also without a settings file, and
-  // when reading it fails before it gets that far.
-  fields.period_end = textlog::WithTimeOfDay(textlog::Now(), fields.period_end);
   try {
-    pokunari::LoadSettings(Narrow(settings_file_), fields, textlog::Now());
+    pokunari::LoadSplitPage(Narrow(settings_file_), fields, textlog::Now());
   } catch (const textlog::Failure& failure) {
     SetSplitPage(fields);  // what was read so far stays
     MessageBoxes::Error(hwnd_, Wide(failure.message()));
@@ -518,13 +465,7 @@ void TForm1::Button7Click() {
     request.complete_only = CheckBox[17]->Checked();
 
     WindowSink sink(this);
-    if (!pokunari::CheckSplitInputs(request, sink)) return;
-    if (!pokunari::CheckSplitCriteria(request, sink)) return;
-    // The application data folder may be new.
-    const std::wstring folder = settings_file_.substr(0, settings_file_.find_last_of(L"\\/"));
-    SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
-    pokunari::SaveSettings(Narrow(settings_file_), SplitPage());
-    pokunari::RunConditionalSplit(request, sink, progress);
+    pokunari::RunSplitPage(request, SplitPage(), Narrow(settings_file_), sink, progress);
   });
 }
 
