@@ -337,6 +337,22 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
         if (auto* button = dynamic_cast<win::Button*>(win::Control::From(GetFocus()))) button->Click();
       }
       return 0;
+    case WM_ACTIVATE:
+      // Focus stays with the control that had it while a box or a dialog
+      // was in front, as in a dialog.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        const HWND focus = GetFocus();
+        if (focus && IsChild(hwnd_, focus)) focus_ = focus;
+        break;
+      }
+      if (!focus_ || !IsWindow(focus_) || !IsWindowVisible(focus_) || !IsWindowEnabled(focus_)) {
+        focus_ = GetNextDlgTabItem(hwnd_, nullptr, FALSE);
+      }
+      if (focus_) {
+        SetFocus(focus_);
+        return 0;
+      }
+      break;
     case WM_SETCURSOR:
       if (running_) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));

@@ -102,6 +102,7 @@ class TForm1 {
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   bool quit_on_close_ = false;
+  HWND focus_ = nullptr;  // the control to focus when the window is active again
   OperationProgress* running_ = nullptr;
   std::vector<std::unique_ptr<win::Control>> controls_;
 
