@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds pokunari twice (a plain build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build) and runs every test in
-# both.
+# Installs what is missing, builds pokunari (a plain build, a Release build,
+# an AddressSanitizer + UndefinedBehaviorSanitizer build) and runs every test
+# in the plain and the sanitizer build, then the fuzzers, the Debian
+# package's test and the Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
