@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <climits>
-#include <filesystem>
 #include <random>
 
 #include "textlog/failure.h"
@@ -61,8 +60,14 @@ bool FolderExists(const std::string& path) {
 
 void MakeFolders(const std::string& path) {
   if (path.empty() || MemoryFiles::Active()) return;
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(Wide(path)), ignored);
+  // Each folder from the top down; one that exists (or a drive) fails
+  // harmlessly.
+  const std::wstring wide = Wide(path);
+  for (std::size_t end = 1; end <= wide.size(); ++end) {
+    if (end == wide.size() || wide[end] == L'\\' || wide[end] == L'/') {
+      CreateDirectoryW(wide.substr(0, end).c_str(), nullptr);
+    }
+  }
 }
 
 int OpenForReading(const std::string& path, std::size_t* size) {
