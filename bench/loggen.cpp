@@ -192,4 +192,13 @@ std::string Generator::Preamble() const {
   return Cp932("東風荘 成績ファイル\r\n\r\n");
 }
 
+std::string GeneratedLog(int games, std::uint64_t seed) {
+  Options options;
+  options.seed = seed;
+  Generator generator(options);
+  std::string log;
+  for (int g = 0; g < games; ++g) log += generator.Next().text;
+  return log;
+}
+
 }  // namespace loggen

@@ -60,6 +60,9 @@ class Generator {
   int table_ = 1;
 };
 
+// The text of the first `games` games with the default options but `seed`.
+std::string GeneratedLog(int games, std::uint64_t seed = 1);
+
 // Header line of a game, without the line break (UTF-8), for tests that build
 // odd logs by hand.
 std::string HeaderLine(int kind, int table, textlog::DateTime start);

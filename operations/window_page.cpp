@@ -1,5 +1,7 @@
 #include "operations/window_page.h"
 
+#include <algorithm>
+
 #include "textlog/file_system.h"
 
 namespace pokunari {
@@ -42,7 +44,14 @@ const char* const kRenameNote[] = {
     "　入力してきたものに対し完全にチェックしてないので、気おつけてください。",
 };
 
+std::optional<int> stop_at_report;
+std::function<void(int)> on_report;
+
 }  // namespace
+
+Place PlaceWithin(int left, int top, int right, int bottom, int width, int height, int x, int y) {
+  return {std::max(left, std::min(x, right - width)), std::max(top, std::min(y, bottom - height))};
+}
 
 std::span<const char* const> SizeTableNote() { return kSizeTable; }
 std::span<const char* const> MergeNote() { return kMergeNote; }
@@ -60,6 +69,26 @@ void RunSplitPage(const SplitRequest& request, const SplitPageFields& page, cons
   textlog::MakeFolders(std::string(textlog::FolderPart(settings_file)));  // a configuration folder may be new
   SaveSettings(settings_file, page);
   RunConditionalSplit(request, sink, progress);
+}
+
+void WindowProgress::StopAtReportForTesting(std::optional<int> report) { stop_at_report = report; }
+
+void WindowProgress::OnReportForTesting(std::function<void(int)> act) { on_report = std::move(act); }
+
+bool WindowProgress::Continue(std::uint64_t done, std::uint64_t total) {
+  ++reports_;
+  if (on_report) on_report(reports_);
+  if (stop_at_report && reports_ == *stop_at_report) {
+    stop_at_report.reset();
+    return false;
+  }
+  // Not at every read: repainting costs more than reading.
+  const Clock::time_point now = Clock::now();
+  if (!refreshed_ || now - *refreshed_ >= kRefreshEvery) {
+    refreshed_ = now;
+    Refresh(done, total, now - started_ >= kShowAfter);
+  }
+  return !Cancelled();
 }
 
 }  // namespace pokunari

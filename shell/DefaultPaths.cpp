@@ -4,17 +4,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-namespace {
-
-// The one switch between the original's texts and the Linux ones.
-#ifdef _WIN32
-constexpr bool kOriginalTexts = true;
-#else
-constexpr bool kOriginalTexts = false;
-#endif
-
-}  // namespace
-
 DefaultPaths WineDefaultPaths(const QString& wine_prefix, const QString& home, const QString& desktop) {
   const QString prefix = wine_prefix.isEmpty() ? home + "/.wine" : wine_prefix;
   const QString log = prefix + "/drive_c/Program Files/MjTonpu/mjscore.txt";
@@ -24,10 +13,6 @@ DefaultPaths WineDefaultPaths(const QString& wine_prefix, const QString& home, c
 }
 
 DefaultPaths DefaultPathsHere() {
-  if (kOriginalTexts) {
-    return {QString::fromUtf8("c:\\Program Files\\MjTonpu\\mjscore.txt"),
-            QString::fromUtf8("c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt")};
-  }
   return WineDefaultPaths(qEnvironmentVariable("WINEPREFIX"), QDir::homePath(),
                           QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));
 }

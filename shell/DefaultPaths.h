@@ -8,10 +8,10 @@ struct DefaultPaths {
   QString output;  // the output fields
 };
 
-// Where this build looks first. The Windows build keeps the original's texts
-// (c:\Program Files\MjTonpu\mjscore.txt and a file on the desktop). On Linux
-// the mahjong client runs under Wine, so the log is the one in the Wine
-// prefix ($WINEPREFIX, else ~/.wine) and the output goes to the desktop.
+// Where this window looks first. On Linux the mahjong client runs under
+// Wine, so the log is the one in the Wine prefix ($WINEPREFIX, else
+// ~/.wine) and the output goes to the desktop. (The Windows window keeps
+// the original's texts.)
 DefaultPaths DefaultPathsHere();
 
 // The Linux choice, given the environment's values: the client's folder

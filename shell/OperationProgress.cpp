@@ -9,9 +9,6 @@
 
 namespace {
 
-std::optional<int> stop_at_report;
-std::function<void(int)> on_report;
-
 // Events a user makes: the window drops them while an operation runs.
 bool IsUserInput(QEvent::Type type) {
   switch (type) {
@@ -38,7 +35,6 @@ constexpr int kSteps = 1000;
 }  // namespace
 
 OperationProgress::OperationProgress(QWidget* window, QString name) : window_(window), name_(std::move(name)) {
-  running_.start();
   qApp->installEventFilter(this);
 }
 
@@ -46,10 +42,6 @@ OperationProgress::~OperationProgress() {
   qApp->removeEventFilter(this);
   delete dialog_;
 }
-
-void OperationProgress::StopAtReportForTesting(std::optional<int> report) { stop_at_report = report; }
-
-void OperationProgress::OnReportForTesting(std::function<void(int)> act) { on_report = std::move(act); }
 
 QProgressDialog* OperationProgress::MakeDialog(QWidget* window, const QString& name) {
   auto* dialog = new QProgressDialog(name, QString::fromUtf8("キャンセル"), 0, kSteps, window);
@@ -63,27 +55,17 @@ QProgressDialog* OperationProgress::MakeDialog(QWidget* window, const QString& n
   return dialog;
 }
 
-bool OperationProgress::Continue(std::uint64_t done, std::uint64_t total) {
-  ++reports_;
-  if (on_report) on_report(reports_);
-  if (stop_at_report && reports_ == *stop_at_report) {
-    stop_at_report.reset();
-    return false;
-  }
-  const qint64 now = running_.elapsed();
-  // Repaint and look for キャンセル a few dozen times a second, not at
-  // every read.
-  if (last_pump_ >= 0 && now - last_pump_ < 30) return true;
-  last_pump_ = now;
-  if (!dialog_ && now >= kShowAfterMs) {
+void OperationProgress::Refresh(std::uint64_t done, std::uint64_t total, bool show_dialog) {
+  if (!dialog_ && show_dialog) {
     dialog_ = MakeDialog(window_, name_);
     if (total == 0) dialog_->setRange(0, 0);  // a pipe: size unknown
     dialog_->show();
   }
   if (dialog_ && total > 0) dialog_->setValue(static_cast<int>(done * kSteps / total));
   QApplication::processEvents();
-  return !(dialog_ && dialog_->wasCanceled());
 }
+
+bool OperationProgress::Cancelled() const { return dialog_ && dialog_->wasCanceled(); }
 
 bool OperationProgress::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) {

@@ -363,11 +363,10 @@ void TForm1::ShowPage(QFrame* page) {
 }
 
 QPoint TForm1::PlaceWithin(const QRect& available, const QSize& frame, const QPoint& wanted) {
-  // As far up and left as needed to lie wholly on the screen; a window
-  // larger than the screen keeps its top left corner on it.
-  const int x = std::max(available.left(), std::min(wanted.x(), available.right() + 1 - frame.width()));
-  const int y = std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - frame.height()));
-  return {x, y};
+  const pokunari::Place at =
+      pokunari::PlaceWithin(available.left(), available.top(), available.right() + 1, available.bottom() + 1,
+                            frame.width(), frame.height(), wanted.x(), wanted.y());
+  return {at.x, at.y};
 }
 
 void TForm1::PlaceOnScreen() {

@@ -61,14 +61,7 @@ std::string RunLimited(rlim_t limit, const std::function<void()>& operation) {
   return message;
 }
 
-std::string GeneratedLog(int games, std::uint64_t seed = 1) {
-  loggen::Options options;
-  options.seed = seed;
-  loggen::Generator generator(options);
-  std::string log;
-  for (int i = 0; i < games; ++i) log += generator.Next().text;
-  return log;
-}
+using loggen::GeneratedLog;
 
 class FaultInjection : public testing::Test {
  protected:

@@ -39,14 +39,7 @@ class Stopper : public textlog::Progress {
   int stop_at_;
 };
 
-std::string Log(int games, std::uint64_t seed) {
-  loggen::Options options;
-  options.seed = seed;
-  loggen::Generator generator(options);
-  std::string log;
-  for (int g = 0; g < games; ++g) log += generator.Next().text;
-  return log;
-}
+using loggen::GeneratedLog;
 
 struct Case {
   const char* name;
@@ -59,8 +52,8 @@ void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 class Stopping : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    WriteFile(dir / "log.txt", Log(60, 1));
-    WriteFile(dir / "b.txt", Log(40, 2));
+    WriteFile(dir / "log.txt", GeneratedLog(60, 1));
+    WriteFile(dir / "b.txt", GeneratedLog(40, 2));
     textlog::TextWindow::SetChunkForTesting(16 << 10);
   }
   void TearDown() override { textlog::TextWindow::SetChunkForTesting(0); }
@@ -139,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, Stopping, testing::ValuesIn(kCases),
 // whole; the piece being written and those after it stay as they were.
 TEST(StoppingSplitByCount, KeepsThePiecesFinishedBefore) {
   TempDir dir;
-  const std::string log = Log(60, 3);
+  const std::string log = GeneratedLog(60, 3);
   WriteFile(dir / "log.txt", log);
   textlog::TextWindow::SetChunkForTesting(16 << 10);
   Stopper all(0);

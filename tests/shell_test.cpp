@@ -34,7 +34,9 @@
 
 using testing_support::Crlf;
 using testing_support::Exists;
+using testing_support::RankingGames;
 using testing_support::ReadFile;
+using testing_support::ShortGame;
 using testing_support::Sj;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -50,20 +52,6 @@ struct Shown {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Today() { return QString::fromStdString(textlog::DateText(textlog::Now())); }
 
-std::vector<std::string> Game(const std::string& kind, const std::string& start, const std::string& players) {
-  return {Sj("===== " + kind + " 1卓 開始 " + start + " ====="), Sj("  持点25000 " + players), "  x",
-          Sj("----- 1卓 終了 " + start + " -----"), ""};
-}
-
-// `count` ranking-table games of two players (a and b), one after the other.
-std::vector<std::string> Games(int count) {
-  std::vector<std::string> log;
-  for (int g = 1; g <= count; ++g) {
-    const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1 [2]b R" + std::to_string(g));
-    log.insert(log.end(), game.begin(), game.end());
-  }
-  return log;
-}
 
 }  // namespace
 
@@ -324,8 +312,8 @@ class TestWindow : public QObject {
   }
 
   void conditionalSplitRemembersThePage() {
-    const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1");
-    const auto b = Game("東南戦：ランキング卓", "2016/01/03 10:00", "[1]あなた R1 [2]b R1");
+    const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1");
+    const auto b = ShortGame("東南戦：ランキング卓", "2016/01/03 10:00", "[1]あなた R1 [2]b R1");
     WriteFile(Path("mjscore.txt"), Crlf(a) + Crlf(b));
     {
       auto form = NewForm();
@@ -361,7 +349,7 @@ class TestWindow : public QObject {
   }
 
   void theLogUnderAnotherNameIsRefused() {
-    const std::string log = Crlf(Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1"));
+    const std::string log = Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1"));
     WriteFile(Path("a.txt"), log);
     QDir().mkpath(QPath("out"));
     QVERIFY(QFile::link(QPath("a.txt"), QPath("link.txt")));
@@ -403,7 +391,7 @@ class TestWindow : public QObject {
   // output path as it was, no temporary file; a split by count keeps the
   // pieces it finished.
   void stoppedOperationsLeaveTheFiles() {
-    const std::vector<std::string> log = Games(400);
+    const std::vector<std::string> log = RankingGames(400);
     WriteFile(Path("mjscore.txt"), Crlf(log));
     WriteFile(Path("out.txt"), "earlier\r\n");
     textlog::TextWindow::SetChunkForTesting(1024);
@@ -443,7 +431,7 @@ class TestWindow : public QObject {
   // While an operation runs, clicks and keys meant for the window are
   // dropped, not kept for later, and closing the window waits.
   void inputDuringAnOperationIsDropped() {
-    WriteFile(Path("mjscore.txt"), Crlf(Games(200)));
+    WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
     textlog::TextWindow::SetChunkForTesting(1024);
     auto form = NewForm();
     form->show();
@@ -516,8 +504,8 @@ class TestWindow : public QObject {
   }
 
   void mergePage() {
-    const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
-    const auto b = Game("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
+    const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
+    const auto b = ShortGame("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
     WriteFile(Path("a.txt"), Crlf(a));
     WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
     auto form = NewForm();
@@ -559,7 +547,7 @@ class TestWindow : public QObject {
 
     // The configuration folder is made when the page is first remembered,
     // and read back at the next start.
-    WriteFile(Path("mjscore.txt"), Crlf(Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1")));
+    WriteFile(Path("mjscore.txt"), Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1")));
     {
       TForm1 form(nullptr, config + "/pokunari_1.txt");
       Type(form, "Edit10", QPath("mjscore.txt"));

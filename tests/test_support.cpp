@@ -20,6 +20,20 @@ std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> pa
   return all;
 }
 
+std::vector<std::string> ShortGame(const std::string& kind, const std::string& start, const std::string& players) {
+  return {Sj("===== " + kind + " 1卓 開始 " + start + " ====="), Sj("  持点25000 " + players), "  x",
+          Sj("----- 1卓 終了 " + start + " -----"), ""};
+}
+
+std::vector<std::string> RankingGames(int count) {
+  std::vector<std::string> log;
+  for (int g = 1; g <= count; ++g) {
+    const auto game = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1 [2]b R" + std::to_string(g));
+    log.insert(log.end(), game.begin(), game.end());
+  }
+  return log;
+}
+
 std::string PieceName(long long n) {
   // Appended, not "p" + std::string: GCC 12 warns falsely on that (-Wrestrict).
   std::string name = "p";

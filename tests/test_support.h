@@ -18,6 +18,15 @@ std::string Sj(std::string_view utf8);
 // The lists one after the other.
 std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts);
 
+// A small game played to its end, five CP932 lines: the header of `kind`
+// (UTF-8) starting at `start`, the player line with `players`, one line of
+// play, the closing line and an empty line.
+std::vector<std::string> ShortGame(const std::string& kind, const std::string& start, const std::string& players);
+
+// `count` short ranking-table games of two players (a and b), one after the
+// other.
+std::vector<std::string> RankingGames(int count);
+
 // "p<n>.txt", the name of a piece of a split by count into "p.txt".
 std::string PieceName(long long n);
 

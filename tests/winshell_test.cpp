@@ -24,7 +24,9 @@ using testing_support::Crlf;
 using testing_support::Exists;
 using testing_support::ListFolder;
 using testing_support::MakeFolder;
+using testing_support::RankingGames;
 using testing_support::ReadFile;
+using testing_support::ShortGame;
 using testing_support::Sj;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -37,20 +39,6 @@ namespace {
 std::wstring Today() { return Wide(textlog::DateText(textlog::Now())); }
 std::wstring At(textlog::DateTime value) { return Wide(textlog::DateText(value) + " " + textlog::TimeText(value)); }
 
-std::vector<std::string> Game(const std::string& kind, const std::string& start, const std::string& players) {
-  return {Sj("===== " + kind + " 1卓 開始 " + start + " ====="), Sj("  持点25000 " + players), "  x",
-          Sj("----- 1卓 終了 " + start + " -----"), ""};
-}
-
-// `count` ranking-table games of two players (a and b), one after the other.
-std::vector<std::string> Games(int count) {
-  std::vector<std::string> log;
-  for (int g = 1; g <= count; ++g) {
-    const auto game = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1 [2]b R" + std::to_string(g));
-    log.insert(log.end(), game.begin(), game.end());
-  }
-  return log;
-}
 
 // Handles what waits in the queue, as the program's message loop does.
 void Pump(HWND form) {
@@ -332,8 +320,8 @@ TEST_F(Window, DroppingAFileFillsAPathField) {
 // A conditional split with Japanese names and folders; the page comes back
 // at the next start, in CP932 in the settings file.
 TEST_F(Window, ConditionalSplitRemembersThePage) {
-  const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1");
-  const auto b = Game("東南戦：ランキング卓", "2016/01/03 10:00", "[1]あなた R1 [2]b R1");
+  const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1");
+  const auto b = ShortGame("東南戦：ランキング卓", "2016/01/03 10:00", "[1]あなた R1 [2]b R1");
   MakeFolder(Path("ログ"));
   WriteFile(Path("ログ/東風.txt"), Crlf(a) + Crlf(b));
   {
@@ -372,7 +360,7 @@ TEST_F(Window, RefusedSplitWritesNoSettings) {
   EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
 
   // The log under another spelling of its path is refused too.
-  const std::string log = Crlf(Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1"));
+  const std::string log = Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1"));
   WriteFile(Path("a.txt"), log);
   MakeFolder(Path("out"));
   Type(form->Edit[10], WPath("a.txt"));
@@ -418,7 +406,7 @@ TEST_F(Window, SettingsFileBesideTheProgramElseInApplicationData) {
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{});
 
   // The folder is made when the page is first remembered.
-  WriteFile(Path("mjscore.txt"), Crlf(Games(1)));
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(1)));
   TForm1 form(appdata + L"\\pokunari\\pokunari_1.txt");
   Type(form.Edit[10], WPath("mjscore.txt"));
   Type(form.Edit[11], WPath("out.txt"));
@@ -459,8 +447,8 @@ TEST_F(Window, SplitByCountPage) {
 }
 
 TEST_F(Window, MergePage) {
-  const auto a = Game("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
-  const auto b = Game("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
+  const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
+  const auto b = ShortGame("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
   WriteFile(Path("a.txt"), Crlf(a));
   WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
   auto form = NewForm();
@@ -500,7 +488,7 @@ TEST_F(Window, HandleNamePage) {
 // output path as it was, no temporary file; a split by count keeps the
 // pieces it finished.
 TEST_F(Window, StoppedOperationsLeaveTheFiles) {
-  const std::vector<std::string> log = Games(400);
+  const std::vector<std::string> log = RankingGames(400);
   WriteFile(Path("mjscore.txt"), Crlf(log));
   WriteFile(Path("out.txt"), "earlier\r\n");
   textlog::TextWindow::SetChunkForTesting(1024);
@@ -553,7 +541,7 @@ TEST_F(Window, StoppedOperationsLeaveTheFiles) {
 // While an operation runs, clicks and keys meant for the window are
 // dropped, not kept for later, and closing the window waits.
 TEST_F(Window, InputDuringAnOperationIsDropped) {
-  WriteFile(Path("mjscore.txt"), Crlf(Games(200)));
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
   textlog::TextWindow::SetChunkForTesting(1024);
   auto form = NewForm();
   Type(form->Edit[12], WPath("mjscore.txt"));

@@ -45,8 +45,6 @@ class Control {
   HWND hwnd() const { return hwnd_; }
   std::wstring Text() const;
   void SetText(std::wstring_view text);
-  bool Visible() const { return IsWindowVisible(hwnd_) != FALSE; }
-  void SetVisible(bool visible) { ShowWindow(hwnd_, visible ? SW_SHOWNA : SW_HIDE); }
   bool Enabled() const { return IsWindowEnabled(hwnd_) != FALSE; }
 
   // The control made for `hwnd`, or null.

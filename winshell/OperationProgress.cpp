@@ -7,9 +7,6 @@
 
 namespace {
 
-std::optional<int> stop_at_report;
-std::function<void(int)> on_report;
-
 constexpr const wchar_t* kDialogClass = L"TProgressDialog";
 constexpr int kWidth = 320, kHeight = 100;  // inside the frame
 
@@ -21,7 +18,7 @@ bool IsUserInput(UINT message) {
 }  // namespace
 
 OperationProgress::OperationProgress(HWND window, HFONT font, std::wstring name)
-    : window_(window), font_(font), name_(std::move(name)), started_(GetTickCount()) {
+    : window_(window), font_(font), name_(std::move(name)) {
   EnableWindow(window_, FALSE);
 }
 
@@ -39,10 +36,6 @@ OperationProgress::~OperationProgress() {
     DestroyWindow(dialog_);
   }
 }
-
-void OperationProgress::StopAtReportForTesting(std::optional<int> report) { stop_at_report = report; }
-
-void OperationProgress::OnReportForTesting(std::function<void(int)> act) { on_report = std::move(act); }
 
 HWND OperationProgress::Owner() const { return dialog_ ? dialog_ : window_; }
 
@@ -107,21 +100,8 @@ void OperationProgress::Pump() {
   }
 }
 
-bool OperationProgress::Continue(std::uint64_t done, std::uint64_t total) {
-  ++reports_;
-  if (on_report) on_report(reports_);
-  if (stop_at_report && reports_ == *stop_at_report) {
-    stop_at_report.reset();
-    return false;
-  }
-  const DWORD now = GetTickCount() - started_;
-  // Repaint and look for キャンセル a few dozen times a second, not at
-  // every read.
-  if (pumped_ && now - last_pump_ < 30) return !cancelled_;
-  pumped_ = true;
-  last_pump_ = now;
-  if (!dialog_ && now >= kShowAfterMs) ShowDialog(total > 0);
+void OperationProgress::Refresh(std::uint64_t done, std::uint64_t total, bool show_dialog) {
+  if (!dialog_ && show_dialog) ShowDialog(total > 0);
   if (bar_ && total > 0) bar_->SetPosition(static_cast<int>(done * 1000 / total));
   Pump();
-  return !cancelled_;
 }

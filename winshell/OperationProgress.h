@@ -7,12 +7,10 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
-#include "operations/message_sink.h"
+#include "operations/window_page.h"
 
 namespace win {
 class Button;
@@ -20,14 +18,12 @@ class Label;
 class ProgressBar;
 }  // namespace win
 
-class OperationProgress : public pokunari::Progress {
+class OperationProgress : public pokunari::WindowProgress {
  public:
   OperationProgress(HWND window, HFONT font, std::wstring name);
   ~OperationProgress() override;
   OperationProgress(const OperationProgress&) = delete;
   OperationProgress& operator=(const OperationProgress&) = delete;
-
-  bool Continue(std::uint64_t done, std::uint64_t total) override;
 
   // Where a message box shown meanwhile belongs: the dialog when it shows,
   // else the window.
@@ -38,14 +34,9 @@ class OperationProgress : public pokunari::Progress {
   void ShowDialog(bool known_total);
   HWND dialog() const { return dialog_; }
 
-  static constexpr DWORD kShowAfterMs = 500;
-
-  // Tests: the `report`-th report of the next operation answers as if
-  // キャンセル had been pressed (nullopt: never).
-  static void StopAtReportForTesting(std::optional<int> report);
-  // Tests: called at every report of the next operations with its number,
-  // as a user acting meanwhile would (empty: nothing).
-  static void OnReportForTesting(std::function<void(int report)> act);
+ protected:
+  void Refresh(std::uint64_t done, std::uint64_t total, bool show_dialog) override;
+  bool Cancelled() const override { return cancelled_; }
 
  private:
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -55,10 +46,6 @@ class OperationProgress : public pokunari::Progress {
   HWND window_;
   HFONT font_;
   std::wstring name_;
-  DWORD started_;
-  DWORD last_pump_ = 0;
-  bool pumped_ = false;
-  int reports_ = 0;
   bool cancelled_ = false;
   HWND dialog_ = nullptr;
   std::unique_ptr<win::Label> label_;

@@ -27,10 +27,9 @@ constexpr const wchar_t* kFormClass = L"TForm1";
 // Inside the frame; with the original's frame, 537 x 396 in all.
 constexpr int kClientWidth = 529, kClientHeight = 369;
 
-// The texts the path fields start with: the mahjong client's log and a file
-// on the desktop, as the original had them.
-constexpr const wchar_t* kDefaultLog = L"c:\\Program Files\\MjTonpu\\mjscore.txt";
-constexpr const wchar_t* kDefaultOutput = L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt";
+// The texts the path fields start with, as the original had them.
+const std::wstring kDefaultLog = Wide(pokunari::kOriginalLogPath);
+const std::wstring kDefaultOutput = Wide(pokunari::kOriginalOutputPath);
 
 // Field texts cross into the core here: names and numbers as CP932, paths as
 // the file system's bytes (UTF-8).
@@ -230,7 +229,7 @@ void TForm1::BuildPage3() {
     int group, edit, choose, check;
     const wchar_t* caption;
     const wchar_t* text;
-  } inputs[] = {{13, 16, 13, 16, L"結合mjscore1", kDefaultLog}, {14, 17, 14, 17, L"結合mjscore2", L""}};
+  } inputs[] = {{13, 16, 13, 16, L"結合mjscore1", kDefaultLog.c_str()}, {14, 17, 14, 17, L"結合mjscore2", L""}};
   for (int i = 0; i < 2; ++i) {
     const auto& input = inputs[i];
     const Box box{8, 4 + 54 * i, 513, 50};
@@ -295,11 +294,9 @@ std::wstring TForm1::DefaultSettingsFile() {
 }
 
 RECT TForm1::PlaceWithin(const RECT& available, SIZE frame, POINT wanted) {
-  // As far up and left as needed to lie wholly on the work area; a window
-  // larger than it keeps its top left corner on it.
-  const LONG x = std::max(available.left, std::min(wanted.x, available.right - frame.cx));
-  const LONG y = std::max(available.top, std::min(wanted.y, available.bottom - frame.cy));
-  return {x, y, x + frame.cx, y + frame.cy};
+  const pokunari::Place at = pokunari::PlaceWithin(available.left, available.top, available.right, available.bottom,
+                                                   frame.cx, frame.cy, wanted.x, wanted.y);
+  return {at.x, at.y, at.x + frame.cx, at.y + frame.cy};
 }
 
 void TForm1::Show(int how) {
