@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 #include "bench/loggen.h"
 #include "operations/conditional_split.h"
@@ -32,7 +33,8 @@ using testing_support::WriteFile;
 using Names = std::vector<std::string>;
 
 // Runs `operation` in a child whose files may not grow past `limit` bytes;
-// returns the failure's message, or "" when it ended normally.
+// returns the failure's message, or "" when it ended normally. A child that
+// crashes or ends in any other way says so instead, which no test expects.
 std::string RunLimited(rlim_t limit, const std::function<void()>& operation) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return "pipe failed";
@@ -47,6 +49,8 @@ std::string RunLimited(rlim_t limit, const std::function<void()>& operation) {
       operation();
     } catch (const textlog::Failure& f) {
       message = f.message();
+    } catch (...) {
+      _exit(2);  // never back into the test framework's hands in the child
     }
     [[maybe_unused]] ssize_t ignored = write(pipe_fds[1], message.data(), message.size());
     _exit(0);
@@ -57,7 +61,9 @@ std::string RunLimited(rlim_t limit, const std::function<void()>& operation) {
   for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;) message.append(buffer, static_cast<std::size_t>(n));
   close(pipe_fds[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  if (waitpid(pid, &status, 0) != pid) return "waitpid failed";
+  if (WIFSIGNALED(status)) return "the child crashed with signal " + std::to_string(WTERMSIG(status));
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child exited with status " + std::to_string(WEXITSTATUS(status));
   return message;
 }
 
@@ -206,6 +212,15 @@ TEST_F(FaultInjection, TheSameSavesPassWithoutALimit) {
   EXPECT_EQ(RunLimited(RLIM_INFINITY, [&] { pokunari::ReplaceHandleName("a", "b", dir / "mjscore.txt", dir / "out.txt", sink); }),
             "");
   EXPECT_NE(ReadFile(dir / "out.txt"), "the earlier file\r\n");
+}
+
+// The harness itself: a child that crashes or exits early is no pass.
+TEST(RunLimited, ReportsAChildThatDoesNotEndNormally) {
+  // (Under the sanitizers a crash may end in another signal or an exit.)
+  EXPECT_EQ(RunLimited(RLIM_INFINITY, [] { raise(SIGSEGV); }).substr(0, 10), "the child ");
+  EXPECT_EQ(RunLimited(RLIM_INFINITY, [] { throw std::runtime_error("not a Failure"); }), "the child exited with status 2");
+  EXPECT_EQ(RunLimited(RLIM_INFINITY, [] { _exit(3); }), "the child exited with status 3");
+  EXPECT_EQ(RunLimited(RLIM_INFINITY, [] {}), "");
 }
 
 // An output path that names a folder, or lies in a folder that is not there.
