@@ -109,8 +109,10 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   if (a.More()) textlog::CopyRest(a.log, a.at, writer);
   if (b.More()) textlog::CopyRest(b.log, b.at, writer);
   writer.Flush();
-  a.log.Close();  // the output may replace either
+  a.log.Close();  // the output may replace either, if it is still as read
   b.log.Close();
+  output.ReplaceOnlyIfUnchanged(a.log.Stamp());
+  output.ReplaceOnlyIfUnchanged(b.log.Stamp());
   output.Commit();
   sink.Show("ソート終了");
 }

@@ -137,7 +137,8 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
   }
   textlog::CopyRest(input, written, writer);
   writer.Flush();
-  input.Close();  // the output may replace it
+  input.Close();  // the output may replace it, if it is still as read
+  output.ReplaceOnlyIfUnchanged(input.Stamp());
   output.Commit();
   sink.Show("HN 置換終了");
   return true;

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
+
+#include <algorithm>
+
+#include "operations/split_by_count.h"
+#include "textlog/file_system.h"
+#include "textlog/windows_text.h"
 #endif
 
 #include <random>
@@ -104,36 +110,202 @@ TEST(AtomicFile, DroppedWithoutCommitLeavesTheEarlierFile) {
   EXPECT_EQ(ListFolder(dir.path()), (Names{"out.txt"}));
 }
 
-// Files in memory (for the fuzzers) behave as files on disk do: the bytes
-// of any size, the target replaced only at the commit, a failed save
-// leaving the earlier bytes, the window reading them chunk by chunk.
 #ifdef _WIN32
-// Windows' own failure: another program holds the target open without
-// sharing it. The save fails at the replace, naming the target; the target
-// keeps its bytes and no temporary file stays.
-TEST(AtomicFile, TargetHeldOpenByAnotherProgram) {
-  TempDir dir;
-  WriteFile(dir / "held.txt", "earlier\r\n");
-  const std::string path = dir / "held.txt";
-  std::wstring wide(path.begin(), path.end());  // an ASCII path
-  HANDLE held = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  {
-    AtomicFile file(path);
-    file.Write("new\r\n");
-    try {
-      file.Commit();
-      ADD_FAILURE() << "replaced a file held open";
-    } catch (const textlog::Failure& f) {
-      EXPECT_EQ(f.message(), "ファイル " + path + " を作成できません");
+// Windows' own troubles: another program (a virus scanner, an indexer, a
+// cloud-sync client) holding a file open without sharing it for a moment,
+// and file attributes.
+
+using textlog::Wide;
+
+// hold_file.exe holding `path` for `ms` milliseconds; constructed once it
+// holds the file.
+class Holder {
+ public:
+  Holder(const std::string& path, int ms) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE said = nullptr, say = nullptr;
+    if (!CreatePipe(&said, &say, &inherit, 0)) return;
+    SetHandleInformation(said, HANDLE_FLAG_INHERIT, 0);
+    std::wstring command = L"\"" + Wide(POKUNARI_HOLD_FILE) + L"\" \"" + Wide(path) + L"\" " + std::to_wstring(ms);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = say;
+    PROCESS_INFORMATION process = {};
+    if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+      CloseHandle(process.hThread);
+      process_ = process.hProcess;
     }
+    CloseHandle(say);
+    char word[4];
+    DWORD n = 0;
+    holding_ = process_ && ::ReadFile(said, word, sizeof word, &n, nullptr) && n == 4 &&
+               std::string_view(word, 4) == "held";
+    CloseHandle(said);
   }
-  CloseHandle(held);
-  EXPECT_EQ(ReadFile(path), "earlier\r\n");
-  EXPECT_EQ(ListFolder(dir.path()), Names{"held.txt"});
+  ~Holder() { Stop(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  bool holding() const { return holding_; }
+  // Lets go of the file at once.
+  void Stop() {
+    if (!process_) return;
+    TerminateProcess(process_, 0);
+    WaitForSingleObject(process_, INFINITE);
+    CloseHandle(process_);
+    process_ = nullptr;
+  }
+
+ private:
+  HANDLE process_ = nullptr;
+  bool holding_ = false;
+};
+
+// The path as Windows spells it.
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()); }
+
+void SetAttributesOf(const std::string& path, DWORD attributes) {
+  ASSERT_TRUE(SetFileAttributesW(Wide(path).c_str(), attributes)) << path;
+}
+
+constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// A save over a file another program holds: a hold of a moment is waited
+// out and the save lands; one that outlasts the waiting fails naming the
+// target, which keeps its bytes. Either way no temporary file stays and the
+// target keeps its attributes (Windows replaces no read-only file, so the
+// save takes the flag off for the moment).
+TEST(WindowsFiles, SaveOverAFileAnotherProgramHolds) {
+  const struct {
+    int hold_ms;
+    DWORD attributes;
+    bool lands;
+  } cases[] = {
+      {150, FILE_ATTRIBUTE_NORMAL, true},
+      {150, FILE_ATTRIBUTE_READONLY, true},
+      {5000, FILE_ATTRIBUTE_NORMAL, false},
+      {5000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.hold_ms << " ms, attributes " << c.attributes);
+    TempDir dir;
+    const std::string path = Backslashed(dir / "held.txt");
+    WriteFile(path, "earlier\r\n");
+    SetAttributesOf(path, c.attributes);
+    Holder holder(path, c.hold_ms);
+    ASSERT_TRUE(holder.holding());
+    std::string failure;
+    try {
+      AtomicFile file(path);
+      file.Write("new\r\n");
+      file.Commit();
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    holder.Stop();
+    EXPECT_EQ(failure, c.lands ? "" : "ファイル " + path + " を作成できません");
+    EXPECT_EQ(ReadFile(path), c.lands ? "new\r\n" : "earlier\r\n");
+    EXPECT_EQ(ListFolder(dir.path()), Names{"held.txt"});
+    EXPECT_EQ(AttributesOf(path) & kKept, c.attributes & kKept);
+    SetAttributesOf(path, FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// An input another program holds for a moment is read once it lets go;
+// its stamp (which a save over it checks) can be had meanwhile.
+TEST(WindowsFiles, ReadAFileAnotherProgramHoldsForAMoment) {
+  TempDir dir;
+  const std::string path = dir / "log.txt";
+  WriteFile(path, testing_support::Crlf(testing_support::RankingGames(3)));
+  textlog::FileStamp before, held;
+  ASSERT_TRUE(textlog::StampOfPath(path, &before));
+  Holder holder(path, 150);
+  ASSERT_TRUE(holder.holding());
+  EXPECT_TRUE(textlog::StampOfPath(path, &held));
+  EXPECT_EQ(held, before);
+  EXPECT_EQ(pokunari::CountGames(path), 3);
+}
+
+// A save keeps the attributes of the file it replaces.
+TEST(WindowsFiles, SaveKeepsTheAttributes) {
+  for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN},
+                           DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM},
+                           DWORD{FILE_ATTRIBUTE_NORMAL}}) {
+    SCOPED_TRACE(attributes);
+    TempDir dir;
+    const std::string path = dir / "out.txt";
+    WriteFile(path, "earlier\r\n");
+    SetAttributesOf(path, attributes);
+    {
+      AtomicFile file(path);
+      file.Write("new\r\n");
+      file.Commit();
+    }
+    EXPECT_EQ(ReadFile(path), "new\r\n");
+    EXPECT_EQ(AttributesOf(path) & kKept, attributes & kKept);
+    EXPECT_EQ(ListFolder(dir.path()), Names{"out.txt"});
+    SetAttributesOf(path, FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// A file's stamp names it however its path is spelt, and tells it from
+// another file and from itself grown.
+TEST(WindowsFiles, Stamps) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "one\r\n");
+  WriteFile(dir / "b.txt", "one\r\n");
+  textlog::FileStamp a, a_spelt, a_open, b;
+  const std::string spelt = Backslashed(dir / "A.TXT");
+  ASSERT_TRUE(textlog::StampOfPath(dir / "a.txt", &a));
+  ASSERT_TRUE(textlog::StampOfPath(spelt, &a_spelt));
+  ASSERT_TRUE(textlog::StampOfPath(dir / "b.txt", &b));
+  EXPECT_EQ(a, a_spelt);
+  EXPECT_FALSE(a.SameFile(b));
+  EXPECT_EQ(a.size, 5u);
+
+  std::size_t size = 0;
+  const int fd = textlog::OpenForReading(dir / "a.txt", &size);
+  EXPECT_TRUE(textlog::StampOf(fd, &a_open));
+  textlog::CloseFile(fd);
+  EXPECT_EQ(a_open, a);
+
+  WriteFile(dir / "a.txt", "one\r\ntwo\r\n");
+  textlog::FileStamp grown;
+  ASSERT_TRUE(textlog::StampOfPath(dir / "a.txt", &grown));
+  EXPECT_TRUE(grown.SameFile(a));
+  EXPECT_EQ(grown.size, 10u);
+  EXPECT_FALSE(textlog::StampOfPath(dir / "none.txt", &grown));
+}
+
+// A folder's entries, the folder spelt as the folder part of a path is.
+TEST(WindowsFiles, FolderEntries) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", "");
+  WriteFile(dir / "記録.txt", "");
+  std::vector<std::string> spellings = {dir.path() + "/", Backslashed(dir.path() + "/"), ""};
+  if (dir.path().size() > 2 && dir.path()[1] == ':') spellings.push_back(dir.path().substr(0, 2));  // "C:"
+  wchar_t earlier[MAX_PATH];
+  ASSERT_TRUE(GetCurrentDirectoryW(MAX_PATH, earlier));
+  ASSERT_TRUE(SetCurrentDirectoryW(Wide(dir.path()).c_str()));
+  for (const std::string& folder : spellings) {
+    std::vector<std::string> names = textlog::FolderEntries(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"a.txt", "記録.txt"})) << "'" << folder << "'";
+  }
+  SetCurrentDirectoryW(earlier);
+  EXPECT_EQ(textlog::FolderEntries(dir / "none/"), Names{});
 }
 #endif
 
+// Files in memory (for the fuzzers) behave as files on disk do: the bytes
+// of any size, the target replaced only at the commit, a failed save
+// leaving the earlier bytes, the window reading them chunk by chunk.
 TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   textlog::MemoryFiles memory;
   memory.files["out.txt"] = "earlier";

@@ -39,6 +39,8 @@ std::unique_ptr<char[]> TakeBuffer() {
   return std::unique_ptr<char[]>(new char[AtomicFile::kBufferSize]);
 }
 
+std::function<void(AtomicFile::ReplaceStep)> replace_hook;
+
 void GiveBack(std::unique_ptr<char[]> buffer) {
   if (!buffer) return;
   std::lock_guard lock(store_mutex);
@@ -59,6 +61,7 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffe
     return;
   }
   target_ = SaveTarget(path);
+  had_target_ = StampOfPath(target_, &target_at_start_);
   fd_ = CreateTempBeside(target_, &temp_);
   if (fd_ < 0) Fail();
 }
@@ -267,10 +270,43 @@ void AtomicFile::FinishCommit(bool sync_folder) {
     fd_ = -1;
     if (!CloseFile(fd)) Fail();
   }
-  if (!failed_ && !ReplaceWith(temp_, target_)) Fail();
+  for (int attempt = 1; !failed_; ++attempt) {
+    if (replace_hook) replace_hook(ReplaceStep::kBeforeCheck);
+    const FileStamp* read = ReadStampOfTarget();
+    const int held = read ? HoldForReplace(target_) : -1;
+    if (read && !StillAsRead(*read)) {
+      ReleaseAfterReplace(held, false, 0, target_);
+      Fail();
+      ThrowChangedMeanwhile(path_);
+    }
+    const ReplaceResult result = ReplaceWith(temp_, target_);
+    if (replace_hook && result == ReplaceResult::kDone) replace_hook(ReplaceStep::kAfterRename);
+    ReleaseAfterReplace(held, result == ReplaceResult::kDone, read ? read->size : 0, target_);
+    if (result == ReplaceResult::kDone) break;
+    if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) Fail();
+  }
   if (failed_) ThrowCannotCreate(path_);
   temp_.clear();
   if (sync_folder) SyncFolder(Folder());
+}
+
+void AtomicFile::ReplaceOnlyIfUnchanged(const FileStamp& read) { read_.push_back(read); }
+
+void AtomicFile::SetReplaceHookForTesting(std::function<void(ReplaceStep)> hook) { replace_hook = std::move(hook); }
+
+const FileStamp* AtomicFile::ReadStampOfTarget() const {
+  if (read_.empty()) return nullptr;
+  FileStamp now;
+  const bool exists = StampOfPath(target_, &now);
+  for (const FileStamp& read : read_) {
+    if ((had_target_ && read.SameFile(target_at_start_)) || (exists && read.SameFile(now))) return &read;
+  }
+  return nullptr;
+}
+
+bool AtomicFile::StillAsRead(const FileStamp& read) const {
+  FileStamp now;
+  return StampOfPath(target_, &now) && now == read;
 }
 
 void SaveBatch::Add(std::unique_ptr<AtomicFile> file, std::size_t bytes) {

@@ -3,10 +3,13 @@
 
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "textlog/file_system.h"
 
 namespace textlog {
 
@@ -74,6 +77,23 @@ class AtomicFile {
   // The file's bytes are on disk already: FinishCommit need not flush it.
   void MarkFlushed() { flushed_ = true; }
 
+  // `read` is the stamp of a file the output was made from, taken when it
+  // had been read (TextWindow::Stamp). When that file is the target (or was
+  // when this object was made), it is replaced only if it is still exactly
+  // as read: a mahjong client may have appended a game meanwhile. Otherwise
+  // Commit() throws "ファイル %s が処理中に書き換えられました…" and the
+  // target keeps every byte. The test comes right before each attempt to
+  // rename; what a program that had the file open appends during the
+  // rename itself is carried over to the end of the new file where the
+  // system allows (HoldForReplace).
+  void ReplaceOnlyIfUnchanged(const FileStamp& read);
+
+  // Tests: runs just before the test above (kBeforeCheck), as if another
+  // program acted between the read and the rename, and right after a
+  // successful rename (kAfterRename). Empty: nothing.
+  enum class ReplaceStep { kBeforeCheck, kAfterRename };
+  static void SetReplaceHookForTesting(std::function<void(ReplaceStep)> hook);
+
   static constexpr std::size_t kBufferSize = 256 << 10;
   static constexpr int kBuffers = 4;  // at most, per file
 
@@ -87,6 +107,10 @@ class AtomicFile {
   void StopWriter(bool sync, bool write_back);
   void JoinWriter();           // waits for the writer thread to end
   void Fail();                 // drops the temporary file; Commit() will throw
+  // The stamp of the file the output was made from that is (or was, when
+  // this object was made) the target; null when there is none.
+  const FileStamp* ReadStampOfTarget() const;
+  bool StillAsRead(const FileStamp& read) const;
 
   std::string path_;    // as given, for the message
   std::string target_;  // after following symbolic links
@@ -100,6 +124,9 @@ class AtomicFile {
   bool writer_syncs_ = false;  // the writer thread flushes the file to disk
   bool flushed_ = false;       // on disk already
   bool in_memory_ = false;     // a MemoryFiles file: the bytes gather in `memory_bytes_`
+  bool had_target_ = false;    // `target_at_start_` holds the target's stamp when this was made
+  FileStamp target_at_start_;
+  std::vector<FileStamp> read_;  // of the files the output was made from
   std::string memory_bytes_;
 };
 

@@ -15,6 +15,10 @@ void ThrowCannotCreate(std::string_view path) {
   throw Failure("ファイル " + ShowableUtf8(path) + " を作成できません");
 }
 
+void ThrowChangedMeanwhile(std::string_view path) {
+  throw Failure("ファイル " + ShowableUtf8(path) + " が処理中に書き換えられました。もう一度実行してください");
+}
+
 void ThrowIndexOutOfRange(long long index) {
   throw Failure("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")");
 }

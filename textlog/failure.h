@@ -22,6 +22,9 @@ class Failure : public std::exception {
 [[noreturn]] void ThrowCannotOpen(std::string_view path);
 // "ファイル %s を作成できません": a file that cannot be created or written.
 [[noreturn]] void ThrowCannotCreate(std::string_view path);
+// "ファイル %s が処理中に書き換えられました。もう一度実行してください": a
+// file read as an input changed before the output could replace it.
+[[noreturn]] void ThrowChangedMeanwhile(std::string_view path);
 // "リストのインデックスが範囲を超えています (%d)": a line index outside a list.
 [[noreturn]] void ThrowIndexOutOfRange(long long index);
 // "'%s' は整数ではありません"; `text` is CP932.

@@ -4,8 +4,10 @@
 // plain descriptors (on Windows the C runtime's, in binary mode).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace textlog {
 
@@ -56,9 +58,55 @@ std::string SaveTarget(const std::string& path);
 // `target` names a folder.
 int CreateTempBeside(const std::string& target, std::string* temp);
 
+// What a file was at one moment: which file (its identity, however it is
+// named), its size and when it was last written. A file that a program
+// appends to changes its size and time; one put in its place changes its
+// identity.
+struct FileStamp {
+  std::uint64_t volume = 0;  // with `index`: the identity
+  std::uint64_t index = 0;
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // in the system's own units
+  bool SameFile(const FileStamp& o) const { return volume == o.volume && index == o.index; }
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of an open file; false when the system cannot tell.
+bool StampOf(int fd, FileStamp* stamp);
+
+// The stamp of the file `path` names (symbolic links followed); false when
+// there is none or the system cannot tell.
+bool StampOfPath(const std::string& path, FileStamp* stamp);
+
+// The names of a folder's entries (empty path: the current folder), without
+// "." and "..", in no particular order; empty when it cannot be read.
+std::vector<std::string> FolderEntries(const std::string& folder);
+
+// How a replace ended. kBusy: another program holds the target (or the
+// temporary file) open for a moment, as Windows' virus scanners, indexers and
+// cloud-sync clients do with fresh files; trying again soon may succeed.
+enum class ReplaceResult { kDone, kBusy, kFailed };
+
 // Puts the flushed and closed temporary file in place of `target`, keeping
-// what the system keeps of the file it replaces; false on a failure.
-bool ReplaceWith(const std::string& temp, const std::string& target);
+// what the system keeps of the file it replaces (on Windows its attributes,
+// read-only and hidden among them).
+ReplaceResult ReplaceWith(const std::string& temp, const std::string& target);
+
+// Opens the file `path` names so that it stays reachable while a replace
+// takes the name away: -1 where that is not done (on Windows an open file
+// could not be replaced) or it cannot be opened.
+int HoldForReplace(const std::string& path);
+
+// Closes what HoldForReplace opened. When `path` was replaced, bytes that a
+// program which had the held file open appended to it past `size` during
+// the replace are first appended to the file `path` names now, so that
+// they are not lost with the old file.
+void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std::string& path);
+
+// Waits before attempt `attempt` (1, 2, ...) at a file another program holds
+// for a moment: short waits first, about 2 seconds in all. False, without
+// waiting, once the attempts are used up.
+bool WaitForBusyFile(int attempt);
 
 // Removes a file; failures are ignored.
 void RemoveFile(const std::string& path);

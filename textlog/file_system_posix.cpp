@@ -1,12 +1,15 @@
 #include "textlog/file_system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <filesystem>
+#include <thread>
 
 #include "textlog/failure.h"
 #include "textlog/memory_files.h"
@@ -124,8 +127,87 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   return fd;
 }
 
-bool ReplaceWith(const std::string& temp, const std::string& target) {
-  return rename(temp.c_str(), target.c_str()) == 0;
+namespace {
+
+FileStamp StampFrom(const struct stat& st) {
+  FileStamp stamp;
+  stamp.volume = static_cast<std::uint64_t>(st.st_dev);
+  stamp.index = static_cast<std::uint64_t>(st.st_ino);
+  stamp.size = static_cast<std::uint64_t>(st.st_size);
+  stamp.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return stamp;
+}
+
+}  // namespace
+
+bool StampOf(int fd, FileStamp* stamp) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
+  *stamp = StampFrom(st);
+  return true;
+}
+
+bool StampOfPath(const std::string& path, FileStamp* stamp) {
+  struct stat st;
+  if (path.empty() || MemoryFiles::Active() || stat(path.c_str(), &st) != 0) return false;
+  *stamp = StampFrom(st);
+  return true;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (MemoryFiles* memory = MemoryFiles::Active()) {
+    for (const auto& [path, bytes] : memory->files) {
+      if (FolderPart(path) == folder) names.push_back(path.substr(folder.size()));
+    }
+    return names;
+  }
+  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  if (!dir) return names;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return names;
+}
+
+ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
+  return rename(temp.c_str(), target.c_str()) == 0 ? ReplaceResult::kDone : ReplaceResult::kFailed;
+}
+
+int HoldForReplace(const std::string& path) {
+  if (MemoryFiles::Active()) return -1;
+  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std::string& path) {
+  if (held < 0) return;
+  // A program that opened the old file just before the rename may write to
+  // it just after: give it a moment, then carry what it wrote over to the
+  // new file, for as long as it goes on.
+  std::uint64_t carried = size;
+  for (int round = 0; replaced && round < 100; ++round) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    struct stat st;
+    if (fstat(held, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= carried) break;
+    const int to = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    struct stat now;
+    if (to >= 0 && (fstat(to, &now) != 0 || (now.st_dev == st.st_dev && now.st_ino == st.st_ino))) {
+      close(to);  // never the held file onto itself
+      break;
+    }
+    if (to < 0) break;
+    char buffer[64 << 10];
+    for (;;) {
+      const ssize_t n = pread(held, buffer, sizeof buffer, static_cast<off_t>(carried));
+      if (n <= 0 || !WriteAll(to, buffer, static_cast<std::size_t>(n))) break;
+      carried += static_cast<std::uint64_t>(n);
+    }
+    fsync(to);
+    close(to);
+  }
+  close(held);
 }
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }

@@ -1,13 +1,18 @@
 // Files on Windows: UTF-8 paths as UTF-16, C runtime descriptors over the
 // system's handles, in binary mode. A save goes to a temporary file beside
 // its target, is flushed (FlushFileBuffers) and replaces the target with
-// ReplaceFileW, which keeps the replaced file's attributes, or MoveFileExW
-// for a new file; both write through.
+// ReplaceFileW, or MoveFileExW (which writes through) for a new file or
+// where ReplaceFileW fails. Another program that holds a file for a moment
+// (a virus scanner, an indexer, a cloud-sync client) makes an open or a
+// replace fail with a sharing or access error: the open is tried again, the
+// replace reported as busy for the caller to try again.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <random>
 
 #include "textlog/failure.h"
@@ -20,7 +25,18 @@ namespace {
 
 DWORD Attributes(const std::string& path) { return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Wide(path).c_str()); }
 
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = Attributes(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// Errors of another program holding the file for now: open without sharing
+// (or, for a rename, open at all without FILE_SHARE_DELETE), or locked.
+bool Busy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
+}
 
 }  // namespace
 
@@ -54,8 +70,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 bool FolderExists(const std::string& path) {
   if (MemoryFiles::Active()) return !path.empty();
-  const DWORD attributes = Attributes(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  return IsFolder(path);
 }
 
 void MakeFolders(const std::string& path) {
@@ -71,10 +86,19 @@ void MakeFolders(const std::string& path) {
 }
 
 int OpenForReading(const std::string& path, std::size_t* size) {
+  if (path.empty()) ThrowCannotOpen(path);
   // Others may read, write and even replace the file meanwhile, as on Linux.
-  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (path.empty() || h == INVALID_HANDLE_VALUE) ThrowCannotOpen(path);
+  // One that holds it without sharing is waited for a little.
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int attempt = 1; h == INVALID_HANDLE_VALUE; ++attempt) {
+    h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    // A folder, too, refuses with "access denied".
+    if (h == INVALID_HANDLE_VALUE &&
+        (!Busy(GetLastError()) || IsFolder(path) || !WaitForBusyFile(attempt))) {
+      ThrowCannotOpen(path);
+    }
+  }
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     CloseHandle(h);
@@ -140,14 +164,142 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   return -1;
 }
 
-bool ReplaceWith(const std::string& temp, const std::string& target) {
-  const std::wstring from = Wide(temp), to = Wide(target);
-  if (Attributes(target) != INVALID_FILE_ATTRIBUTES &&
-      ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
-    return true;
-  }
-  return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+namespace {
+
+std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
+
+FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+  FileStamp stamp;
+  stamp.volume = info.dwVolumeSerialNumber;
+  stamp.index = Join(info.nFileIndexHigh, info.nFileIndexLow);
+  stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  const FILETIME& written = info.ftLastWriteTime;
+  stamp.modified = static_cast<std::int64_t>(Join(written.dwHighDateTime, written.dwLowDateTime));
+  return stamp;
 }
+
+}  // namespace
+
+bool StampOf(int fd, FileStamp* stamp) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(Handle(fd), &info)) return false;
+  *stamp = StampFrom(info);
+  return true;
+}
+
+bool StampOfPath(const std::string& path, FileStamp* stamp) {
+  if (path.empty() || MemoryFiles::Active()) return false;
+  // No access asked for: a file another program holds without sharing
+  // still tells.
+  HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool ok = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (ok) *stamp = StampFrom(info);
+  return ok;
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (MemoryFiles* memory = MemoryFiles::Active()) {
+    for (const auto& [path, bytes] : memory->files) {
+      if (FolderPart(path) == folder) names.push_back(path.substr(folder.size()));
+    }
+    return names;
+  }
+  // "C:" alone is the current folder of drive C.
+  std::wstring pattern = Wide(folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
+  pattern += L'*';
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                 FIND_FIRST_EX_LARGE_FETCH);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = entry.cFileName;
+    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return names;
+}
+
+namespace {
+
+// The attributes a replace must not lose; ReplaceFileW carries them over on
+// Windows, Wine's does not, and MoveFileExW never does.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+// Those SetFileAttributesW takes.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NORMAL |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+
+void SetAttributes(const std::wstring& path, DWORD attributes) {
+  attributes &= kSettableAttributes & ~FILE_ATTRIBUTE_NORMAL;  // "normal" only alone
+  SetFileAttributesW(path.c_str(), attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+bool MoveOver(const std::wstring& from, const std::wstring& to, DWORD* error) {
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  *error = GetLastError();
+  return false;
+}
+
+}  // namespace
+
+ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
+  const std::wstring from = Wide(temp), to = Wide(target);
+  const DWORD before = GetFileAttributesW(to.c_str());
+  DWORD error = ERROR_SUCCESS;
+  if (before == INVALID_FILE_ATTRIBUTES) {
+    // A new file.
+    if (MoveOver(from, to, &error)) return ReplaceResult::kDone;
+    return Busy(error) ? ReplaceResult::kBusy : ReplaceResult::kFailed;
+  }
+  if (before & FILE_ATTRIBUTE_DIRECTORY) return ReplaceResult::kFailed;  // refused as "access denied"; no wait helps
+
+  // Windows replaces no read-only file (ReplaceFileW and MoveFileExW both
+  // refuse it as "access denied", like a file held open): the flag comes
+  // off for the replace and goes back on after it, on whichever file is
+  // then the target.
+  const DWORD kept = before & kKeptAttributes;
+  if (before & FILE_ATTRIBUTE_READONLY) SetAttributes(to, before & ~FILE_ATTRIBUTE_READONLY);
+
+  // With a backup name, a ReplaceFileW that fails half way leaves the
+  // earlier file there instead of deleting it (ERROR_UNABLE_TO_MOVE_REPLACEMENT
+  // without one): the log is never only in the temporary file, which goes
+  // when the save fails. Wine's ReplaceFileW without one also leaves an empty
+  // "rf*.tmp" behind each time the target is busy.
+  const std::wstring backup = from + L".old";
+  bool done =
+      ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr) != 0;
+  bool busy = false;
+  if (!done) {
+    // A file system without ReplaceFileW, or the earlier file moved to the
+    // backup (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2): a plain rename puts the
+    // new file in place all the same.
+    busy = Busy(GetLastError());
+    done = MoveOver(from, to, &error);
+    busy = busy || (!done && Busy(error));
+  }
+  if (done) {
+    DeleteFileW(backup.c_str());
+  } else {
+    // Should the earlier file be at the backup name, it goes back; never
+    // over another file.
+    MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+  }
+  const DWORD after = GetFileAttributesW(to.c_str());
+  if (after != INVALID_FILE_ATTRIBUTES && (after & kept) != kept) SetAttributes(to, after | kept);
+  if (done) return ReplaceResult::kDone;
+  return busy ? ReplaceResult::kBusy : ReplaceResult::kFailed;
+}
+
+// Windows refuses to replace a file that is open (only newer NTFS volumes
+// allow it): nothing is held.
+int HoldForReplace(const std::string&) { return -1; }
+void ReleaseAfterReplace(int, bool, std::uint64_t, const std::string&) {}
 
 void RemoveFile(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
 

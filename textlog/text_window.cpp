@@ -71,7 +71,9 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       capacity_(o.capacity_),
       start_(o.start_),
       size_(o.size_),
-      complete_(o.complete_) {
+      complete_(o.complete_),
+      stamped_(o.stamped_),
+      stamp_(o.stamp_) {
   o.fd_ = -1;
 }
 
@@ -80,6 +82,7 @@ TextWindow::~TextWindow() {
 }
 
 void TextWindow::ReadMore() {
+  int late_bytes = 0;  // reads that found the end while the file said it was longer
   for (;;) {
     const std::size_t room = std::min(capacity_ - size_, chunk);
     long long n = 0;
@@ -96,6 +99,12 @@ void TextWindow::ReadMore() {
       continue;
     }
     if (n < 0) ThrowCannotOpen(path_);
+    if (n == 0 && fd_ >= 0 && StampOf(fd_, &stamp_)) {
+      stamped_ = true;
+      // Bytes appended after the read that found the end: read them too, so
+      // that the stamp tells of exactly the bytes read.
+      if (stamp_.size > read_ && ++late_bytes < 100) continue;
+    }
     if (n == 0) {
       complete_ = true;
       if (meter_) meter_->Check();  // the last word, also on an empty read
@@ -108,6 +117,7 @@ void TextWindow::ReadMore() {
     if (nul) {
       size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_.get());
       complete_ = true;
+      if (fd_ >= 0) stamped_ = StampOf(fd_, &stamp_);
       return;
     }
     size_ += static_cast<std::size_t>(n);
@@ -116,6 +126,7 @@ void TextWindow::ReadMore() {
 }
 
 void TextWindow::Close() {
+  if (fd_ >= 0 && !stamped_) stamped_ = StampOf(fd_, &stamp_);
   if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
   memory_ = nullptr;

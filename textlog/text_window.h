@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "textlog/file_system.h"
+
 namespace textlog {
 
 class ProgressMeter;
@@ -48,6 +50,12 @@ class TextWindow {
   // still open.
   void Close();
 
+  // The file as it was when the text was read to its end (or, for a text not
+  // read to its end, when it was closed): AtomicFile::ReplaceOnlyIfUnchanged
+  // takes it. A file still growing at the end is read on until its size is
+  // that of the bytes read. All zero for a text in memory.
+  const FileStamp& Stamp() const { return stamp_; }
+
   // Reports every read to `meter` (which may stop the operation), counting
   // the file's size into its total; bytes read before count too.
   void ReportTo(ProgressMeter* meter);
@@ -79,6 +87,8 @@ class TextWindow {
   std::uint64_t start_ = 0;
   std::size_t size_ = 0;
   bool complete_ = false;
+  bool stamped_ = false;
+  FileStamp stamp_;
 };
 
 }  // namespace textlog

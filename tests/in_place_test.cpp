@@ -1,0 +1,144 @@
+// Operations whose output replaces a log they read (a handle-name
+// replacement, or a merge into one of its own logs) while the mahjong client
+// may append a game to that log: the log is replaced only while it is still
+// exactly as it was read; otherwise the operation fails, naming it, and the
+// log keeps every byte, the client's new game included.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "bench/loggen.h"
+#include "operations/merge.h"
+#include "operations/replace_handle_name.h"
+#include "tests/test_support.h"
+#include "textlog/atomic_file.h"
+#include "textlog/failure.h"
+
+namespace {
+
+using testing_support::ListFolder;
+using testing_support::ReadFile;
+using testing_support::RecordingSink;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Names = std::vector<std::string>;
+
+using Step = textlog::AtomicFile::ReplaceStep;
+
+// Runs `hook` between the read and the rename of every save while it lives
+// (and right after the rename).
+class AroundRename {
+ public:
+  explicit AroundRename(std::function<void(Step)> hook) { textlog::AtomicFile::SetReplaceHookForTesting(std::move(hook)); }
+  ~AroundRename() { textlog::AtomicFile::SetReplaceHookForTesting(nullptr); }
+};
+
+void Append(const std::string& path, const std::string& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(file, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), file);
+  std::fclose(file);
+}
+
+TEST(InPlace, ALogChangedMeanwhileIsNotReplaced) {
+  const std::string kGame = "===== client's new game\r\n";
+  enum class Client { kAppends, kPutsANewFileInPlace, kDoesNothing };
+  struct Case {
+    const char* what;
+    std::function<void(RecordingSink&, const TempDir&)> run;
+    const char* output;  // "a.txt" or "b.txt" are the logs
+    Client client;
+    bool refused;
+  };
+  using pokunari::MergeScoreLogs;
+  using pokunari::ReplaceHandleName;
+  const Case cases[] = {
+      {"replacement in place, a game appended",
+       [](RecordingSink& s, const TempDir& d) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, "a.txt",
+       Client::kAppends, true},
+      {"replacement in place, the log replaced by a copy",
+       [](RecordingSink& s, const TempDir& d) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, "a.txt",
+       Client::kPutsANewFileInPlace, true},
+      {"merge into its first log", [](RecordingSink& s, const TempDir& d) { MergeScoreLogs(d / "a.txt", d / "b.txt", d / "a.txt", s); },
+       "a.txt", Client::kAppends, true},
+      {"merge into its second log", [](RecordingSink& s, const TempDir& d) { MergeScoreLogs(d / "b.txt", d / "a.txt", d / "a.txt", s); },
+       "a.txt", Client::kAppends, true},
+      {"merge of a log with itself, in place",
+       [](RecordingSink& s, const TempDir& d) { MergeScoreLogs(d / "a.txt", d / "a.txt", d / "a.txt", s); }, "a.txt",
+       Client::kAppends, true},
+      {"replacement in place, nothing changed",
+       [](RecordingSink& s, const TempDir& d) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, "a.txt",
+       Client::kDoesNothing, false},
+      {"replacement into another file",
+       [](RecordingSink& s, const TempDir& d) { ReplaceHandleName("a", "b", d / "a.txt", d / "out.txt", s); }, "out.txt",
+       Client::kAppends, false},
+      {"merge into another file", [](RecordingSink& s, const TempDir& d) { MergeScoreLogs(d / "a.txt", d / "b.txt", d / "out.txt", s); },
+       "out.txt", Client::kAppends, false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string log = loggen::GeneratedLog(40);
+    WriteFile(dir / "a.txt", log);
+    WriteFile(dir / "b.txt", loggen::GeneratedLog(30, 2));
+    WriteFile(dir / "out.txt", "earlier\r\n");
+    AroundRename client([&](Step step) {
+      if (step != Step::kBeforeCheck) return;
+      if (c.client == Client::kAppends) Append(dir / "a.txt", kGame);
+      if (c.client == Client::kPutsANewFileInPlace) {
+        WriteFile(dir / "copy.txt", log);
+        std::filesystem::rename(std::filesystem::u8path(dir / "copy.txt"), std::filesystem::u8path(dir / "a.txt"));
+      }
+    });
+    RecordingSink sink;
+    std::string failure;
+    try {
+      c.run(sink, dir);
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    const std::string wanted_log = c.client == Client::kAppends ? log + kGame : log;
+    if (c.refused) {
+      EXPECT_EQ(failure, "ファイル " + (dir / c.output) + " が処理中に書き換えられました。もう一度実行してください") << c.what;
+      EXPECT_TRUE(sink.shown.empty() || sink.shown.back() != "ソート終了") << c.what;
+      EXPECT_TRUE(ReadFile(dir / "a.txt") == wanted_log) << c.what;
+    } else {
+      EXPECT_EQ(failure, "") << c.what;
+      if (std::string(c.output) != "a.txt") {
+        EXPECT_TRUE(ReadFile(dir / "a.txt") == wanted_log) << c.what;
+      }
+      EXPECT_NE(ReadFile(dir / c.output), "earlier\r\n") << c.what;
+    }
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "b.txt", "out.txt"})) << c.what;
+  }
+}
+
+#ifndef _WIN32  // on Windows a file another program holds open is not replaced at all
+// The client opened the log just before the rename and writes its game just
+// after: the game reaches the new log all the same.
+TEST(InPlace, AGameWrittenDuringTheRenameIsCarriedOver) {
+  TempDir dir;
+  const std::string log = loggen::GeneratedLog(40);
+  WriteFile(dir / "a.txt", log);
+  const std::string kGame = "===== client's new game\r\n";
+  std::FILE* client = nullptr;
+  AroundRename around([&](Step step) {
+    if (step == Step::kBeforeCheck) client = std::fopen((dir / "a.txt").c_str(), "ab");
+    if (step == Step::kAfterRename && client) {
+      std::fwrite(kGame.data(), 1, kGame.size(), client);
+      std::fclose(client);
+      client = nullptr;
+    }
+  });
+  RecordingSink sink;
+  pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
+  EXPECT_EQ(sink.shown, Names{"HN 置換終了"});
+  const std::string now = ReadFile(dir / "a.txt");
+  EXPECT_EQ(now.size(), log.size() + kGame.size());
+  EXPECT_EQ(now.substr(now.size() - kGame.size()), kGame);
+  EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
+}
+#endif
+
+}  // namespace

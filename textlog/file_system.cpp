@@ -1,0 +1,19 @@
+// What both platforms' file layers share.
+#include <chrono>
+#include <thread>
+
+#include "textlog/file_system.h"
+
+namespace textlog {
+
+bool WaitForBusyFile(int attempt) {
+  // Most such holds last a few milliseconds: try again soon, then less
+  // often; about 2 seconds in all.
+  static constexpr int kWaitMs[] = {10, 20, 30, 50, 90, 150, 250, 400, 500, 500};
+  constexpr int kAttempts = static_cast<int>(sizeof kWaitMs / sizeof kWaitMs[0]);
+  if (attempt < 1 || attempt > kAttempts) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kWaitMs[attempt - 1]));
+  return true;
+}
+
+}  // namespace textlog
