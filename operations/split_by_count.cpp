@@ -1,9 +1,11 @@
 #include "operations/split_by_count.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "textlog/atomic_file.h"
 #include "textlog/failure.h"
+#include "textlog/file_system.h"
 #include "textlog/log_scan.h"
 #include "textlog/score_log.h"
 #include "textlog/text.h"
@@ -26,6 +28,62 @@ long long CountGames(const std::string& input_path, long long enough, Progress* 
   return games;
 }
 
+namespace {
+
+// ASCII letters compared without regard to case, as Windows (and some file
+// systems on Linux) compare names.
+bool SameLetters(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+}
+
+// The smallest p >= 1 whose piece path, base + p + ".txt", names the input
+// file itself, or 0. The names in the pieces' folder that look like a piece's
+// name in any letter case are candidates, and the file is what decides: a
+// hard or symbolic link to the input counts, as does a name the file system
+// takes for the input's own in another case.
+long long FirstPieceThatIsTheInput(const std::string& base, const std::string& input_path) {
+  if (!textlog::FileExists(input_path)) return 0;
+  const std::string folder(textlog::FolderPart(base));
+  const std::string_view stem = std::string_view(base).substr(folder.size());
+  long long first = 0;
+  for (const std::string& name : textlog::FolderEntries(folder)) {
+    if (name.size() <= stem.size() + 4) continue;
+    const std::string_view view(name);
+    const std::string_view digits = view.substr(stem.size(), name.size() - stem.size() - 4);
+    if (!SameLetters(view.substr(0, stem.size()), stem) || !SameLetters(view.substr(view.size() - 4), ".txt") ||
+        digits.size() > 15 || digits[0] == '0' ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    const long long p = std::stoll(std::string(digits));
+    if ((first == 0 || p < first) && textlog::SameFile(base + std::string(digits) + ".txt", input_path)) first = p;
+  }
+  return first;
+}
+
+// How many pieces a split of the log writes: one per N games, begun or not;
+// one fewer when the log's last line is a marker line that would begin a
+// piece of its own (it stays in the piece before); one for lines without a
+// game.
+long long PieceCount(const std::string& input_path, long long per_file) {
+  textlog::TextWindow log(input_path);
+  long long games = 0;
+  bool marker_is_last_line = false;
+  for (Pos from = 0;;) {
+    const Pos at = textlog::FindMarkerLine(log, from, textlog::kKeepNothing, true);
+    if (at >= log.Limit()) break;
+    ++games;
+    marker_is_last_line = textlog::AtTextEnd(log, textlog::AfterBreak(log, textlog::FindBreak(log, at, at), at), at);
+    from = at + textlog::kBlockMarker.size();
+  }
+  if (games == 0) return 1;
+  const long long pieces = (games + per_file - 1) / per_file;
+  return marker_is_last_line && games > per_file && games % per_file == 1 ? pieces - 1 : pieces;
+}
+
+}  // namespace
+
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
                   const std::string& input_path, MessageSink& sink, Progress* progress) {
   const long long games = textlog::ToInteger(count_text);
@@ -37,6 +95,13 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   if (games < 1 || per_file < 10) return false;
   if (textlog::Sub(output_path, length - 3, 4) != ".txt") return false;
   const std::string base(textlog::Sub(output_path, 1, length - 4));
+  // No piece may replace the log being cut: refused before anything is
+  // written. Only a log that one of the pieces' names reaches is counted.
+  const long long clash = FirstPieceThatIsTheInput(base, input_path);
+  if (clash > 0 && clash <= PieceCount(input_path, per_file)) {
+    sink.Show("mjscoreと保存先が同じです");
+    return false;
+  }
 
   textlog::TextWindow log(input_path);
   textlog::ProgressMeter meter(progress);

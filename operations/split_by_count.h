@@ -17,9 +17,11 @@ long long CountGames(const std::string& input_path, long long enough = -1, Progr
 // (base: the output path without its ".txt"). `count_text` only gates the
 // split: it must be an integer of at least 1. `count_text` and `per_file_text`
 // are CP932 texts as typed. Returns false when a gate refused the request
-// (its messages shown) or the output path does not end in ".txt" (nothing
-// shown); true after "分割が終了しました。". Pieces are saved one after the
-// other, so on a failure the pieces saved before it stay.
+// (its messages shown), the output path does not end in ".txt" (nothing
+// shown) or a piece the split would write is the input file under any name
+// ("mjscoreと保存先が同じです"); nothing is read or written then. True after
+// "分割が終了しました。". Pieces are saved one after the other, so on a
+// failure the pieces saved before it stay.
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
                   const std::string& input_path, MessageSink& sink, Progress* progress = nullptr);
 

@@ -424,6 +424,19 @@ TEST_F(CliOthers, SplitCountRefusalsAndFailures) {
   EXPECT_TRUE(testing_support::ListFolder(dir.path()).empty());
 }
 
+// Numbered logs cut into pieces named like them: piece 1 would be the log.
+TEST_F(CliOthers, SplitCountRefusesAPieceThatIsItsInput) {
+  TempDir dir;
+  const std::string log = ReadFile(*dir_ / "mjscore.txt");
+  WriteFile(dir / "big1.txt", log);
+  Result r = RunCli(dir, {"split-count", dir / "big1.txt", dir / "big.txt", "--per", "10"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.out, "mjscoreと保存先が同じです\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(ReadFile(dir / "big1.txt") == log);
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), std::vector<std::string>{"big1.txt"});
+}
+
 TEST_F(CliOthers, CheckOrderVerdicts) {
   Result r = RunCli(*dir_, {"check-order", *dir_ / "mjscore.txt"});
   EXPECT_EQ(r.status, 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
@@ -12,6 +13,7 @@ using testing_support::Crlf;
 using testing_support::Exists;
 using testing_support::Join;
 using testing_support::ListFolder;
+using testing_support::MakeFolder;
 using testing_support::ReadFile;
 using testing_support::RecordingSink;
 using testing_support::Sj;
@@ -185,3 +187,61 @@ TEST_F(SplitByCount, AFailedPieceKeepsTheEarlierOnesAndStops) {
 }
 
 }  // namespace
+
+// No piece may be the log being cut, whatever name reaches it: the split is
+// refused before anything is written. 25 games in 10s make pieces 1 to 3.
+TEST(SplitByCountOverItsInput, IsRefusedForAnyNameOfTheInput) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    const char* log;     // where the log is written
+    const char* input;   // how the split names it
+    Lines hard_links;    // further names of the log
+    Lines symlinks;      // symbolic links to the log
+    Lines games = Games(1, 25);
+    bool refused = true;
+  };
+  const Case cases[] = {
+      {"the first piece is the log", "big1.txt", "big1.txt", {}, {}},
+      {"another spelling", "big2.txt", "sub/../big2.txt", {}, {}},
+      {"a hard link as a later piece", "log.txt", "log.txt", {"big3.txt"}, {}},
+      {"a symbolic link as a piece", "log.txt", "log.txt", {}, {"big2.txt"}},
+      {"names that are no piece of this split", "log.txt", "log.txt", {"big4.txt", "big01.txt", "big1.txt.bak"}, {},
+       Games(1, 25), false},
+      // The log's last line is the 21st marker line: it stays in piece 2.
+      {"a last marker line that begins no piece", "log.txt", "log.txt", {"big3.txt"}, {},
+       Join({Games(1, 20), {"===== game 21"}}), false},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    MakeFolder(dir / "sub");
+    const std::string log = Crlf(c.games);
+    WriteFile(dir / c.log, log);
+    for (const std::string& link : c.hard_links) fs::create_hard_link(fs::u8path(dir / c.log), fs::u8path(dir / link));
+    std::error_code no_symlinks;
+    for (const std::string& link : c.symlinks) fs::create_symlink(c.log, fs::u8path(dir / link), no_symlinks);
+    if (no_symlinks) continue;  // Windows without the right to make them
+    const Lines before = ListFolder(dir.path());
+    RecordingSink sink;
+    EXPECT_EQ(pokunari::SplitByCount("1", "10", dir / "big.txt", dir / c.input, sink), !c.refused) << c.what;
+    EXPECT_EQ(sink.shown, Lines{c.refused ? "mjscoreと保存先が同じです" : "分割が終了しました。"}) << c.what;
+    EXPECT_TRUE(ReadFile(dir / c.log) == log) << c.what;
+    if (c.refused) {
+      EXPECT_EQ(ListFolder(dir.path()), before) << c.what;
+    }
+  }
+}
+
+// Where the file system takes names in another case for the same file (as
+// Windows does), a piece's name in another case is the log too.
+TEST(SplitByCountOverItsInput, NamesInAnotherCase) {
+  TempDir dir;
+  WriteFile(dir / "case.txt", "");
+  const bool ignores_case = Exists(dir / "CASE.TXT");
+  const std::string log = Crlf(Games(1, 25));
+  WriteFile(dir / "BIG2.TXT", log);
+  RecordingSink sink;
+  EXPECT_EQ(pokunari::SplitByCount("1", "10", dir / "big.txt", dir / "BIG2.TXT", sink), !ignores_case);
+  EXPECT_EQ(sink.shown, Lines{ignores_case ? "mjscoreと保存先が同じです" : "分割が終了しました。"});
+  EXPECT_TRUE(ReadFile(dir / "BIG2.TXT") == log);
+}
