@@ -16,8 +16,13 @@ namespace pokunari {
 
 inline constexpr const char* kSettingsFileName = "pokunari_1.txt";
 
-// The fields of the conditional split page that the settings file touches,
-// as texts in CP932 and picker values.
+// The original's default texts of the path fields (UTF-8): the mahjong
+// client's log and a file on the desktop, as Windows knew them.
+inline constexpr const char* kOriginalLogPath = "c:\\Program Files\\MjTonpu\\mjscore.txt";
+inline constexpr const char* kOriginalOutputPath = "c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt";
+
+// The fields of the conditional split page that the settings file touches:
+// texts in UTF-8 (the file holds them in CP932) and picker values.
 struct SplitPageFields {
   std::string input_path;   // Edit10
   std::string output_path;  // Edit11

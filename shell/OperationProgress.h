@@ -7,7 +7,7 @@
 #include <QObject>
 #include <QString>
 
-#include "operations/window_page.h"
+#include "window/window_progress.h"
 
 class QProgressDialog;
 class QWidget;

@@ -6,9 +6,9 @@
 
 #include <QWidget>
 #include <array>
-#include <functional>
+#include <memory>
 
-#include "operations/settings.h"
+#include "window/pages.h"
 #include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
 
@@ -28,6 +28,7 @@ class TForm1 : public QWidget {
   // `settings_file`: where the settings file is read and written; empty for
   // DefaultSettingsFile().
   explicit TForm1(QWidget* parent = nullptr, QString settings_file = QString());
+  ~TForm1() override;
 
   // "pokunari_1.txt" beside the executable for a portable copy, in the
   // user's configuration folder (~/.config/pokunari) for an installed one:
@@ -71,21 +72,19 @@ class TForm1 : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void BuildPage1();
-  void BuildPage2();
-  void BuildPage3();
-  void BuildPage4();
-  void ShowPage(QFrame* page);
-  void Choose(OpenDialog* dialog, QLineEdit* field, bool propose_field, OpenDialog::Purpose purpose);
-  // Runs an operation with a busy cursor and, when it takes long, a
-  // progress dialog named `name`; a failure it does not test for is shown in
-  // the error box, a stop by the user in a message.
-  void Run(const QString& name, const std::function<void(pokunari::Progress*)>& operation);
+  class FrontEnd;
+  // Makes every control of the layout, named as the window names it.
+  void Build();
+  void ShowPage(int page);
+  void Choose(int button);
+  // The fields into the pages' form and back.
+  pokunari::Form ReadForm() const;
+  void WriteForm(const pokunari::Form& form);
+  // A button of the pages: the fields go in, what it changed comes back.
+  void Press(void (pokunari::Pages::*click)(pokunari::Form&));
 
-  pokunari::SplitPageFields SplitPage() const;
-  void SetSplitPage(const pokunari::SplitPageFields& fields);
-
-  QString settings_file_;
+  std::unique_ptr<FrontEnd> front_end_;
+  std::unique_ptr<pokunari::Pages> pages_;
   DefaultPaths defaults_ = DefaultPathsHere();
 
  public:

@@ -34,22 +34,23 @@ class Settings : public testing::Test {
 
 TEST_F(Settings, DefaultsAreThePagesBuiltInValues) {
   SplitPageFields fields = pokunari::DefaultSplitPageFields();
-  EXPECT_EQ(fields.input_path, Sj("c:\\Program Files\\MjTonpu\\mjscore.txt"));
-  EXPECT_EQ(fields.output_path, Sj("c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"));
+  EXPECT_EQ(fields.input_path, "c:\\Program Files\\MjTonpu\\mjscore.txt");
+  EXPECT_EQ(fields.output_path, "c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt");
   EXPECT_EQ(textlog::DateTimeText(fields.period_start), "2001/06/14 17:19:04");
   EXPECT_EQ(textlog::DateTimeText(fields.period_end), "2001/06/14 17:19:17");
-  for (const std::string& name : fields.names) EXPECT_EQ(name, Sj("/未使用"));
+  for (const std::string& name : fields.names) EXPECT_EQ(name, "/未使用");
   // No settings file: nothing changes.
   EXPECT_EQ(Load(fields), "");
   EXPECT_EQ(textlog::DateTimeText(fields.period_end), "2001/06/14 17:19:17");
 }
 
+// The fields are UTF-8; the file holds them in CP932.
 TEST_F(Settings, RoundTripKeepsAllEightNamesAndThePickersTimes) {
   SplitPageFields saved = pokunari::DefaultSplitPageFields();
   saved.input_path = "/home/u/mjscore.txt";
-  saved.output_path = Sj("/home/u/出力.txt");
+  saved.output_path = "/home/u/出力.txt";
   saved.period_start = textlog::WithTimeOfDay(EncodeDate(2003, 2, 1), saved.period_start);
-  for (int i = 0; i < 8; ++i) saved.names[static_cast<std::size_t>(i)] = Sj("名前" + std::to_string(i));
+  for (int i = 0; i < 8; ++i) saved.names[static_cast<std::size_t>(i)] = "名前" + std::to_string(i);
   pokunari::SaveSettings(path(), saved);
 
   EXPECT_EQ(ReadFile(path()), Crlf({"/home/u/mjscore.txt", Sj("/home/u/出力.txt"), "2003/02/01", Sj("名前0"), Sj("名前1"),
@@ -87,7 +88,7 @@ TEST_F(Settings, ShortFileFailsAtTheFirstMissingLineKeepingWhatWasRead) {
   EXPECT_EQ(textlog::DateText(fields.period_start), "2002/01/10");
   EXPECT_EQ(textlog::DateText(fields.period_end), "2026/12/15");
   EXPECT_EQ(fields.names[1], "n3");
-  EXPECT_EQ(fields.names[2], Sj("/未使用"));
+  EXPECT_EQ(fields.names[2], "/未使用");
 }
 
 TEST_F(Settings, BadDateStopsBeforeTheNames) {
@@ -95,7 +96,7 @@ TEST_F(Settings, BadDateStopsBeforeTheNames) {
   SplitPageFields fields = pokunari::DefaultSplitPageFields();
   EXPECT_EQ(Load(fields), "'someday' は日付または時刻ではありません");
   EXPECT_EQ(fields.output_path, "out");
-  EXPECT_EQ(fields.names[0], Sj("/未使用"));
+  EXPECT_EQ(fields.names[0], "/未使用");
   EXPECT_EQ(textlog::DateText(fields.period_end), "2001/06/14");
 }
 

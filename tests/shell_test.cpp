@@ -339,54 +339,6 @@ class TestWindow : public QObject {
              QString::fromStdString(textlog::DateText(textlog::Now())) + U(" 17:19:17"));
   }
 
-  void refusedSplitWritesNoSettings() {
-    auto form = NewForm();
-    Type(*form, "Edit10", QPath("missing.txt"));
-    Click(*form, "Button7");
-    QCOMPARE(Texts(), QStringList{U("指定されたmjscoreが存在しません")});
-    QVERIFY(!Exists(Path("pokunari_1.txt")));
-    QVERIFY(!Exists(Path("out.txt")));
-  }
-
-  void theLogUnderAnotherNameIsRefused() {
-    const std::string log = Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1"));
-    WriteFile(Path("a.txt"), log);
-    QDir().mkpath(QPath("out"));
-    QVERIFY(QFile::link(QPath("a.txt"), QPath("link.txt")));
-    QCOMPARE(::link(Path("a.txt").c_str(), Path("hard.txt").c_str()), 0);
-    auto form = NewForm();
-    Type(*form, "Edit10", QPath("a.txt"));
-    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
-    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
-    for (const char* name : {"out/../a.txt", "./a.txt", "link.txt", "hard.txt"}) {
-      shown.clear();
-      Type(*form, "Edit11", QPath(name));
-      Click(*form, "Button7");
-      QCOMPARE(Texts(), QStringList{U("mjscoreと保存先が同じです")});
-      QVERIFY(ReadFile(Path("a.txt")) == log);
-    }
-    QVERIFY(!Exists(Path("pokunari_1.txt")));
-  }
-
-  void brokenSettingsFileShowsTheErrorAndKeepsWhatWasRead() {
-    WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "2003/04/05", "n2"}));
-    auto form = NewForm();
-    QCOMPARE(Texts(), QStringList{U("error: リストのインデックスが範囲を超えています (4)")});
-    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), U("/out.txt"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit2")->text(), U("n2"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit3")->text(), U("/未使用"));
-    QCOMPARE(form->DateTimePicker1->date(), QDate(2003, 4, 5));
-
-    shown.clear();
-    WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "not a date", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
-    auto other = NewForm();
-    QCOMPARE(Texts(), QStringList{U("error: 'not a date' は日付または時刻ではありません")});
-    QCOMPARE(Find<QLineEdit>(*other, "Edit2")->text(), U("/未使用"));
-    // The read failed before the period's end: it is today all the same.
-    QCOMPARE(other->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"), Today() + U(" 17:19:17"));
-    QCOMPARE(other->DateTimePicker1->date(), QDate(2001, 6, 14));
-  }
-
   // A long operation stopped from its progress dialog: one message, the
   // output path as it was, no temporary file; a split by count keeps the
   // pieces it finished.
@@ -475,65 +427,41 @@ class TestWindow : public QObject {
     }
   }
 
-  void splitByCountPage() {
-    std::vector<std::string> log;
-    for (int g = 1; g <= 15; ++g) {
-      log.push_back("===== game " + std::to_string(g));
-      log.push_back("  x");
-    }
-    WriteFile(Path("mjscore.txt"), Crlf(log));
+  // The other pages' buttons reach their operations with the fields as
+  // typed, and what an operation changes shows in its field (the pages
+  // themselves are tested without a window).
+  void everyOperationButtonReachesItsPage() {
+    WriteFile(Path("mjscore.txt"), Crlf(RankingGames(15)));
+    WriteFile(Path("in.txt"), Crlf({"  [1]abc R1"}));
     auto form = NewForm();
     Type(*form, "Edit12", QPath("mjscore.txt"));
     Type(*form, "Edit14", QPath("piece.txt"));
     Type(*form, "Edit15", "10");
-    Click(*form, "Button11");  // the count field still shows 0
-    QCOMPARE(Texts(), QStringList{U("0試合です。試合数をチェックしてください。")});
-    shown.clear();
     Click(*form, "Button9");
     QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("15"));
     Click(*form, "Button11");
-    QCOMPARE(Texts(), QStringList{U("分割が終了しました。")});
-    QCOMPARE(ReadFile(Path("piece2.txt")), Crlf(std::vector<std::string>(log.begin() + 20, log.end())));
-
-    // A failure shows the error box and leaves the field as it was.
+    Type(*form, "Edit16", QPath("mjscore.txt"));
+    Type(*form, "Edit17", QPath("piece2.txt"));
+    Type(*form, "Edit18", QPath("merged.txt"));
+    Click(*form, "Button16");
+    Click(*form, "Button17");
+    Click(*form, "Button12");
+    Type(*form, "Edit19", QPath("in.txt"));
+    Type(*form, "Edit20", QPath("out.txt"));
+    Type(*form, "Edit21", "abc");
+    Type(*form, "Edit22", U("新名"));
+    Click(*form, "Button20");
+    QCOMPARE(Texts(), (QStringList{U("分割が終了しました。"), U("正規順に並んでます。OKです。"), U("正規順に並んでます。OKです。"),
+                                   U("ソート終了"), U("HN 置換終了")}));
+    QVERIFY(Exists(Path("piece2.txt")));
+    QCOMPARE(ReadFile(Path("merged.txt")), ReadFile(Path("mjscore.txt")));
+    QCOMPARE(ReadFile(Path("out.txt")), Crlf({"  [1]" + Sj("新名") + " R1"}));
+    // A failure goes to the error box.
     shown.clear();
     Type(*form, "Edit12", QPath("missing.txt"));
     Click(*form, "Button9");
     QCOMPARE(Texts(), QStringList{"error: " + U("ファイル ") + QPath("missing.txt") + U(" は開けません")});
     QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("15"));
-  }
-
-  void mergePage() {
-    const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
-    const auto b = ShortGame("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
-    WriteFile(Path("a.txt"), Crlf(a));
-    WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
-    auto form = NewForm();
-    Type(*form, "Edit16", QPath("a.txt"));
-    Type(*form, "Edit17", QPath("b.txt"));
-    Type(*form, "Edit18", QPath("merged.txt"));
-    Click(*form, "Button16");
-    Click(*form, "Button17");
-    Click(*form, "Button12");
-    QCOMPARE(Texts(), (QStringList{U("正規順に並んでます。OKです。"), U("正規順に並んでます。OKです。"), U("ソート終了")}));
-    QCOMPARE(ReadFile(Path("merged.txt")), Crlf(b) + Crlf(a));
-    shown.clear();
-    WriteFile(Path("b.txt"), Crlf(a) + Crlf(b));
-    Click(*form, "Button17");
-    QCOMPARE(Texts(), (QStringList{U("正規順にならんでません。2016/01/02 09:00:00の日時があやしいです。"), U("だめっぽい")}));
-  }
-
-  void handleNamePage() {
-    WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
-    auto form = NewForm();
-    Type(*form, "Edit19", QPath("in.txt"));
-    Type(*form, "Edit20", QPath("out.txt"));
-    Type(*form, "Edit21", "abc");
-    Type(*form, "Edit22", "a.b");
-    Click(*form, "Button20");
-    QCOMPARE(Texts(), (QStringList{U("ＨＮに誤りがあります"), U("HN 置換終了")}));
-    QCOMPARE(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit21")->text(), U("abc"));
   }
 
   void settingsFileBesideAPortableCopyElseInTheConfigFolder() {

@@ -352,49 +352,6 @@ TEST_F(Window, ConditionalSplitRemembersThePage) {
   EXPECT_EQ(At(again->DateTimePicker2->Value()), Today() + L" 17:19:17");
 }
 
-TEST_F(Window, RefusedSplitWritesNoSettings) {
-  auto form = NewForm();
-  Type(form->Edit[10], WPath("missing.txt"));
-  Press(*form, 7);
-  EXPECT_EQ(shown, Texts{L"指定されたmjscoreが存在しません"});
-  EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
-
-  // The log under another spelling of its path is refused too.
-  const std::string log = Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1"));
-  WriteFile(Path("a.txt"), log);
-  MakeFolder(Path("out"));
-  Type(form->Edit[10], WPath("a.txt"));
-  form->CheckBox[3]->Click();
-  form->CheckBox[16]->Click();
-  for (const char* other : {"out\\..\\a.txt", "A.TXT", "out/../a.txt"}) {
-    shown.clear();
-    Type(form->Edit[11], WPath(other));
-    Press(*form, 7);
-    EXPECT_EQ(shown, Texts{L"mjscoreと保存先が同じです"}) << other;
-    EXPECT_EQ(ReadFile(Path("a.txt")), log);
-  }
-  EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
-}
-
-TEST_F(Window, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
-  WriteFile(Path("pokunari_1.txt"), Crlf({"C:\\in.txt", "C:\\out.txt", "2003/04/05", "n2"}));
-  {
-    auto form = NewForm();
-    EXPECT_EQ(shown, Texts{L"error: リストのインデックスが範囲を超えています (4)"});
-    EXPECT_EQ(form->Edit[11]->Text(), L"C:\\out.txt");
-    EXPECT_EQ(form->Edit[2]->Text(), L"n2");
-    EXPECT_EQ(form->Edit[3]->Text(), L"/未使用");
-    EXPECT_EQ(At(form->DateTimePicker1->Value()), L"2003/04/05 17:19:04");
-  }
-  shown.clear();
-  WriteFile(Path("pokunari_1.txt"), Crlf({"C:\\in.txt", "C:\\out.txt", "not a date", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
-  auto other = NewForm();
-  EXPECT_EQ(shown, Texts{L"error: 'not a date' は日付または時刻ではありません"});
-  EXPECT_EQ(other->Edit[2]->Text(), L"/未使用");
-  EXPECT_EQ(At(other->DateTimePicker2->Value()), Today() + L" 17:19:17");
-  EXPECT_EQ(At(other->DateTimePicker1->Value()), L"2001/06/14 17:19:04");
-}
-
 TEST_F(Window, SettingsFileBesideTheProgramElseInApplicationData) {
   const std::wstring appdata = WPath("AppData");
   // A folder it may write (a portable copy): beside the executable.
@@ -417,71 +374,41 @@ TEST_F(Window, SettingsFileBesideTheProgramElseInApplicationData) {
   EXPECT_TRUE(Exists(Path("AppData/pokunari/pokunari_1.txt")));
 }
 
-TEST_F(Window, SplitByCountPage) {
-  std::vector<std::string> log;
-  for (int g = 1; g <= 15; ++g) {
-    log.push_back("===== game " + std::to_string(g));
-    log.push_back("  x");
-  }
-  WriteFile(Path("mjscore.txt"), Crlf(log));
+// The other pages' buttons reach their operations with the fields as typed,
+// and what an operation changes shows in its field (the pages themselves
+// are tested without a window).
+TEST_F(Window, EveryOperationButtonReachesItsPage) {
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(15)));
+  WriteFile(Path("in.txt"), Crlf({"  [1]abc R1"}));
   auto form = NewForm();
   Type(form->Edit[12], WPath("mjscore.txt"));
   Type(form->Edit[14], WPath("piece.txt"));
   Type(form->Edit[15], L"10");
-  Press(*form, 11);  // the count field still shows 0
-  EXPECT_EQ(shown, Texts{L"0試合です。試合数をチェックしてください。"});
-  shown.clear();
   Press(*form, 9);
   EXPECT_EQ(form->Edit[13]->Text(), L"15");
   Press(*form, 11);
-  EXPECT_EQ(shown, Texts{L"分割が終了しました。"});
-  EXPECT_EQ(ReadFile(Path("piece1.txt")), Crlf(std::vector<std::string>(log.begin(), log.begin() + 20)));
-  EXPECT_EQ(ReadFile(Path("piece2.txt")), Crlf(std::vector<std::string>(log.begin() + 20, log.end())));
-
-  // A failure shows the error box and leaves the field as it was.
+  Type(form->Edit[16], WPath("mjscore.txt"));
+  Type(form->Edit[17], WPath("piece2.txt"));
+  Type(form->Edit[18], WPath("merged.txt"));
+  Press(*form, 16);
+  Press(*form, 17);
+  Press(*form, 12);
+  Type(form->Edit[19], WPath("in.txt"));
+  Type(form->Edit[20], WPath("out.txt"));
+  Type(form->Edit[21], L"abc");
+  Type(form->Edit[22], L"新名");
+  Press(*form, 20);
+  EXPECT_EQ(shown, (Texts{L"分割が終了しました。", L"正規順に並んでます。OKです。", L"正規順に並んでます。OKです。",
+                          L"ソート終了", L"HN 置換終了"}));
+  EXPECT_TRUE(Exists(Path("piece2.txt")));
+  EXPECT_TRUE(ReadFile(Path("merged.txt")) == ReadFile(Path("mjscore.txt")));
+  EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]" + Sj("新名") + " R1"}));
+  // A failure goes to the error box.
   shown.clear();
   Type(form->Edit[12], WPath("missing.txt"));
   Press(*form, 9);
   EXPECT_EQ(shown, Texts{L"error: ファイル " + WPath("missing.txt") + L" は開けません"});
   EXPECT_EQ(form->Edit[13]->Text(), L"15");
-}
-
-TEST_F(Window, MergePage) {
-  const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
-  const auto b = ShortGame("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
-  WriteFile(Path("a.txt"), Crlf(a));
-  WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
-  auto form = NewForm();
-  Type(form->Edit[16], WPath("a.txt"));
-  Type(form->Edit[17], WPath("b.txt"));
-  Type(form->Edit[18], WPath("merged.txt"));
-  Press(*form, 16);
-  Press(*form, 17);
-  Press(*form, 12);
-  EXPECT_EQ(shown, (Texts{L"正規順に並んでます。OKです。", L"正規順に並んでます。OKです。", L"ソート終了"}));
-  EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(b) + Crlf(a));
-  shown.clear();
-  WriteFile(Path("b.txt"), Crlf(a) + Crlf(b));
-  Press(*form, 17);
-  EXPECT_EQ(shown, (Texts{L"正規順にならんでません。2016/01/02 09:00:00の日時があやしいです。", L"だめっぽい"}));
-}
-
-TEST_F(Window, HandleNamePage) {
-  WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
-  auto form = NewForm();
-  Type(form->Edit[19], WPath("in.txt"));
-  Type(form->Edit[20], WPath("out.txt"));
-  Type(form->Edit[21], L"abc");
-  Type(form->Edit[22], L"a.b");
-  Press(*form, 20);
-  EXPECT_EQ(shown, (Texts{L"ＨＮに誤りがあります", L"HN 置換終了"}));
-  EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
-
-  // A name the code page cannot hold is no handle name either.
-  shown.clear();
-  Type(form->Edit[22], L"한글");
-  Press(*form, 20);
-  EXPECT_EQ(shown.front(), L"ＨＮに誤りがあります");
 }
 
 // A long operation stopped from its progress dialog: one message, the

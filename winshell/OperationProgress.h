@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "operations/window_page.h"
+#include "window/window_progress.h"
 
 namespace win {
 class Button;

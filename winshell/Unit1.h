@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/settings.h"
+#include "window/pages.h"
 #include "winshell/Controls.h"
 #include "winshell/Dialogs.h"
 
@@ -67,13 +67,13 @@ class TForm1 {
   void Button17Click();
   void Button20Click();
 
-  // Shows one of the operation's messages (UTF-8) in a message box.
-  void Tell(const std::string& text);
   // The running operation's progress, or null.
   OperationProgress* running() const { return running_; }
   HFONT font() const { return font_; }
 
  private:
+  class FrontEnd;
+  class Busy;
   static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -84,27 +84,24 @@ class TForm1 {
     controls_.push_back(std::move(control));
     return made;
   }
-  void BuildPage1();
-  void BuildPage2();
-  void BuildPage3();
-  void BuildPage4();
+  // Makes every control of the layout.
+  void Build();
   void ShowPage(int page);
-  void Choose(OpenDialog& dialog, win::Edit* field, bool propose_field, OpenDialog::Purpose purpose);
-  // Runs an operation with a busy cursor and, when it takes long, a progress
-  // dialog named `name`; a failure it does not test for is shown in the
-  // error box, a stop by the user in a message.
-  void Run(const std::wstring& name, const std::function<void(pokunari::Progress*)>& operation);
+  void Choose(int button);
+  // The fields into the pages' form and back.
+  pokunari::Form ReadForm() const;
+  void WriteForm(const pokunari::Form& form);
+  // A button of the pages: the fields go in, what it changed comes back.
+  void Press(void (pokunari::Pages::*click)(pokunari::Form&));
 
-  pokunari::SplitPageFields SplitPage() const;
-  void SetSplitPage(const pokunari::SplitPageFields& fields);
-
-  std::wstring settings_file_;
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   bool quit_on_close_ = false;
   HWND focus_ = nullptr;  // the control to focus when the window is active again
   OperationProgress* running_ = nullptr;
   std::vector<std::unique_ptr<win::Control>> controls_;
+  std::unique_ptr<FrontEnd> front_end_;
+  std::unique_ptr<pokunari::Pages> pages_;
 
  public:
   // Controls, named as the window names them.

@@ -1,0 +1,387 @@
+// The window's pages without any toolkit: what each button does with the
+// fields (checks, operations, messages, the settings file), answered by a
+// front end that records what it is told. Each toolkit's own tests cover
+// only what it draws and how its controls reach these pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "operations/conditional_split.h"
+#include "tests/test_support.h"
+#include "textlog/date_time.h"
+#include "textlog/progress.h"
+#include "textlog/text_window.h"
+#include "window/layout.h"
+#include "window/pages.h"
+
+namespace {
+
+using pokunari::Form;
+using testing_support::Crlf;
+using testing_support::Exists;
+using testing_support::ListFolder;
+using testing_support::MakeFolder;
+using testing_support::RankingGames;
+using testing_support::ReadFile;
+using testing_support::ShortGame;
+using testing_support::Sj;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Texts = std::vector<std::string>;
+
+std::string Today() { return textlog::DateText(textlog::Now()); }
+std::string At(textlog::DateTime value) { return textlog::DateText(value) + " " + textlog::TimeText(value); }
+
+// Stops at its `stop_at`-th report, as キャンセル would; `on_report` acts
+// at every report, as a user meanwhile would.
+class TestProgress : public pokunari::Progress {
+ public:
+  TestProgress(std::optional<int> stop_at, std::function<void()> on_report)
+      : stop_at_(stop_at), on_report_(std::move(on_report)) {}
+  bool Continue(std::uint64_t, std::uint64_t) override {
+    ++reports_;
+    if (on_report_) on_report_();
+    return !(stop_at_ && reports_ == *stop_at_);
+  }
+
+ private:
+  std::optional<int> stop_at_;
+  std::function<void()> on_report_;
+  int reports_ = 0;
+};
+
+class RecordingFrontEnd : public pokunari::FrontEnd {
+ public:
+  void Tell(const std::string& text) override { shown.push_back(text); }
+  void Fail(const std::string& text) override { shown.push_back("error: " + text); }
+  std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
+    busy.push_back(name);
+    auto progress = std::make_unique<TestProgress>(stop_at, on_report);
+    stop_at.reset();
+    return progress;
+  }
+
+  Texts shown;
+  Texts busy;                  // the operations' names, as the progress dialog shows them
+  std::optional<int> stop_at;  // for the next operation
+  std::function<void()> on_report;
+};
+
+class Pages : public testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return dir / name; }
+  // A window's pages as they are when it opens: the default texts, then
+  // the settings file read.
+  Form Open(const std::string& settings_file = "") {
+    pages = std::make_unique<pokunari::Pages>(front_end, settings_file.empty() ? Path("pokunari_1.txt") : settings_file);
+    Form form = pokunari::DefaultForm("C:\\log.txt", "C:\\out.txt");
+    pages->FormCreate(form);
+    return form;
+  }
+
+  TempDir dir;
+  RecordingFrontEnd front_end;
+  std::unique_ptr<pokunari::Pages> pages;
+};
+
+TEST_F(Pages, OpenWithoutASettingsFile) {
+  const Form form = Open();
+  EXPECT_TRUE(front_end.shown.empty());
+  EXPECT_EQ(form.Edit[1], "キーワード");
+  for (int n : {10, 12, 16, 19}) EXPECT_EQ(form.Edit[n], "C:\\log.txt") << n;
+  for (int n : {11, 14, 20}) EXPECT_EQ(form.Edit[n], "C:\\out.txt") << n;
+  for (int n = 2; n <= 9; ++n) EXPECT_EQ(form.Edit[n], "/未使用") << n;
+  EXPECT_EQ(form.Edit[13], "0");
+  EXPECT_EQ(form.Edit[15], "1000");
+  EXPECT_EQ(form.Edit[17], "");
+  EXPECT_EQ(form.Edit[18], "");
+  EXPECT_EQ(At(form.DateTimePicker1), "2001/06/14 17:19:04");
+  EXPECT_EQ(At(form.DateTimePicker2), Today() + " 17:19:17");  // today, at every start
+  EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
+}
+
+// A conditional split with Japanese names and folders; the page comes back
+// at the next start, in CP932 in the settings file.
+TEST_F(Pages, ConditionalSplitRemembersThePage) {
+  const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1 [2]b R1");
+  const auto b = ShortGame("東南戦：ランキング卓", "2016/01/03 10:00", "[1]あなた R1 [2]b R1");
+  MakeFolder(Path("ログ"));
+  WriteFile(Path("ログ/東風.txt"), Crlf(a) + Crlf(b));
+  Form form = Open();
+  form.Edit[10] = Path("ログ/東風.txt");
+  form.Edit[11] = Path("ログ/出力.txt");
+  form.Edit[2] = "あなた";
+  form.Edit[8] = "seven";
+  form.Edit[9] = "eight";
+  form.DateTimePicker1 = textlog::WithTimeOfDay(textlog::EncodeDate(2016, 1, 1), form.DateTimePicker1);
+  form.DateTimePicker2 = textlog::WithTimeOfDay(textlog::EncodeDate(2016, 12, 31), form.DateTimePicker2);
+  form.CheckBox[3] = true;
+  pages->Button7Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
+  EXPECT_EQ(front_end.busy, Texts{"条件分割"});
+  EXPECT_EQ(ReadFile(Path("ログ/出力.txt")), Crlf(a));
+  const std::string settings = ReadFile(Path("pokunari_1.txt"));
+  EXPECT_NE(settings.find(Sj(Path("ログ/東風.txt")) + "\r\n"), std::string::npos);
+  EXPECT_NE(settings.find("\r\n2016/01/01\r\n" + Sj("あなた") + "\r\n"), std::string::npos);
+
+  const Form again = Open();
+  EXPECT_EQ(again.Edit[10], Path("ログ/東風.txt"));
+  EXPECT_EQ(again.Edit[11], Path("ログ/出力.txt"));
+  EXPECT_EQ(again.Edit[2], "あなた");
+  EXPECT_EQ(again.Edit[8], "seven");
+  EXPECT_EQ(again.Edit[9], "eight");
+  EXPECT_EQ(At(again.DateTimePicker1), "2016/01/01 17:19:04");
+  EXPECT_EQ(At(again.DateTimePicker2), Today() + " 17:19:17");
+}
+
+// A request its checks refuse writes nothing, the settings file included;
+// so does the log under any other name of its path.
+TEST_F(Pages, RefusedSplitWritesNoSettings) {
+  Form form = Open();
+  form.Edit[10] = Path("missing.txt");
+  pages->Button7Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"指定されたmjscoreが存在しません"});
+
+  const std::string log = Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]あなた R1"));
+  WriteFile(Path("a.txt"), log);
+  MakeFolder(Path("out"));
+  std::filesystem::create_hard_link(std::filesystem::u8path(Path("a.txt")), std::filesystem::u8path(Path("hard.txt")));
+  form.Edit[10] = Path("a.txt");
+  form.CheckBox[3] = form.CheckBox[16] = true;
+  Texts others = {"out/../a.txt", "./a.txt", "hard.txt"};
+  WriteFile(Path("case.txt"), "");
+  if (Exists(Path("CASE.TXT"))) others.push_back("A.TXT");  // where names ignore case
+  for (const std::string& other : others) {
+    front_end.shown.clear();
+    form.Edit[11] = Path(other);
+    pages->Button7Click(form);
+    EXPECT_EQ(front_end.shown, Texts{"mjscoreと保存先が同じです"}) << other;
+    EXPECT_TRUE(ReadFile(Path("a.txt")) == log);
+  }
+  EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
+}
+
+TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
+  WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "2003/04/05", Sj("名前")}));
+  Form form = Open();
+  EXPECT_EQ(front_end.shown, Texts{"error: リストのインデックスが範囲を超えています (4)"});
+  EXPECT_EQ(form.Edit[11], "/out.txt");
+  EXPECT_EQ(form.Edit[2], "名前");
+  EXPECT_EQ(form.Edit[3], "/未使用");
+  EXPECT_EQ(At(form.DateTimePicker1), "2003/04/05 17:19:04");
+
+  front_end.shown.clear();
+  WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "not a date", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
+  form = Open();
+  EXPECT_EQ(front_end.shown, Texts{"error: 'not a date' は日付または時刻ではありません"});
+  EXPECT_EQ(form.Edit[2], "/未使用");
+  // The read failed before the period's end: it is today all the same.
+  EXPECT_EQ(At(form.DateTimePicker2), Today() + " 17:19:17");
+  EXPECT_EQ(At(form.DateTimePicker1), "2001/06/14 17:19:04");
+}
+
+// A settings file in a configuration folder not made yet.
+TEST_F(Pages, TheSettingsFolderIsMadeWhenThePageIsFirstRemembered) {
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(1)));
+  Form form = Open(Path("config/pokunari/pokunari_1.txt"));
+  form.Edit[10] = Path("mjscore.txt");
+  form.Edit[11] = Path("out.txt");
+  form.Edit[3] = "remembered";
+  form.CheckBox[3] = form.CheckBox[16] = true;
+  pages->Button7Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
+  EXPECT_EQ(Open(Path("config/pokunari/pokunari_1.txt")).Edit[3], "remembered");
+}
+
+TEST_F(Pages, SplitByCountPage) {
+  std::vector<std::string> log;
+  for (int g = 1; g <= 15; ++g) {
+    log.push_back("===== game " + std::to_string(g));
+    log.push_back("  x");
+  }
+  WriteFile(Path("mjscore.txt"), Crlf(log));
+  Form form = Open();
+  form.Edit[12] = Path("mjscore.txt");
+  form.Edit[14] = Path("piece.txt");
+  form.Edit[15] = "10";
+  pages->Button11Click(form);  // the count field still shows 0
+  EXPECT_EQ(front_end.shown, Texts{"0試合です。試合数をチェックしてください。"});
+  front_end.shown.clear();
+  pages->Button9Click(form);
+  EXPECT_EQ(form.Edit[13], "15");
+  pages->Button11Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"分割が終了しました。"});
+  EXPECT_EQ(front_end.busy, (Texts{"試合数分割", "試合数チェック", "試合数分割"}));
+  EXPECT_EQ(ReadFile(Path("piece1.txt")), Crlf(std::vector<std::string>(log.begin(), log.begin() + 20)));
+  EXPECT_EQ(ReadFile(Path("piece2.txt")), Crlf(std::vector<std::string>(log.begin() + 20, log.end())));
+
+  // A failure shows the error box and leaves the field as it was.
+  front_end.shown.clear();
+  form.Edit[12] = Path("missing.txt");
+  pages->Button9Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません"});
+  EXPECT_EQ(form.Edit[13], "15");
+}
+
+TEST_F(Pages, MergePage) {
+  const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
+  const auto b = ShortGame("東風戦：ランキング卓", "2016/01/02 09:00", "[1]b R1");
+  WriteFile(Path("a.txt"), Crlf(a));
+  WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
+  Form form = Open();
+  form.Edit[16] = Path("a.txt");
+  form.Edit[17] = Path("b.txt");
+  form.Edit[18] = Path("merged.txt");
+  pages->Button16Click(form);
+  pages->Button17Click(form);
+  pages->Button12Click(form);
+  EXPECT_EQ(front_end.shown, (Texts{"正規順に並んでます。OKです。", "正規順に並んでます。OKです。", "ソート終了"}));
+  EXPECT_EQ(front_end.busy, (Texts{"正規順チェック", "正規順チェック", "mjscore結合"}));
+  EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(b) + Crlf(a));
+  front_end.shown.clear();
+  WriteFile(Path("b.txt"), Crlf(a) + Crlf(b));
+  pages->Button17Click(form);
+  EXPECT_EQ(front_end.shown, (Texts{"正規順にならんでません。2016/01/02 09:00:00の日時があやしいです。", "だめっぽい"}));
+}
+
+TEST_F(Pages, HandleNamePage) {
+  WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
+  Form form = Open();
+  form.Edit[19] = Path("in.txt");
+  form.Edit[20] = Path("out.txt");
+  form.Edit[21] = "abc";
+  form.Edit[22] = "a.b";
+  pages->Button20Click(form);
+  EXPECT_EQ(front_end.shown, (Texts{"ＨＮに誤りがあります", "HN 置換終了"}));
+  EXPECT_EQ(front_end.busy, Texts{"ＨＮ 置換"});
+  EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
+  EXPECT_EQ(form.Edit[21], "abc");
+
+  // A name the code page cannot hold is no handle name, and nothing is
+  // written with it.
+  front_end.shown.clear();
+  form.Edit[22] = "한글";
+  form.Edit[20] = Path("other.txt");
+  pages->Button20Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"ＨＮに誤りがあります"});
+  EXPECT_FALSE(Exists(Path("other.txt")));
+}
+
+// A long operation stopped from its progress: one message, the output path
+// as it was, no temporary file; a split by count keeps the pieces it
+// finished.
+TEST_F(Pages, StoppedOperationsLeaveTheFiles) {
+  const std::vector<std::string> log = RankingGames(400);
+  WriteFile(Path("mjscore.txt"), Crlf(log));
+  WriteFile(Path("out.txt"), "earlier\r\n");
+  textlog::TextWindow::SetChunkForTesting(1024);
+  Form form = Open();
+  form.Edit[10] = Path("mjscore.txt");
+  form.Edit[11] = Path("out.txt");
+  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
+  front_end.stop_at = 20;
+  pages->Button7Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"中止しました"});
+  EXPECT_TRUE(ReadFile(Path("out.txt")) == "earlier\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (Texts{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+
+  // Split by count: pieces of 10 games, stopped about halfway.
+  front_end.shown.clear();
+  form.Edit[12] = Path("mjscore.txt");
+  form.Edit[13] = "400";
+  form.Edit[14] = Path("piece.txt");
+  form.Edit[15] = "10";
+  front_end.stop_at = 30;
+  pages->Button11Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"中止しました"});
+  int saved = 0;
+  while (Exists(Path("piece" + std::to_string(saved + 1) + ".txt"))) ++saved;
+  EXPECT_GT(saved, 5);
+  EXPECT_LT(saved, 40);
+  for (int p = 1; p <= saved; ++p) {
+    const auto first = log.begin() + (p - 1) * 10 * 5;
+    EXPECT_TRUE(ReadFile(Path("piece" + std::to_string(p) + ".txt")) == Crlf(std::vector<std::string>(first, first + 50)));
+  }
+  EXPECT_EQ(ListFolder(dir.path()).size(), 3u + static_cast<unsigned>(saved));
+  textlog::TextWindow::SetChunkForTesting(0);
+}
+
+// One operation at a time: a button pressed while one runs does nothing.
+TEST_F(Pages, OneOperationAtATime) {
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
+  textlog::TextWindow::SetChunkForTesting(1024);
+  Form form = Open();
+  form.Edit[12] = Path("mjscore.txt");
+  Form other = form;
+  front_end.on_report = [&] { pages->Button9Click(other); };
+  pages->Button9Click(form);
+  front_end.on_report = nullptr;
+  EXPECT_EQ(form.Edit[13], "200");
+  EXPECT_EQ(other.Edit[13], "0");
+  EXPECT_EQ(front_end.busy, Texts{"試合数チェック"});
+  textlog::TextWindow::SetChunkForTesting(0);
+}
+
+// Whatever the fields hold, every button ends in a message or a failure
+// and writes nothing where it was not asked to.
+TEST_F(Pages, HostileTextInEveryFieldAndEveryButton) {
+  const std::string texts[] = {"\x01\x02\t\n\r\x7f\x1b[2J", "😀🀄 \xe2\x80\xae\xef\xbf\xbf", "\xed\xa0\x80x",
+                               std::string(100 * 1024, 'a'), "$FFFFFFFF", "/", ""};
+  for (const std::string& text : texts) {
+    Form form = Open();
+    for (std::string& field : form.Edit) field = text;
+    form.CheckBox.fill(true);
+    for (auto click : {&pokunari::Pages::Button7Click, &pokunari::Pages::Button9Click, &pokunari::Pages::Button11Click,
+                       &pokunari::Pages::Button12Click, &pokunari::Pages::Button16Click,
+                       &pokunari::Pages::Button17Click, &pokunari::Pages::Button20Click}) {
+      front_end.shown.clear();
+      ((*pages).*click)(form);
+      EXPECT_FALSE(front_end.shown.empty());
+    }
+    EXPECT_TRUE(ListFolder(dir.path()).empty());
+  }
+}
+
+// The layout: every control a field of the form or a button stands for is
+// there once, inside its parent; every 参照 fills a path field of its own
+// page.
+TEST(Layout, EveryControlOnceAndInsideItsParent) {
+  using K = pokunari::ControlKind;
+  std::map<std::pair<K, int>, pokunari::ControlSpec> by_name;
+  for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+    EXPECT_TRUE(by_name.emplace(std::pair{c.kind == K::kPathEdit ? K::kEdit : c.kind, c.number}, c).second)
+        << "twice: " << static_cast<int>(c.kind) << " " << c.number;
+    pokunari::Box parent{0, 0, pokunari::kFormWidth, pokunari::kFormHeight};
+    if (c.group > 0) {
+      ASSERT_TRUE(by_name.count({K::kGroupBox, c.group})) << c.number;
+      const auto& group = by_name.at({K::kGroupBox, c.group});
+      EXPECT_EQ(group.page, c.page);
+      parent = group.box;
+    } else if (c.page > 0) {
+      parent = by_name.at({K::kPanel, c.page}).box;
+    }
+    EXPECT_TRUE(c.box.x >= 0 && c.box.y >= 0 && c.box.x + c.box.w <= parent.w && c.box.y + c.box.h <= parent.h)
+        << static_cast<int>(c.kind) << " " << c.number;
+  }
+  const Form form;
+  for (std::size_t n = 1; n < form.Edit.size(); ++n) EXPECT_TRUE(by_name.count({K::kEdit, static_cast<int>(n)})) << n;
+  for (std::size_t n = 1; n < form.CheckBox.size(); ++n) EXPECT_TRUE(by_name.count({K::kCheckBox, static_cast<int>(n)})) << n;
+  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(by_name.count({K::kButton, n})) << n;
+  for (int button : {5, 6, 8, 10, 13, 14, 15, 18, 19}) {
+    const pokunari::Chooser chooser = pokunari::ChooserOf(button);
+    bool found = false;
+    for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+      if (c.kind == K::kPathEdit && c.number == chooser.edit) {
+        found = true;
+        EXPECT_EQ(c.page, by_name.at({K::kButton, button}).page) << button;
+      }
+    }
+    EXPECT_TRUE(found) << button;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include "window/pages.h"
+
+#include <utility>
+
+#include "operations/conditional_split.h"
+#include "operations/merge.h"
+#include "operations/replace_handle_name.h"
+#include "operations/settings.h"
+#include "operations/split_by_count.h"
+#include "operations/typed_text.h"
+#include "textlog/failure.h"
+#include "textlog/file_system.h"
+#include "textlog/progress.h"
+
+namespace pokunari {
+namespace {
+
+// An operation's messages go to the window's message boxes.
+class FrontEndSink : public MessageSink {
+ public:
+  explicit FrontEndSink(FrontEnd& front_end) : front_end_(front_end) {}
+  void Show(const std::string& text) override { front_end_.Tell(text); }
+
+ private:
+  FrontEnd& front_end_;
+};
+
+// The fields of page 1 that the settings file keeps.
+SplitPageFields SplitPage(const Form& form) {
+  SplitPageFields fields;
+  fields.input_path = form.Edit[10];
+  fields.output_path = form.Edit[11];
+  fields.period_start = form.DateTimePicker1;
+  fields.period_end = form.DateTimePicker2;
+  for (int i = 0; i < kUserNameCount; ++i) fields.names[static_cast<std::size_t>(i)] = form.Edit[2 + static_cast<std::size_t>(i)];
+  return fields;
+}
+
+void SetSplitPage(Form& form, const SplitPageFields& fields) {
+  form.Edit[10] = fields.input_path;
+  form.Edit[11] = fields.output_path;
+  form.DateTimePicker1 = fields.period_start;
+  form.DateTimePicker2 = fields.period_end;
+  for (int i = 0; i < kUserNameCount; ++i) form.Edit[2 + static_cast<std::size_t>(i)] = fields.names[static_cast<std::size_t>(i)];
+}
+
+SplitRequest SplitRequestOf(const Form& form) {
+  SplitRequest request;
+  request.input_path = form.Edit[10];
+  request.output_path = form.Edit[11];
+  for (int k = 1; k <= kTableKindCount; ++k) request.kinds[static_cast<std::size_t>(k - 1)] = form.CheckBox[static_cast<std::size_t>(k)];
+  for (int i = 0; i < kUserNameCount; ++i) {
+    request.names[static_cast<std::size_t>(i)] = TypedName(form.Edit[2 + static_cast<std::size_t>(i)]);
+  }
+  request.any_user = form.CheckBox[16];
+  request.period_start = form.DateTimePicker1;
+  request.period_end = form.DateTimePicker2;
+  request.whole_period = form.CheckBox[15];
+  request.complete_only = form.CheckBox[17];
+  return request;
+}
+
+}  // namespace
+
+Form DefaultForm(const std::string& log, const std::string& output) {
+  const SplitPageFields page = DefaultSplitPageFields();
+  Form form;
+  SetSplitPage(form, page);
+  // (Texts built whole and moved in: GCC 12 warns wrongly about assigning
+  // a literal to a string here.)
+  form.Edit[1] = std::string("キーワード");
+  for (int n : {10, 12, 16, 19}) form.Edit[static_cast<std::size_t>(n)] = std::string(log);
+  for (int n : {11, 14, 20}) form.Edit[static_cast<std::size_t>(n)] = std::string(output);
+  form.Edit[13] = std::string("0");
+  form.Edit[15] = std::string("1000");
+  return form;
+}
+
+Chooser ChooserOf(int button) {
+  using P = Chooser::Purpose;
+  // The conditional split's own dialogs start at their fields' paths; the
+  // other pages share the first dialog, which keeps its last file.
+  switch (button) {
+    case 5: return {1, 10, true, P::kOpen};
+    case 6: return {2, 11, true, P::kSave};
+    case 8: return {1, 12, false, P::kOpen};
+    case 10: return {1, 14, false, P::kSave};
+    case 13: return {1, 16, false, P::kOpen};
+    case 14: return {1, 17, false, P::kOpen};
+    case 15: return {1, 18, false, P::kSave};
+    case 18: return {1, 19, false, P::kOpen};
+    default: return {1, 20, false, P::kSave};  // 19
+  }
+}
+
+Pages::Pages(FrontEnd& front_end, std::string settings_file)
+    : front_end_(front_end), settings_file_(std::move(settings_file)) {}
+
+template <typename Operation>
+void Pages::Run(const char* name, Operation operation) {
+  if (running_) return;
+  running_ = true;
+  std::string failure;
+  bool stopped = false;
+  {
+    std::unique_ptr<Progress> progress = front_end_.Busy(name);
+    try {
+      operation(progress.get());
+    } catch (const textlog::Stopped&) {
+      stopped = true;
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+  }
+  running_ = false;
+  // Stopped by the user: said once, as a message rather than an error.
+  if (stopped) front_end_.Tell(textlog::Stopped().message());
+  if (!failure.empty()) front_end_.Fail(failure);
+}
+
+void Pages::FormCreate(Form& form) {
+  SplitPageFields fields = SplitPage(form);
+  // The period ends today at every start, also when reading the settings
+  // fails before it gets that far.
+  fields.period_end = textlog::WithTimeOfDay(textlog::Now(), fields.period_end);
+  try {
+    LoadSettings(settings_file_, fields, textlog::Now());
+  } catch (const textlog::Failure& failure) {
+    SetSplitPage(form, fields);  // what was read so far stays
+    front_end_.Fail(failure.message());
+    return;
+  }
+  SetSplitPage(form, fields);
+}
+
+void Pages::Button7Click(Form& form) {
+  Run("条件分割", [&](Progress* progress) {
+    const SplitRequest request = SplitRequestOf(form);
+    FrontEndSink sink(front_end_);
+    if (!CheckSplitInputs(request, sink) || !CheckSplitCriteria(request, sink)) return;
+    // The page is remembered once the request passes its checks (a
+    // configuration folder may be new).
+    textlog::MakeFolders(std::string(textlog::FolderPart(settings_file_)));
+    SaveSettings(settings_file_, SplitPage(form));
+    RunConditionalSplit(request, sink, progress);
+  });
+}
+
+void Pages::Button9Click(Form& form) {
+  Run("試合数チェック",
+      [&](Progress* progress) { form.Edit[13] = std::to_string(CountGames(form.Edit[12], -1, progress)); });
+}
+
+void Pages::Button11Click(Form& form) {
+  Run("試合数分割", [&](Progress* progress) {
+    FrontEndSink sink(front_end_);
+    const SplitByCountRequest request{TypedNumber(form.Edit[13]), TypedNumber(form.Edit[15]), form.Edit[14],
+                                      form.Edit[12]};
+    if (CheckSplitByCount(request, sink)) RunSplitByCount(request, sink, progress);
+  });
+}
+
+void Pages::Button12Click(Form& form) {
+  Run("mjscore結合", [&](Progress* progress) {
+    FrontEndSink sink(front_end_);
+    MergeScoreLogs(form.Edit[16], form.Edit[17], form.Edit[18], sink, progress);
+  });
+}
+
+void Pages::Button16Click(Form& form) {
+  Run("正規順チェック", [&](Progress* progress) {
+    FrontEndSink sink(front_end_);
+    CheckOrder(form.Edit[16], sink, progress);
+  });
+}
+
+void Pages::Button17Click(Form& form) {
+  Run("正規順チェック", [&](Progress* progress) {
+    FrontEndSink sink(front_end_);
+    CheckOrder(form.Edit[17], sink, progress);
+  });
+}
+
+void Pages::Button20Click(Form& form) {
+  Run("ＨＮ 置換", [&](Progress* progress) {
+    FrontEndSink sink(front_end_);
+    const ReplaceRequest request{TypedName(form.Edit[21]), TypedName(form.Edit[22]), form.Edit[19], form.Edit[20]};
+    if (CheckReplaceHandleName(request, sink)) RunReplaceHandleName(request, sink, progress);
+  });
+}
+
+}  // namespace pokunari

@@ -1,0 +1,93 @@
+// What the window's pages do, whatever draws them: the fields of all four
+// pages as the user sees them (UTF-8 texts, ticks, days), their default
+// texts, and what each button does with them: the checks, the operation, its
+// messages, what goes into and comes out of the settings file. A window
+// reads its controls into a Form, hands it to the button's method here and
+// shows what comes back; it keeps only what is its own (controls, dialogs,
+// progress, placement).
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "operations/message_sink.h"
+#include "textlog/date_time.h"
+
+namespace pokunari {
+
+// Every input of the four pages, by the name of the control that holds it.
+struct Form {
+  std::array<std::string, 23> Edit;  // Edit[1] .. Edit[22], UTF-8
+  std::array<bool, 18> CheckBox{};   // CheckBox[1] .. CheckBox[17]
+  textlog::DateTime DateTimePicker1 = 0;
+  textlog::DateTime DateTimePicker2 = 0;
+  int ComboBox1 = 0;  // 0 "含まれない", 1 "含まれる"
+};
+
+// The texts the fields start with: the log fields at `log`, the output
+// fields at `output` (both UTF-8), the user names "/未使用", the count "0",
+// the games per file "1000", the pickers at 2001/06/14 with their own times
+// of day (17:19:04 and 17:19:17).
+Form DefaultForm(const std::string& log, const std::string& output);
+
+// What a window does for the pages.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  // A message box with `text` (UTF-8); returns when it is closed.
+  virtual void Tell(const std::string& text) = 0;
+  // The error box with a failure's text.
+  virtual void Fail(const std::string& text) = 0;
+  // Shows that the operation `name` runs (a busy cursor; a progress dialog
+  // with キャンセル once it takes long; no other input meanwhile) until the
+  // returned progress goes.
+  virtual std::unique_ptr<Progress> Busy(const std::string& name) = 0;
+};
+
+// A 参照 button: which of the two dialogs it opens, for which field, whether
+// the dialog first proposes the field's path, and whether it opens a log or
+// saves an output.
+struct Chooser {
+  enum class Purpose { kOpen, kSave };
+  int dialog;  // OpenDialog1 or OpenDialog2
+  int edit;    // the field it fills
+  bool propose_field;
+  Purpose purpose;
+};
+// Of Button5, 6, 8, 10, 13, 14, 15, 18 and 19.
+Chooser ChooserOf(int button);
+
+class Pages {
+ public:
+  // `settings_file`: where the conditional split page is remembered.
+  Pages(FrontEnd& front_end, std::string settings_file);
+
+  // At window creation: the period ends today; then the settings file is
+  // read into page 1. A failure shows the error box, and what was read
+  // before it stays.
+  void FormCreate(Form& form);
+
+  void Button7Click(Form& form);   // 分割: the conditional split
+  void Button9Click(Form& form);   // the game count into Edit13
+  void Button11Click(Form& form);  // 分割実行: the split by count
+  void Button12Click(Form& form);  // mjscore結合実行: the merge
+  void Button16Click(Form& form);  // 正規順チェック of Edit16
+  void Button17Click(Form& form);  // 正規順チェック of Edit17
+  void Button20Click(Form& form);  // ＨＮ 置換
+
+  const std::string& settings_file() const { return settings_file_; }
+
+ private:
+  // Runs an operation named `name` while the window shows it busy; a failure
+  // the operation does not test for goes to the error box, a stop by the
+  // user to a message. One at a time.
+  template <typename Operation>
+  void Run(const char* name, Operation operation);
+
+  FrontEnd& front_end_;
+  std::string settings_file_;
+  bool running_ = false;
+};
+
+}  // namespace pokunari
