@@ -19,6 +19,7 @@
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
+#include "operations/typed_text.h"
 #include "cli/terminal.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
@@ -114,9 +115,6 @@ DateTime DayAt(const std::string& option, const std::string& text, DateTime time
   return textlog::WithTimeOfDay(*day, time_of_day);
 }
 
-// A name typed on the command line, in CP932; nullopt when CP932 cannot hold it.
-std::optional<std::string> NameBytes(const std::string& utf8) { return textlog::Utf8ToCp932(utf8); }
-
 struct SplitOptions {
   std::string in, out;
   std::vector<int> kinds;
@@ -137,7 +135,7 @@ int RunSplit(const SplitOptions& o) {
   request.output_path = o.out;
   for (int kind : o.kinds) request.kinds[static_cast<std::size_t>(kind - 1)] = true;
   request.names.fill(pokunari::UnusedNameText());
-  for (std::size_t i = 0; i < o.names.size(); ++i) request.names[i] = NameBytes(o.names[i]);
+  for (std::size_t i = 0; i < o.names.size(); ++i) request.names[i] = pokunari::TypedName(o.names[i]);
   request.any_user = o.any_user;
   // The pickers' built-in times of day stay whatever day is picked.
   request.period_start = DayAt("--from", o.from, textlog::EncodeTime(17, 19, 4));
@@ -213,15 +211,17 @@ void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) 
       // after pressing the count button. It only gates the split (at least
       // one game), so counting stops at the first game.
       const std::string count_text =
-          o.games_given ? textlog::Utf8ToCp932Lossy(o.games) : std::to_string(pokunari::CountGames(o.in, 1));
+          o.games_given ? pokunari::TypedNumber(o.games) : std::to_string(pokunari::CountGames(o.in, 1));
       StdoutSink sink;
       TerminalProgress progress("試合数分割");
-      if (pokunari::SplitByCount(count_text, textlog::Utf8ToCp932Lossy(o.per), o.out, o.in, sink, &progress)) {
-        return kExitOk;
+      const pokunari::SplitByCountRequest request{count_text, pokunari::TypedNumber(o.per), o.out, o.in};
+      if (!pokunari::CheckSplitByCount(request, sink)) {
+        // The window refuses such a name without a word; here it is said why.
+        if (sink.shown == 0) std::cerr << "OUT must end in \".txt\": " << textlog::ShowableUtf8(o.out) << '\n';
+        return kExitRefused;
       }
-      // The window refuses such a name without a word; here it is said why.
-      if (sink.shown == 0) std::cerr << "OUT must end in \".txt\": " << textlog::ShowableUtf8(o.out) << '\n';
-      return kExitRefused;
+      pokunari::RunSplitByCount(request, sink, &progress);
+      return kExitOk;
     };
   });
 }
@@ -266,9 +266,11 @@ void AddReplaceName(CLI::App& app, PathOptions& o, std::function<int()>& action)
       // A name CP932 cannot hold ends the replacement after its warning,
       // with nothing written: a refusal.
       TerminalProgress progress("HN置換");
-      return pokunari::ReplaceHandleName(NameBytes(o.old_name), NameBytes(o.new_name), o.in, o.out, sink, &progress)
-                 ? kExitOk
-                 : kExitRefused;
+      const pokunari::ReplaceRequest request{pokunari::TypedName(o.old_name), pokunari::TypedName(o.new_name), o.in,
+                                             o.out};
+      if (!pokunari::CheckReplaceHandleName(request, sink)) return kExitRefused;
+      pokunari::RunReplaceHandleName(request, sink, &progress);
+      return kExitOk;
     };
   });
 }

@@ -90,24 +90,35 @@ std::string ReplaceNameInLine(std::string_view line_in, std::string_view old_nam
   return line;
 }
 
+bool CheckReplaceHandleName(const ReplaceRequest& request, MessageSink& sink) {
+  if (!request.old_name || !textlog::HandleNameIsValid(*request.old_name)) sink.Show("ＨＮに誤りがあります");
+  if (!request.new_name || !textlog::HandleNameIsValid(*request.new_name)) sink.Show("ＨＮに誤りがあります");
+  // The rules only warn; but a name CP932 cannot hold cannot stand in a log,
+  // and writing it is impossible.
+  return request.old_name && request.new_name;
+}
+
 bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::optional<std::string>& new_name,
                        const std::string& input_path, const std::string& output_path, MessageSink& sink,
                        Progress* progress) {
-  if (!old_name || !textlog::HandleNameIsValid(*old_name)) sink.Show("ＨＮに誤りがあります");
-  if (!new_name || !textlog::HandleNameIsValid(*new_name)) sink.Show("ＨＮに誤りがあります");
-  // The rules only warn; but a name CP932 cannot hold cannot stand in a log,
-  // and writing it is impossible.
-  if (!old_name || !new_name) return false;
+  const ReplaceRequest request{old_name, new_name, input_path, output_path};
+  if (!CheckReplaceHandleName(request, sink)) return false;
+  RunReplaceHandleName(request, sink, progress);
+  return true;
+}
 
+void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Progress* progress) {
+  const std::string& old_name = *request.old_name;
+  const std::string& new_name = *request.new_name;
   // One pass: the lines between occurrences of the pattern are copied as
   // they stand; each line holding it is edited. The output replaces its path
   // only at the end, so it may be the input itself.
-  textlog::TextWindow input(input_path);
+  textlog::TextWindow input(request.input_path);
   textlog::ProgressMeter meter(progress);
   input.ReportTo(&meter);
-  textlog::AtomicFile output(output_path);
+  textlog::AtomicFile output(request.output_path);
   textlog::RangeWriter writer(output);
-  const std::string pattern = *old_name + " ";
+  const std::string pattern = old_name + " ";
   const PatternSearch search(pattern, input.View(input.Start(), input.Limit()));
   textlog::Pos written = 0;  // lines before this are with the writer
   textlog::Pos from = 0;     // where to look for the pattern next
@@ -131,7 +142,7 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
     writer.Add(input, written, line_begin);
     const textlog::Pos line_end = textlog::FindBreak(input, at, writer.KeepFrom(input, line_begin));
     writer.Flush();
-    output.WriteLine(ReplaceNameInLine(input.View(line_begin, line_end), *old_name, *new_name));
+    output.WriteLine(ReplaceNameInLine(input.View(line_begin, line_end), old_name, new_name));
     written = from = looked = textlog::AfterBreak(input, line_end, line_begin);
     if (line_end >= input.Limit()) break;
   }
@@ -141,7 +152,6 @@ bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::op
   output.ReplaceOnlyIfUnchanged(input.Stamp());
   output.Commit();
   sink.Show("HN 置換終了");
-  return true;
 }
 
 }  // namespace pokunari

@@ -22,13 +22,26 @@ namespace pokunari {
 //    shorter one gets spaces put in behind its space and the byte after it.
 std::string ReplaceNameInLine(std::string_view line, std::string_view old_name, std::string_view new_name);
 
+// One replacement as the page holds it. A name is CP932, or nullopt for a
+// typed name holding a character CP932 cannot hold.
+struct ReplaceRequest {
+  std::optional<std::string> old_name;
+  std::optional<std::string> new_name;
+  std::string input_path;
+  std::string output_path;
+};
+
 // Warns "ＨＮに誤りがあります" for each name that fails the handle-name rules
-// (old name first) and goes on; writes every line of the input, the name
-// replaced, to the output path and shows "HN 置換終了". A name given as
-// nullopt holds a character CP932 cannot hold: after its warning the
-// replacement ends without reading or writing any file, and false is
-// returned. The input is read whole before the output is written, so the two
-// paths may be the same.
+// (old name first). The rules only warn: true, unless a name is nullopt,
+// which cannot be written at all (false: nothing is to be read or written).
+bool CheckReplaceHandleName(const ReplaceRequest& request, MessageSink& sink);
+
+// Writes every line of the input, the name replaced, to the output path and
+// shows "HN 置換終了". The input is read whole before the output replaces
+// its path, so the two paths may be the same.
+void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Progress* progress = nullptr);
+
+// The check, then the run when it passes; false when the check refused.
 bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::optional<std::string>& new_name,
                        const std::string& input_path, const std::string& output_path, MessageSink& sink,
                        Progress* progress = nullptr);

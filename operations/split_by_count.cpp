@@ -84,24 +84,40 @@ long long PieceCount(const std::string& input_path, long long per_file) {
 
 }  // namespace
 
-bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
-                  const std::string& input_path, MessageSink& sink, Progress* progress) {
-  const long long games = textlog::ToInteger(count_text);
-  const long long per_file = textlog::ToInteger(per_file_text);
-  const long long length = static_cast<long long>(output_path.size());
+bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink) {
+  const long long games = textlog::ToInteger(request.count_text);
+  const long long per_file = textlog::ToInteger(request.per_file_text);
   // Both gates are tested; when both refuse, both messages are shown.
   if (games < 1) sink.Show("0試合です。試合数をチェックしてください。");
   if (per_file < 10) sink.Show("１つのファイルに保存する試合数は最低10試合です。");
   if (games < 1 || per_file < 10) return false;
+  const std::string& output_path = request.output_path;
+  const long long length = static_cast<long long>(output_path.size());
   if (textlog::Sub(output_path, length - 3, 4) != ".txt") return false;
+  // No piece may replace the log being cut. Only a log that one of the
+  // pieces' names reaches is counted.
   const std::string base(textlog::Sub(output_path, 1, length - 4));
-  // No piece may replace the log being cut: refused before anything is
-  // written. Only a log that one of the pieces' names reaches is counted.
-  const long long clash = FirstPieceThatIsTheInput(base, input_path);
-  if (clash > 0 && clash <= PieceCount(input_path, per_file)) {
+  const long long clash = FirstPieceThatIsTheInput(base, request.input_path);
+  if (clash > 0 && clash <= PieceCount(request.input_path, per_file)) {
     sink.Show("mjscoreと保存先が同じです");
     return false;
   }
+  return true;
+}
+
+bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
+                  const std::string& input_path, MessageSink& sink, Progress* progress) {
+  const SplitByCountRequest request{count_text, per_file_text, output_path, input_path};
+  if (!CheckSplitByCount(request, sink)) return false;
+  RunSplitByCount(request, sink, progress);
+  return true;
+}
+
+void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Progress* progress) {
+  const long long per_file = textlog::ToInteger(request.per_file_text);
+  const std::string& output_path = request.output_path;
+  const std::string base(textlog::Sub(output_path, 1, static_cast<long long>(output_path.size()) - 4));
+  const std::string& input_path = request.input_path;
 
   textlog::TextWindow log(input_path);
   textlog::ProgressMeter meter(progress);
@@ -169,7 +185,6 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
   }
   saved.Commit();
   sink.Show("分割が終了しました。");
-  return true;
 }
 
 }  // namespace pokunari

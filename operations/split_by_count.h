@@ -13,15 +13,31 @@ namespace pokunari {
 // the first one). Throws when the log cannot be opened.
 long long CountGames(const std::string& input_path, long long enough = -1, Progress* progress = nullptr);
 
-// Cuts the log into files base1.txt, base2.txt, ... of `per_file` games each
-// (base: the output path without its ".txt"). `count_text` only gates the
-// split: it must be an integer of at least 1. `count_text` and `per_file_text`
-// are CP932 texts as typed. Returns false when a gate refused the request
-// (its messages shown), the output path does not end in ".txt" (nothing
-// shown) or a piece the split would write is the input file under any name
-// ("mjscoreと保存先が同じです"); nothing is read or written then. True after
-// "分割が終了しました。". Pieces are saved one after the other, so on a
-// failure the pieces saved before it stay.
+// One split as the page holds it: `count_text` and `per_file_text` are
+// CP932 texts as typed; `count_text` only gates the split (an integer of at
+// least 1).
+struct SplitByCountRequest {
+  std::string count_text;
+  std::string per_file_text;
+  std::string output_path;
+  std::string input_path;
+};
+
+// The gates, in order: both texts integers (else a failure is thrown,
+// quoting the first that is not), the count at least 1 and the games per
+// file at least 10 (each refusal shows its message; when both refuse, both
+// are shown), the output path ending in ".txt" (refused without a message),
+// and no piece the split would write being the input file under any name
+// ("mjscoreと保存先が同じです"). False when refused; nothing is written.
+bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink);
+
+// Cuts the log into files base1.txt, base2.txt, ... of N games each (base:
+// the output path without its ".txt") and shows "分割が終了しました。".
+// Pieces are saved one after the other, so on a failure (or a stop) the
+// pieces saved before it stay.
+void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Progress* progress = nullptr);
+
+// The check, then the run when it passes; false when the check refused.
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
                   const std::string& input_path, MessageSink& sink, Progress* progress = nullptr);
 
