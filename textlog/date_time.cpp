@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "textlog/failure.h"
+#include "textlog/local_time.h"
 
 namespace textlog {
 namespace {
@@ -183,13 +184,7 @@ DateTime WithTimeOfDay(DateTime day, DateTime time_of_day_value) {
 }
 
 DateTime Now() {
-  std::time_t t = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &t);
-#else
-  localtime_r(&t, &local);
-#endif
+  const std::tm local = LocalTime(std::time(nullptr));
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
          EncodeTime(local.tm_hour, local.tm_min, local.tm_sec);
 }

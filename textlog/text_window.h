@@ -60,7 +60,7 @@ class TextWindow {
   // the file's size into its total; bytes read before count too.
   void ReportTo(ProgressMeter* meter);
 
-  // Tests and fuzzers: read this many bytes at a time (normally 1 MiB), so
+  // Tests and fuzzers: read this many bytes at a time (normally 128 KiB), so
   // that small logs cross the window's edge too. 0 restores the default.
   static void SetChunkForTesting(std::size_t bytes);
 
