@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
-# Installs the Debian packages pokunari needs to build, test and run, when
-# any is missing. Safe to run again; does nothing when all are there.
+# Installs the Debian packages of a set when any is missing. Safe to run
+# again; does nothing when all are there.
+#
+#   scripts/install-deps.sh           what pokunari needs to build, test and run
+#   scripts/install-deps.sh windows   the Windows cross-build and Wine with a
+#                                     virtual display (scripts/windows.sh)
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
-  qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
-  clang libclang-rt-dev
-  hyperfine time
-  dpkg-dev file appstream desktop-file-utils man-db
-)
+case "${1:-}" in
+  "")
+    packages=(
+      build-essential cmake pkg-config
+      libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev
+      qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic
+      clang libclang-rt-dev
+      hyperfine time
+      dpkg-dev file appstream desktop-file-utils man-db
+    ) ;;
+  windows)
+    packages=(
+      cmake g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+      googletest libcli11-dev
+      wine wine64 fonts-wine fonts-ipafont-gothic xvfb xauth imagemagick
+    ) ;;
+  *) echo "usage: scripts/install-deps.sh [windows]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

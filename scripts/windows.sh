@@ -20,19 +20,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools wine wine64 googletest libcli11-dev zip cmake
-  xvfb xauth imagemagick fonts-ipafont-gothic fonts-wine)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh windows
 
 build=build-windows
 mkdir -p "$build"
@@ -84,15 +72,12 @@ if [ -n "$shots" ]; then
   echo "screenshots in $shots"
 fi
 
-# The portable zip.
-version=$(sed -n 's/^project(pokunari VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-stage=$build/pokunari-$version-win64
-rm -rf "$stage" "$stage.zip"
-mkdir -p "$stage"
-cp "$build/winshell/pokunari.exe" "$build/cli/pokunari-cli.exe" "$stage/"
-cp packaging/windows/README.txt "$stage/README.txt"
-cp LICENSE "$stage/LICENSE.txt"
-# Windows' Notepad reads CR LF best.
-sed -i 's/$/\r/' "$stage/README.txt" "$stage/LICENSE.txt"
-(cd "$build" && zip -qr "pokunari-$version-win64.zip" "pokunari-$version-win64")
-echo "$build/pokunari-$version-win64.zip"
+# The portable zip, by CPack from the install rules: the two programs and
+# the two texts in one folder, nothing else.
+(cd "$build" && rm -f pokunari-*-win64.zip && cpack >/dev/null)
+zip=$(ls "$build"/pokunari-*-win64.zip)
+folder=$(basename "$zip" .zip)
+listed=$(cmake -E tar tf "$zip" | LC_ALL=C sort | tr '\n' ' ')
+expected="$folder/LICENSE.txt $folder/README.txt $folder/pokunari-cli.exe $folder/pokunari.exe "
+[ "$listed" = "$expected" ] || { echo "$zip holds: $listed" >&2; exit 1; }
+echo "$zip"

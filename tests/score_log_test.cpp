@@ -54,16 +54,27 @@ TEST(LineReader, ChunkBoundaries) {
   }
 }
 
+// Random text through the real file layer at the reader's own chunk size,
+// which the line fuzzer (files in memory of up to 16 KiB, read at most 4 KiB
+// at a time) never reaches: logs of 1 to 3 MiB, whose line breaks, CR LF
+// pairs and runs of empty lines fall on dozens of chunk boundaries; the
+// last one ends at a NUL well inside it.
 TEST(LineReader, MatchesTheRulesOnRandomText) {
+  constexpr std::size_t kMiB = 1 << 20;
   std::mt19937 rng(7);
   const char alphabet[] = {'a', 'b', '\r', '\n', '\r', '\n', ' ', '=', '\x83'};
+  struct Round {
+    std::size_t size;
+    bool nul;
+  };
+  const Round rounds[] = {{kMiB + 1, false}, {2 * kMiB + 4093, false}, {3 * kMiB - 1, true}};
   TempDir dir;
-  for (int round = 0; round < 20; ++round) {
-    std::string bytes(static_cast<std::size_t>(rng() % (3 << 20)), ' ');
+  for (const Round& round : rounds) {
+    std::string bytes(round.size, ' ');
     for (char& c : bytes) c = alphabet[rng() % sizeof alphabet];
-    if (round % 4 == 0) bytes[rng() % bytes.size()] = '\0';
+    if (round.nul) bytes[round.size - kMiB + rng() % (kMiB / 2)] = '\0';
     WriteFile(dir / "log.txt", bytes);
-    ASSERT_TRUE(ReadAll(dir / "log.txt") == reference::Lines(bytes)) << "round " << round;
+    ASSERT_TRUE(ReadAll(dir / "log.txt") == reference::Lines(bytes)) << round.size;
   }
 }
 
