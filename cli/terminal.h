@@ -8,8 +8,9 @@ namespace terminal {
 // Set once Ctrl+C was pressed.
 extern volatile std::sig_atomic_t interrupted;
 
-// Ctrl+C sets `interrupted` instead of ending the program; a read that waits
-// (a pipe) is interrupted, not restarted.
+// Ctrl+C (on Linux also SIGTERM and SIGHUP) sets `interrupted` instead of
+// ending the program; a read that waits (a pipe) is interrupted, not
+// restarted.
 void CatchInterrupt();
 
 // Whether standard error is a terminal (a console on Windows).

@@ -1,6 +1,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 #include "cli/terminal.h"
 
 namespace terminal {
@@ -16,7 +18,9 @@ void CatchInterrupt() {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART
-  sigaction(SIGINT, &action, nullptr);
+  // Ctrl+C, a terminal closed, a plain kill: each stops the operation the
+  // same way, leaving no half-written file behind.
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
 }
 
 bool ErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -134,9 +134,21 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   // place before anything else can fail or be reported, so pieces are saved,
   // and failures come, in the same order as if each piece were saved before
   // reading on.
+  // A log that grows while it is cut may need a piece more than the check
+  // counted: no piece is ever made over the log itself.
+  textlog::FileStamp input;
+  const bool input_known = textlog::StampOfPath(input_path, &input);
+  const auto new_piece = [&](long long number) {
+    const std::string path = base + textlog::NumberText(number) + ".txt";
+    textlog::FileStamp there;
+    if (input_known && textlog::StampOfPath(path, &there) && there.SameFile(input)) {
+      throw textlog::Failure("mjscoreと保存先が同じです");
+    }
+    return std::make_unique<textlog::AtomicFile>(path);
+  };
   long long piece = 1;
   textlog::SaveBatch saved;
-  auto output = std::make_unique<textlog::AtomicFile>(base + "1.txt");
+  auto output = new_piece(1);
   auto writer = std::make_unique<textlog::RangeWriter>(*output);
   Pos piece_begin = 0;
   const auto finish_piece = [&](Pos end) {
@@ -168,7 +180,7 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
         writer->Add(log, written, at);
         finish_piece(at);
         ++piece;
-        output = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(piece) + ".txt");
+        output = new_piece(piece);
         writer = std::make_unique<textlog::RangeWriter>(*output);
         markers = 1;  // read and counted again as the new piece's first game
       } else {

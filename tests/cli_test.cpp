@@ -480,28 +480,31 @@ TEST_F(CliOthers, MergeOfOverlappingLogs) {
 }
 
 #ifndef _WIN32  // a named pipe and a signal sent to the process
-// Ctrl+C while the log is still coming down a pipe: the split stops where it
-// is, says so, exits 130 and leaves the earlier output and no temporary file.
+// Ctrl+C (or a terminal closed, or a plain kill) while the log is still
+// coming down a pipe: the split stops where it is, says so, exits 130 and
+// leaves the earlier output and no temporary file.
 TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
-  TempDir dir;
-  ASSERT_EQ(mkfifo((dir / "in.txt").c_str(), 0600), 0);
-  WriteFile(dir / "out.txt", "earlier\r\n");
-  const pid_t pid = StartCli(dir, {"split", dir / "in.txt", dir / "out.txt", "--kind", "3", "--any-user", "--whole-period"});
-  ASSERT_GT(pid, 0);
-  // Opening the pipe waits for the CLI to open it: past that, it handles Ctrl+C.
-  const int fd = open((dir / "in.txt").c_str(), O_WRONLY);
-  ASSERT_GE(fd, 0);
-  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 300000);
-  ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
-  kill(pid, SIGINT);
-  // The pipe stays open until the CLI has ended: it cannot finish normally.
-  const Result r = FinishCli(dir, pid);
-  close(fd);
-  EXPECT_EQ(r.status, 130);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "中止しました\n");
-  EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
-  EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "in.txt").c_str(), 0600), 0);
+    WriteFile(dir / "out.txt", "earlier\r\n");
+    const pid_t pid = StartCli(dir, {"split", dir / "in.txt", dir / "out.txt", "--kind", "3", "--any-user", "--whole-period"});
+    ASSERT_GT(pid, 0);
+    // Opening the pipe waits for the CLI to open it: past that, it handles the signal.
+    const int fd = open((dir / "in.txt").c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 300000);
+    ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+    kill(pid, signal);
+    // The pipe stays open until the CLI has ended: it cannot finish normally.
+    const Result r = FinishCli(dir, pid);
+    close(fd);
+    EXPECT_EQ(r.status, 130) << signal;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "中止しました\n");
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
+    EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+  }
 }
 
 #endif

@@ -15,6 +15,8 @@
 #include "tests/test_support.h"
 #include "textlog/atomic_file.h"
 #include "textlog/failure.h"
+#include "textlog/progress.h"
+#include "textlog/text_window.h"
 
 namespace {
 
@@ -114,9 +116,101 @@ TEST(InPlace, ALogChangedMeanwhileIsNotReplaced) {
   }
 }
 
+// A log replaced through another spelling of its name keeps its own name
+// (where names ignore case, as on Windows; elsewhere it is another file).
+TEST(InPlace, ALogKeepsItsOwnNameWhateverSpellingReplacesIt) {
+  TempDir dir;
+  WriteFile(dir / "case.txt", "");
+  const bool ignores_case = testing_support::Exists(dir / "CASE.TXT");
+  std::filesystem::remove(std::filesystem::u8path(dir / "case.txt"));
+  WriteFile(dir / "mj.txt", loggen::GeneratedLog(10));
+  RecordingSink sink;
+  pokunari::ReplaceHandleName("a", "b", dir / "mj.txt", dir / "MJ.TXT", sink);
+  EXPECT_EQ(ListFolder(dir.path()), ignores_case ? Names{"mj.txt"} : (Names{"MJ.TXT", "mj.txt"}));
+}
+
+// Acts at a report of the read, as another program writing meanwhile would.
+class ActingProgress : public pokunari::Progress {
+ public:
+  ActingProgress(int at, std::function<void()> act) : at_(at), act_(std::move(act)) {}
+  bool Continue(std::uint64_t, std::uint64_t) override {
+    if (++reports_ == at_) act_();
+    return true;
+  }
+
+ private:
+  int at_;
+  std::function<void()> act_;
+  int reports_ = 0;
+};
+
+// The log changes while it is being read: appended to (what was read then
+// may or may not hold the new game), or rewritten shorter by a program that
+// truncates and writes it anew. Either way it is not replaced.
+TEST(InPlace, ALogChangedWhileItIsReadIsNotReplaced) {
+  const std::string kGame = "===== client's new game\r\n";
+  const std::string log = loggen::GeneratedLog(400);  // many chunks of 4 KiB
+  struct Case {
+    const char* what;
+    bool rewrites;
+  } cases[] = {{"appended", false}, {"rewritten shorter", true}};
+  textlog::TextWindow::SetChunkForTesting(4096);
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", log);
+    const std::string rewritten = log.substr(0, 10000);
+    ActingProgress client(5, [&] {
+      if (c.rewrites) {
+        WriteFile(dir / "a.txt", rewritten);  // truncated and written again, in place
+      } else {
+        Append(dir / "a.txt", kGame);
+      }
+    });
+    RecordingSink sink;
+    std::string failure;
+    try {
+      pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink, &client);
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    EXPECT_EQ(failure, "ファイル " + (dir / "a.txt") + " が処理中に書き換えられました。もう一度実行してください") << c.what;
+    EXPECT_TRUE(ReadFile(dir / "a.txt") == (c.rewrites ? rewritten : log + kGame)) << c.what;
+    EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"}) << c.what;
+  }
+  textlog::TextWindow::SetChunkForTesting(0);
+}
+
 #ifndef _WIN32  // on Windows a file another program holds open is not replaced at all
-// The client opened the log just before the rename and writes its game just
-// after: the game reaches the new log all the same.
+// A client that keeps the log open for writing would go on writing into the
+// replaced file, where its games are lost: the log is not replaced while it
+// does (this process stands in for it).
+TEST(InPlace, ALogHeldOpenForWritingIsNotReplaced) {
+  TempDir dir;
+  const std::string log = loggen::GeneratedLog(40);
+  WriteFile(dir / "a.txt", log);
+  std::FILE* client = std::fopen((dir / "a.txt").c_str(), "ab");
+  ASSERT_NE(client, nullptr);
+  RecordingSink sink;
+  std::string failure;
+  try {
+    pokunari::MergeScoreLogs(dir / "a.txt", dir / "a.txt", dir / "a.txt", sink);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  EXPECT_EQ(failure, "ファイル " + (dir / "a.txt") +
+                         " を他のプログラムが書き込み用に開いています。東風荘などを閉じてからもう一度実行してください");
+  std::fclose(client);
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == log);
+  EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
+  // Open for reading only, or closed: replaced.
+  client = std::fopen((dir / "a.txt").c_str(), "rb");
+  pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
+  std::fclose(client);
+  EXPECT_EQ(sink.shown.back(), "HN 置換終了");
+}
+
+// The client opened the log just before the rename (after the tests) and
+// writes its game just after: the game reaches the new log all the same.
 TEST(InPlace, AGameWrittenDuringTheRenameIsCarriedOver) {
   TempDir dir;
   const std::string log = loggen::GeneratedLog(40);
@@ -124,7 +218,7 @@ TEST(InPlace, AGameWrittenDuringTheRenameIsCarriedOver) {
   const std::string kGame = "===== client's new game\r\n";
   std::FILE* client = nullptr;
   AroundRename around([&](Step step) {
-    if (step == Step::kBeforeCheck) client = std::fopen((dir / "a.txt").c_str(), "ab");
+    if (step == Step::kBeforeRename) client = std::fopen((dir / "a.txt").c_str(), "ab");
     if (step == Step::kAfterRename && client) {
       std::fwrite(kGame.data(), 1, kGame.size(), client);
       std::fclose(client);

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
 #include "textlog/failure.h"
+#include "textlog/progress.h"
+#include "textlog/text_window.h"
 
 namespace {
 
@@ -244,4 +248,42 @@ TEST(SplitByCountOverItsInput, NamesInAnotherCase) {
   EXPECT_EQ(pokunari::SplitByCount("1", "10", dir / "big.txt", dir / "BIG2.TXT", sink), !ignores_case);
   EXPECT_EQ(sink.shown, Lines{ignores_case ? "mjscoreと保存先が同じです" : "分割が終了しました。"});
   EXPECT_TRUE(ReadFile(dir / "BIG2.TXT") == log);
+}
+
+// Cut while the client appends: the log grows by a piece after the check
+// counted two, and the third piece would be the log itself. The split stops
+// before it; the pieces before it stay and the log keeps every byte.
+TEST(SplitByCountOverItsInput, ALogThatGrowsIntoAPieceIsNotReplaced) {
+  class Appending : public pokunari::Progress {
+   public:
+    explicit Appending(std::function<void()> act) : act_(std::move(act)) {}
+    bool Continue(std::uint64_t, std::uint64_t) override {
+      if (++reports_ == 2) act_();
+      return true;
+    }
+
+   private:
+    std::function<void()> act_;
+    int reports_ = 0;
+  };
+  TempDir dir;
+  const std::string log = Crlf(Games(1, 20, 200));
+  WriteFile(dir / "big3.txt", log);
+  const std::string more = Crlf(Games(21, 25, 200));
+  Appending client([&] {
+    std::ofstream out(std::filesystem::u8path(dir / "big3.txt"), std::ios::binary | std::ios::app);
+    out << more;
+  });
+  textlog::TextWindow::SetChunkForTesting(4096);
+  RecordingSink sink;
+  std::string failure;
+  try {
+    pokunari::SplitByCount("1", "10", dir / "big.txt", dir / "big3.txt", sink, &client);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  textlog::TextWindow::SetChunkForTesting(0);
+  EXPECT_EQ(failure, "mjscoreと保存先が同じです");
+  EXPECT_TRUE(ReadFile(dir / "big3.txt") == log + more);
+  EXPECT_EQ(ListFolder(dir.path()), (Lines{"big1.txt", "big2.txt", "big3.txt"}));
 }

@@ -279,6 +279,12 @@ void AtomicFile::FinishCommit(bool sync_folder) {
       Fail();
       ThrowChangedMeanwhile(path_);
     }
+    if (read && HeldOpenForWriting(target_)) {
+      ReleaseAfterReplace(held, false, 0, target_);
+      Fail();
+      ThrowHeldOpen(path_);
+    }
+    if (replace_hook) replace_hook(ReplaceStep::kBeforeRename);
     const ReplaceResult result = ReplaceWith(temp_, target_);
     if (replace_hook && result == ReplaceResult::kDone) replace_hook(ReplaceStep::kAfterRename);
     ReleaseAfterReplace(held, result == ReplaceResult::kDone, read ? read->size : 0, target_);

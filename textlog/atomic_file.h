@@ -88,10 +88,11 @@ class AtomicFile {
   // system allows (HoldForReplace).
   void ReplaceOnlyIfUnchanged(const FileStamp& read);
 
-  // Tests: runs just before the test above (kBeforeCheck), as if another
-  // program acted between the read and the rename, and right after a
-  // successful rename (kAfterRename). Empty: nothing.
-  enum class ReplaceStep { kBeforeCheck, kAfterRename };
+  // Tests: runs just before the tests above (kBeforeCheck), as if another
+  // program acted between the read and the rename, after them
+  // (kBeforeRename) and right after a successful rename (kAfterRename).
+  // Empty: nothing.
+  enum class ReplaceStep { kBeforeCheck, kBeforeRename, kAfterRename };
   static void SetReplaceHookForTesting(std::function<void(ReplaceStep)> hook);
 
   static constexpr std::size_t kBufferSize = 256 << 10;

@@ -19,6 +19,11 @@ void ThrowChangedMeanwhile(std::string_view path) {
   throw Failure("ファイル " + ShowableUtf8(path) + " が処理中に書き換えられました。もう一度実行してください");
 }
 
+void ThrowHeldOpen(std::string_view path) {
+  throw Failure("ファイル " + ShowableUtf8(path) +
+                " を他のプログラムが書き込み用に開いています。東風荘などを閉じてからもう一度実行してください");
+}
+
 void ThrowIndexOutOfRange(long long index) {
   throw Failure("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")");
 }

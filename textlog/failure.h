@@ -25,6 +25,11 @@ class Failure : public std::exception {
 // "ファイル %s が処理中に書き換えられました。もう一度実行してください": a
 // file read as an input changed before the output could replace it.
 [[noreturn]] void ThrowChangedMeanwhile(std::string_view path);
+// "ファイル %s を他のプログラムが書き込み用に開いています。東風荘などを閉じて
+// からもう一度実行してください": a log read as an input that another program
+// holds open for writing, which a replace would cut off from its later
+// writes.
+[[noreturn]] void ThrowHeldOpen(std::string_view path);
 // "リストのインデックスが範囲を超えています (%d)": a line index outside a list.
 [[noreturn]] void ThrowIndexOutOfRange(long long index);
 // "'%s' は整数ではありません"; `text` is CP932.

@@ -92,6 +92,12 @@ enum class ReplaceResult { kDone, kBusy, kFailed };
 // read-only and hidden among them).
 ReplaceResult ReplaceWith(const std::string& temp, const std::string& target);
 
+// Another program (or this one) holds the file `path` names open for
+// writing: a log replaced now would lose what it writes later, to the old
+// file. False where the system cannot tell (on Windows such a program
+// usually keeps the replace from happening at all).
+bool HeldOpenForWriting(const std::string& path);
+
 // Opens the file `path` names so that it stays reachable while a replace
 // takes the name away: -1 where that is not done (on Windows an open file
 // could not be replaced) or it cannot be opened.

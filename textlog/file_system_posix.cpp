@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -174,6 +175,43 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 
 ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
   return rename(temp.c_str(), target.c_str()) == 0 ? ReplaceResult::kDone : ReplaceResult::kFailed;
+}
+
+bool HeldOpenForWriting(const std::string& path) {
+  struct stat target;
+  if (MemoryFiles::Active() || stat(path.c_str(), &target) != 0) return false;
+  // Every process's open files, as far as this user may see them: a
+  // descriptor on the same file whose flags say it writes.
+  DIR* processes = opendir("/proc");
+  if (!processes) return false;
+  bool held = false;
+  while (const dirent* process = readdir(processes)) {
+    if (held) break;
+    if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
+    const std::string folder = std::string("/proc/") + process->d_name;
+    DIR* fds = opendir((folder + "/fd").c_str());
+    if (!fds) continue;
+    while (const dirent* fd = readdir(fds)) {
+      if (fd->d_name[0] == '.') continue;
+      struct stat st;
+      if (stat((folder + "/fd/" + fd->d_name).c_str(), &st) != 0 || st.st_dev != target.st_dev ||
+          st.st_ino != target.st_ino) {
+        continue;
+      }
+      std::FILE* info = std::fopen((folder + "/fdinfo/" + fd->d_name).c_str(), "r");
+      if (!info) continue;
+      char line[128];
+      while (std::fgets(line, sizeof line, info)) {
+        unsigned long flags = 0;
+        if (std::sscanf(line, "flags: %lo", &flags) == 1 && (flags & O_ACCMODE) != O_RDONLY) held = true;
+      }
+      std::fclose(info);
+      if (held) break;
+    }
+    closedir(fds);
+  }
+  closedir(processes);
+  return held;
 }
 
 int HoldForReplace(const std::string& path) {

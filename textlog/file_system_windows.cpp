@@ -133,7 +133,20 @@ bool FlushFile(int fd) { return FlushFileBuffers(Handle(fd)) != 0; }
 
 bool CloseFile(int fd) { return _close(fd) == 0; }
 
-std::string SaveTarget(const std::string& path) { return path; }
+std::string SaveTarget(const std::string& path) {
+  // A file that exists keeps its own name: replacing it through a path that
+  // spells it in another case, by its short name or with a trailing dot
+  // would otherwise rename it (which a program on the other side of Wine
+  // would not find again). Paths with wildcards are left alone, lest they
+  // name some other file.
+  if (path.empty() || path.find_first_of("*?") != std::string::npos) return path;
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(Wide(path).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return path;
+  FindClose(search);
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return path;
+  return std::string(FolderPart(path)) + Narrow(found.cFileName);
+}
 
 int CreateTempBeside(const std::string& target, std::string* temp) {
   const DWORD attributes = Attributes(target);
@@ -295,6 +308,11 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
   if (done) return ReplaceResult::kDone;
   return busy ? ReplaceResult::kBusy : ReplaceResult::kFailed;
 }
+
+// A program that holds the file open without letting others delete it
+// keeps the replace from happening (it fails as busy); one that lets them
+// is not seen.
+bool HeldOpenForWriting(const std::string&) { return false; }
 
 // Windows refuses to replace a file that is open (only newer NTFS volumes
 // allow it): nothing is held.

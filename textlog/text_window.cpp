@@ -41,6 +41,7 @@ TextWindow::TextWindow(const std::string& path) : path_(path) {
     std::size_t file_size = 0;
     fd_ = OpenForReading(path, &file_size);
     file_size_ = file_size;
+    StampOf(fd_, &opened_);
   }
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
@@ -73,6 +74,7 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       size_(o.size_),
       complete_(o.complete_),
       stamped_(o.stamped_),
+      opened_(o.opened_),
       stamp_(o.stamp_) {
   o.fd_ = -1;
 }
@@ -82,7 +84,6 @@ TextWindow::~TextWindow() {
 }
 
 void TextWindow::ReadMore() {
-  int late_bytes = 0;  // reads that found the end while the file said it was longer
   for (;;) {
     const std::size_t room = std::min(capacity_ - size_, chunk);
     long long n = 0;
@@ -99,12 +100,7 @@ void TextWindow::ReadMore() {
       continue;
     }
     if (n < 0) ThrowCannotOpen(path_);
-    if (n == 0 && fd_ >= 0 && StampOf(fd_, &stamp_)) {
-      stamped_ = true;
-      // Bytes appended after the read that found the end: read them too, so
-      // that the stamp tells of exactly the bytes read.
-      if (stamp_.size > read_ && ++late_bytes < 100) continue;
-    }
+    if (n == 0 && fd_ >= 0) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
       if (meter_) meter_->Check();  // the last word, also on an empty read
@@ -117,7 +113,7 @@ void TextWindow::ReadMore() {
     if (nul) {
       size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_.get());
       complete_ = true;
-      if (fd_ >= 0) stamped_ = StampOf(fd_, &stamp_);
+      if (fd_ >= 0) StampAtTheEnd(opened_.size);
       return;
     }
     size_ += static_cast<std::size_t>(n);
@@ -125,8 +121,18 @@ void TextWindow::ReadMore() {
   }
 }
 
+void TextWindow::StampAtTheEnd(std::uint64_t size) {
+  FileStamp end;
+  stamped_ = StampOf(fd_, &end);
+  stamp_ = end;
+  // A file that changed while it was read (grew, shrank, was written to) is
+  // not the file as read: its stamp matches no file, so that nothing
+  // replaces it as if it were.
+  if (!stamped_ || !(end == opened_) || end.size != size) stamp_.size = ~std::uint64_t{0};
+}
+
 void TextWindow::Close() {
-  if (fd_ >= 0 && !stamped_) stamped_ = StampOf(fd_, &stamp_);
+  if (fd_ >= 0 && !stamped_) StampAtTheEnd(opened_.size);
   if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
   memory_ = nullptr;

@@ -50,10 +50,10 @@ class TextWindow {
   // still open.
   void Close();
 
-  // The file as it was when the text was read to its end (or, for a text not
-  // read to its end, when it was closed): AtomicFile::ReplaceOnlyIfUnchanged
-  // takes it. A file still growing at the end is read on until its size is
-  // that of the bytes read. All zero for a text in memory.
+  // The file as it was read, for AtomicFile::ReplaceOnlyIfUnchanged: taken
+  // when the text was read to its end (or, for a text not read to its end,
+  // when it was closed). A file that changed between its opening and then
+  // has a stamp that matches no file. All zero for a text in memory.
   const FileStamp& Stamp() const { return stamp_; }
 
   // Reports every read to `meter` (which may stop the operation), counting
@@ -87,7 +87,10 @@ class TextWindow {
   std::uint64_t start_ = 0;
   std::size_t size_ = 0;
   bool complete_ = false;
+  void StampAtTheEnd(std::uint64_t size);  // `size`: what the file held if it did not change
+
   bool stamped_ = false;
+  FileStamp opened_;  // when it was opened
   FileStamp stamp_;
 };
 
