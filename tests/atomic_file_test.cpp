@@ -23,6 +23,7 @@
 namespace {
 
 using testing_support::ListFolder;
+using testing_support::MakeFolder;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
@@ -306,6 +307,35 @@ TEST(WindowsFiles, FolderEntries) {
 // Files in memory (for the fuzzers) behave as files on disk do: the bytes
 // of any size, the target replaced only at the commit, a failed save
 // leaving the earlier bytes, the window reading them chunk by chunk.
+// A failure says what the system said, for logs and tests; the message stays
+// the one the window shows.
+TEST(Failures, CarryTheSystemsReason) {
+  TempDir dir;
+  MakeFolder(dir / "folder");
+  const auto open_failure = [](const std::string& path) {
+    try {
+      textlog::TextWindow window(path);
+    } catch (const textlog::Failure& f) {
+      return f.reason();
+    }
+    return std::error_code();
+  };
+  const auto save_failure = [](const std::string& path) {
+    try {
+      AtomicFile file(path);
+      file.Write("x");
+      file.Commit();
+    } catch (const textlog::Failure& f) {
+      return f.reason();
+    }
+    return std::error_code();
+  };
+  EXPECT_EQ(open_failure(dir / "missing.txt"), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(open_failure(dir / "folder"));
+  EXPECT_EQ(save_failure(dir / "missing/out.txt"), std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(save_failure(dir / "folder"));
+}
+
 TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   textlog::MemoryFiles memory;
   memory.files["out.txt"] = "earlier";

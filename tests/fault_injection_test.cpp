@@ -214,6 +214,21 @@ TEST_F(FaultInjection, TheSameSavesPassWithoutALimit) {
   EXPECT_NE(ReadFile(dir / "out.txt"), "the earlier file\r\n");
 }
 
+// The failure carries the system's reason: the file grew past its limit.
+TEST_F(FaultInjection, TheReasonIsTheSystems) {
+  EXPECT_EQ(RunLimited(4096,
+                       [&] {
+                         std::error_code reason;
+                         try {
+                           pokunari::ReplaceHandleName("a", "b", dir / "mjscore.txt", dir / "out.txt", sink);
+                         } catch (const textlog::Failure& f) {
+                           reason = f.reason();
+                         }
+                         if (reason != std::errc::file_too_large) throw textlog::Failure("reason: " + reason.message());
+                       }),
+            "");
+}
+
 // The harness itself: a child that crashes or exits early is no pass.
 TEST(RunLimited, ReportsAChildThatDoesNotEndNormally) {
   // (Under the sanitizers a crash may end in another signal or an exit.)

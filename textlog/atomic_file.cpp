@@ -51,7 +51,7 @@ void GiveBack(std::unique_ptr<char[]> buffer) {
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffer()) {
   if (path.empty()) {
-    Fail();
+    Fail(std::make_error_code(std::errc::no_such_file_or_directory));
     return;
   }
   if (MemoryFiles::Active()) {
@@ -63,7 +63,7 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffe
   target_ = SaveTarget(path);
   had_target_ = StampOfPath(target_, &target_at_start_);
   fd_ = CreateTempBeside(target_, &temp_);
-  if (fd_ < 0) Fail();
+  if (fd_ < 0) Fail(LastError());
 }
 
 // The writer thread writes the buffers queued to it in turn and puts each
@@ -85,6 +85,7 @@ struct AtomicFile::Writer {
   bool sync = false;
   bool write_back = false;
   bool failed = false;
+  std::error_code reason;  // of the first failure
   std::thread thread;
 
   // After changing what the other side waits for, with the lock held.
@@ -121,12 +122,17 @@ struct AtomicFile::Writer {
       queue.pop_front();
       lock.unlock();
       const bool ok = !failed && WriteAll(fd, piece.buffer.get(), piece.size);
+      const std::error_code why = ok ? std::error_code() : LastError();
       lock.lock();
+      if (!failed && !ok) reason = why;
       failed = failed || !ok;
       done.push_back(std::move(piece.buffer));
       Change();
     }
-    if (sync && !failed && !FlushFile(fd)) failed = true;
+    if (sync && !failed && !FlushFile(fd)) {
+      failed = true;
+      reason = LastError();
+    }
     if (write_back && !failed) StartWriteBack(fd);
   }
 };
@@ -154,13 +160,17 @@ void AtomicFile::JoinWriter() {
   if (!writer_) return;
   StopWriter(false, false);
   writer_->thread.join();
-  if (writer_->failed) failed_ = true;
+  if (writer_->failed) {
+    if (!failed_) reason_ = writer_->reason;
+    failed_ = true;
+  }
   for (auto& buffer : writer_->done) GiveBack(std::move(buffer));
   writer_.reset();
   buffers_ = 1;
 }
 
-void AtomicFile::Fail() {
+void AtomicFile::Fail(std::error_code reason) {
+  if (!failed_) reason_ = reason;
   JoinWriter();
   if (fd_ >= 0) CloseFile(fd_);
   fd_ = -1;
@@ -187,7 +197,7 @@ void AtomicFile::HandOver(bool more) {
       writer_ = std::move(writer);
     } catch (const std::system_error&) {
       // No thread to be had: write here and now.
-      if (!WriteAll(fd_, buffer_.get(), used_)) Fail();
+      if (!WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
       used_ = 0;
       return;
     }
@@ -237,7 +247,7 @@ void AtomicFile::StartCommit(Flush flush) {
     writer_syncs_ = at_once;
   } else if (!at_once && !failed_) {
     // Small enough for one buffer: written here, the flush left for later.
-    if (!WriteAll(fd_, buffer_.get(), used_)) Fail();
+    if (!WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
     used_ = 0;
     if (!failed_) StartWriteBack(fd_);
   }
@@ -254,21 +264,21 @@ std::string AtomicFile::Folder() const { return std::string(FolderPart(target_))
 
 void AtomicFile::FinishCommit(bool sync_folder) {
   if (in_memory_) {
-    if (failed_) ThrowCannotCreate(path_);
+    if (failed_) ThrowCannotCreate(path_, reason_);
     MemoryFiles::Active()->files[target_] = std::move(memory_bytes_);
     in_memory_ = false;
     return;
   }
   JoinWriter();
   if (!writer_syncs_) {
-    if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail();
-    if (!failed_ && !flushed_ && !FlushFile(fd_)) Fail();
+    if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
+    if (!failed_ && !flushed_ && !FlushFile(fd_)) Fail(LastError());
   }
   used_ = 0;
   if (!failed_) {
     const int fd = fd_;
     fd_ = -1;
-    if (!CloseFile(fd)) Fail();
+    if (!CloseFile(fd)) Fail(LastError());
   }
   for (int attempt = 1; !failed_; ++attempt) {
     if (replace_hook) replace_hook(ReplaceStep::kBeforeCheck);
@@ -286,12 +296,13 @@ void AtomicFile::FinishCommit(bool sync_folder) {
     }
     if (replace_hook) replace_hook(ReplaceStep::kBeforeRename);
     const ReplaceResult result = ReplaceWith(temp_, target_);
+    const std::error_code replace_error = result == ReplaceResult::kDone ? std::error_code() : LastError();
     if (replace_hook && result == ReplaceResult::kDone) replace_hook(ReplaceStep::kAfterRename);
     ReleaseAfterReplace(held, result == ReplaceResult::kDone, read ? read->size : 0, target_);
     if (result == ReplaceResult::kDone) break;
-    if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) Fail();
+    if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) Fail(replace_error);
   }
-  if (failed_) ThrowCannotCreate(path_);
+  if (failed_) ThrowCannotCreate(path_, reason_);
   temp_.clear();
   if (sync_folder) SyncFolder(Folder());
 }

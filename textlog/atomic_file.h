@@ -107,7 +107,9 @@ class AtomicFile {
   // file that is dropped gets neither.
   void StopWriter(bool sync, bool write_back);
   void JoinWriter();           // waits for the writer thread to end
-  void Fail();                 // drops the temporary file; Commit() will throw
+  // Drops the temporary file; Commit() will throw, with the first failure's
+  // reason.
+  void Fail(std::error_code reason = {});
   // The stamp of the file the output was made from that is (or was, when
   // this object was made) the target; null when there is none.
   const FileStamp* ReadStampOfTarget() const;
@@ -118,6 +120,7 @@ class AtomicFile {
   std::string temp_;    // empty once renamed or removed
   int fd_ = -1;
   bool failed_ = false;
+  std::error_code reason_;
   std::unique_ptr<char[]> buffer_;  // being filled
   std::size_t used_ = 0;
   int buffers_ = 1;                 // this one and those with the writer

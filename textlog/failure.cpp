@@ -7,12 +7,12 @@ namespace textlog {
 // Paths are the file system's bytes and are shown as UTF-8; texts out of a
 // log or typed into a field are CP932 and are decoded for the message.
 
-void ThrowCannotOpen(std::string_view path) {
-  throw Failure("ファイル " + ShowableUtf8(path) + " は開けません");
+void ThrowCannotOpen(std::string_view path, std::error_code reason) {
+  throw Failure("ファイル " + ShowableUtf8(path) + " は開けません", reason);
 }
 
-void ThrowCannotCreate(std::string_view path) {
-  throw Failure("ファイル " + ShowableUtf8(path) + " を作成できません");
+void ThrowCannotCreate(std::string_view path, std::error_code reason) {
+  throw Failure("ファイル " + ShowableUtf8(path) + " を作成できません", reason);
 }
 
 void ThrowChangedMeanwhile(std::string_view path) {

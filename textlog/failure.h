@@ -1,27 +1,33 @@
 // The one way an operation ends on a failure it does not test for: a Failure
-// carrying the exact text the window shows in its error box (UTF-8).
+// carrying the exact text the window shows in its error box (UTF-8), and,
+// for logs and tests, the system's reason where there is one.
 #pragma once
 
 #include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace textlog {
 
 class Failure : public std::exception {
  public:
-  explicit Failure(std::string message) : message_(std::move(message)) {}
+  explicit Failure(std::string message, std::error_code reason = {})
+      : message_(std::move(message)), reason_(reason) {}
   const char* what() const noexcept override { return message_.c_str(); }
   const std::string& message() const noexcept { return message_; }
+  // Why the system refused (errno, GetLastError); empty when it did not.
+  const std::error_code& reason() const noexcept { return reason_; }
 
  private:
   std::string message_;
+  std::error_code reason_;
 };
 
 // "ファイル %s は開けません": a file that cannot be opened for reading.
-[[noreturn]] void ThrowCannotOpen(std::string_view path);
+[[noreturn]] void ThrowCannotOpen(std::string_view path, std::error_code reason = {});
 // "ファイル %s を作成できません": a file that cannot be created or written.
-[[noreturn]] void ThrowCannotCreate(std::string_view path);
+[[noreturn]] void ThrowCannotCreate(std::string_view path, std::error_code reason = {});
 // "ファイル %s が処理中に書き換えられました。もう一度実行してください": a
 // file read as an input changed before the output could replace it.
 [[noreturn]] void ThrowChangedMeanwhile(std::string_view path);

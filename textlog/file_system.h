@@ -7,9 +7,14 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace textlog {
+
+// The reason the system gave for the call that failed last on this thread
+// (errno; on Windows GetLastError), to be taken right after it.
+std::error_code LastError();
 
 // The path up to and including its last "/" (on Windows also "\\" or ":");
 // empty when it has none.

@@ -47,13 +47,16 @@ void MakeFolders(const std::string& path) {
   std::filesystem::create_directories(path, ignored);
 }
 
+std::error_code LastError() { return {errno, std::generic_category()}; }
+
 int OpenForReading(const std::string& path, std::size_t* size) {
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowCannotOpen(path);
+  if (fd < 0) ThrowCannotOpen(path, LastError());
   struct stat st;
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    const std::error_code reason = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : LastError();
     close(fd);
-    ThrowCannotOpen(path);
+    ThrowCannotOpen(path, reason);
   }
   posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   *size = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
@@ -108,7 +111,10 @@ mode_t CurrentUmask() {
 int CreateTempBeside(const std::string& target, std::string* temp) {
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
-  if ((exists && S_ISDIR(st.st_mode)) || target.empty() || target.back() == '/') return -1;
+  if ((exists && S_ISDIR(st.st_mode)) || target.empty() || target.back() == '/') {
+    errno = EISDIR;
+    return -1;
+  }
   std::string name = std::string(FolderPart(target)) + ".pokunari-save-XXXXXX";
   const int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return -1;

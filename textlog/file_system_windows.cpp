@@ -85,8 +85,10 @@ void MakeFolders(const std::string& path) {
   }
 }
 
+std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
+
 int OpenForReading(const std::string& path, std::size_t* size) {
-  if (path.empty()) ThrowCannotOpen(path);
+  if (path.empty()) ThrowCannotOpen(path, std::make_error_code(std::errc::no_such_file_or_directory));
   // Others may read, write and even replace the file meanwhile, as on Linux.
   // One that holds it without sharing is waited for a little.
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -94,15 +96,19 @@ int OpenForReading(const std::string& path, std::size_t* size) {
     h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     // A folder, too, refuses with "access denied".
+    const std::error_code reason = LastError();
     if (h == INVALID_HANDLE_VALUE &&
-        (!Busy(GetLastError()) || IsFolder(path) || !WaitForBusyFile(attempt))) {
-      ThrowCannotOpen(path);
+        (!Busy(static_cast<DWORD>(reason.value())) || IsFolder(path) || !WaitForBusyFile(attempt))) {
+      ThrowCannotOpen(path, reason);
     }
   }
-  BY_HANDLE_FILE_INFORMATION info;
+  BY_HANDLE_FILE_INFORMATION info{};
   if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    const std::error_code reason = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                                       ? std::make_error_code(std::errc::is_a_directory)
+                                       : LastError();
     CloseHandle(h);
-    ThrowCannotOpen(path);
+    ThrowCannotOpen(path, reason);
   }
   const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (fd < 0) {
@@ -152,6 +158,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   const DWORD attributes = Attributes(target);
   if (target.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ||
       FolderPart(target).size() == target.size()) {
+    SetLastError(ERROR_DIRECTORY);  // a folder, or no file name
     return -1;
   }
   std::random_device entropy;
@@ -306,6 +313,7 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
   const DWORD after = GetFileAttributesW(to.c_str());
   if (after != INVALID_FILE_ATTRIBUTES && (after & kept) != kept) SetAttributes(to, after | kept);
   if (done) return ReplaceResult::kDone;
+  SetLastError(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED);  // the reason, for the failure
   return busy ? ReplaceResult::kBusy : ReplaceResult::kFailed;
 }
 

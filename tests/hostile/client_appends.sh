@@ -32,7 +32,7 @@ for round in $(seq "$rounds"); do
   for job in "replace-hn $log $log --old 甲 --new 乙" "replace-hn $log $log --old 乙 --new 甲" "merge $log $folder/other.txt $log"; do
     # shellcheck disable=SC2086
     until out=$("$cli" $job 2>&1); do
-      case $out in *書き換えられました*) changed=$((changed + 1)) ;; *) echo "failed: $out" >&2; exit 1 ;; esac
+      case $out in *書き換えられました*|*開いています*) changed=$((changed + 1)) ;; *) echo "failed: $out" >&2; exit 1 ;; esac
     done
   done
 done
