@@ -20,6 +20,7 @@
 
 namespace {
 
+using testing_support::ActingProgress;
 using testing_support::ListFolder;
 using testing_support::ReadFile;
 using testing_support::RecordingSink;
@@ -128,21 +129,6 @@ TEST(InPlace, ALogKeepsItsOwnNameWhateverSpellingReplacesIt) {
   pokunari::ReplaceHandleName("a", "b", dir / "mj.txt", dir / "MJ.TXT", sink);
   EXPECT_EQ(ListFolder(dir.path()), ignores_case ? Names{"mj.txt"} : (Names{"MJ.TXT", "mj.txt"}));
 }
-
-// Acts at a report of the read, as another program writing meanwhile would.
-class ActingProgress : public pokunari::Progress {
- public:
-  ActingProgress(int at, std::function<void()> act) : at_(at), act_(std::move(act)) {}
-  bool Continue(std::uint64_t, std::uint64_t) override {
-    if (++reports_ == at_) act_();
-    return true;
-  }
-
- private:
-  int at_;
-  std::function<void()> act_;
-  int reports_ = 0;
-};
 
 // The log changes while it is being read: appended to (what was read then
 // may or may not hold the new game), or rewritten shorter by a program that

@@ -254,23 +254,11 @@ TEST(SplitByCountOverItsInput, NamesInAnotherCase) {
 // counted two, and the third piece would be the log itself. The split stops
 // before it; the pieces before it stay and the log keeps every byte.
 TEST(SplitByCountOverItsInput, ALogThatGrowsIntoAPieceIsNotReplaced) {
-  class Appending : public pokunari::Progress {
-   public:
-    explicit Appending(std::function<void()> act) : act_(std::move(act)) {}
-    bool Continue(std::uint64_t, std::uint64_t) override {
-      if (++reports_ == 2) act_();
-      return true;
-    }
-
-   private:
-    std::function<void()> act_;
-    int reports_ = 0;
-  };
   TempDir dir;
   const std::string log = Crlf(Games(1, 20, 200));
   WriteFile(dir / "big3.txt", log);
   const std::string more = Crlf(Games(21, 25, 200));
-  Appending client([&] {
+  testing_support::ActingProgress client(2, [&] {
     std::ofstream out(std::filesystem::u8path(dir / "big3.txt"), std::ios::binary | std::ios::app);
     out << more;
   });

@@ -2,6 +2,8 @@
 // writes, CP932 literals and a message sink that records what it is shown.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -57,6 +59,22 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// Runs `act` at the `at`-th report of an operation's reading, as another
+// program acting meanwhile would.
+class ActingProgress : public pokunari::Progress {
+ public:
+  ActingProgress(int at, std::function<void()> act) : at_(at), act_(std::move(act)) {}
+  bool Continue(std::uint64_t, std::uint64_t) override {
+    if (++reports_ == at_) act_();
+    return true;
+  }
+
+ private:
+  int at_;
+  std::function<void()> act_;
+  int reports_ = 0;
 };
 
 class RecordingSink : public pokunari::MessageSink {
