@@ -89,13 +89,13 @@ class TForm1 : public QWidget {
 
  public:
   // Controls, named as the window names them (objectName is the same).
-  std::array<QPushButton*, 21> Button{};   // Button[1] .. Button[20]
-  std::array<QLineEdit*, 23> Edit{};       // Edit[1] .. Edit[22]
-  std::array<QCheckBox*, 18> CheckBox{};   // CheckBox[1] .. CheckBox[17]
-  std::array<QFrame*, 5> Panel{};          // Panel[1] .. Panel[4]
-  std::array<QGroupBox*, 20> GroupBox{};   // GroupBox[1] .. GroupBox[19]
-  std::array<QPlainTextEdit*, 4> Memo{};   // Memo[1] .. Memo[3]
-  std::array<QLabel*, 9> Label{};          // Label[1] .. Label[8]
+  std::array<QPushButton*, pokunari::kButtons + 1> Button{};   // Button[1] .. Button[20]
+  std::array<QLineEdit*, pokunari::kEdits + 1> Edit{};       // Edit[1] .. Edit[22]
+  std::array<QCheckBox*, pokunari::kCheckBoxes + 1> CheckBox{};   // CheckBox[1] .. CheckBox[17]
+  std::array<QFrame*, pokunari::kPanels + 1> Panel{};          // Panel[1] .. Panel[4]
+  std::array<QGroupBox*, pokunari::kGroupBoxes + 1> GroupBox{};   // GroupBox[1] .. GroupBox[19]
+  std::array<QPlainTextEdit*, pokunari::kMemos + 1> Memo{};   // Memo[1] .. Memo[3]
+  std::array<QLabel*, pokunari::kLabels + 1> Label{};          // Label[1] .. Label[8]
   DatePicker* DateTimePicker1 = nullptr;
   DatePicker* DateTimePicker2 = nullptr;
   QComboBox* ComboBox1 = nullptr;

@@ -367,10 +367,15 @@ TEST(Layout, EveryControlOnceAndInsideItsParent) {
     EXPECT_TRUE(c.box.x >= 0 && c.box.y >= 0 && c.box.x + c.box.w <= parent.w && c.box.y + c.box.h <= parent.h)
         << static_cast<int>(c.kind) << " " << c.number;
   }
-  const Form form;
-  for (std::size_t n = 1; n < form.Edit.size(); ++n) EXPECT_TRUE(by_name.count({K::kEdit, static_cast<int>(n)})) << n;
-  for (std::size_t n = 1; n < form.CheckBox.size(); ++n) EXPECT_TRUE(by_name.count({K::kCheckBox, static_cast<int>(n)})) << n;
-  for (int n = 1; n <= 20; ++n) EXPECT_TRUE(by_name.count({K::kButton, n})) << n;
+  // Every number of every kind, and no more than the windows have room for.
+  const std::pair<K, int> counts[] = {{K::kButton, pokunari::kButtons},     {K::kEdit, pokunari::kEdits},
+                                      {K::kCheckBox, pokunari::kCheckBoxes}, {K::kPanel, pokunari::kPanels},
+                                      {K::kGroupBox, pokunari::kGroupBoxes}, {K::kMemo, pokunari::kMemos},
+                                      {K::kLabel, pokunari::kLabels}};
+  for (const auto& [kind, count] : counts) {
+    for (int n = 1; n <= count; ++n) EXPECT_TRUE(by_name.count({kind, n})) << static_cast<int>(kind) << " " << n;
+    EXPECT_FALSE(by_name.count({kind, count + 1})) << static_cast<int>(kind);
+  }
   for (int button : {5, 6, 8, 10, 13, 14, 15, 18, 19}) {
     const pokunari::Chooser chooser = pokunari::ChooserOf(button);
     bool found = false;

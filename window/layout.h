@@ -13,6 +13,12 @@ inline constexpr int kFormWidth = 529, kFormHeight = 369;
 // Where the window wants to open, before it is moved onto its screen.
 inline constexpr int kFormLeft = 187, kFormTop = 128;
 
+// How many controls of each kind the window has, numbered from 1 (Button1
+// .. Button20, ...); the windows' and the form's arrays are sized by them,
+// index 0 unused.
+inline constexpr int kButtons = 20, kEdits = 22, kCheckBoxes = 17, kPanels = 4, kGroupBoxes = 19, kMemos = 3,
+                     kLabels = 8;
+
 struct Box {
   int x = 0, y = 0, w = 0, h = 0;
 };

@@ -13,13 +13,14 @@
 
 #include "operations/message_sink.h"
 #include "textlog/date_time.h"
+#include "window/layout.h"
 
 namespace pokunari {
 
 // Every input of the four pages, by the name of the control that holds it.
 struct Form {
-  std::array<std::string, 23> Edit;  // Edit[1] .. Edit[22], UTF-8
-  std::array<bool, 18> CheckBox{};   // CheckBox[1] .. CheckBox[17]
+  std::array<std::string, kEdits + 1> Edit;  // Edit[1] .. Edit[22], UTF-8
+  std::array<bool, kCheckBoxes + 1> CheckBox{};  // CheckBox[1] .. CheckBox[17]
   textlog::DateTime DateTimePicker1 = 0;
   textlog::DateTime DateTimePicker2 = 0;
   int ComboBox1 = 0;  // 0 "含まれない", 1 "含まれる"

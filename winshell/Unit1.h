@@ -105,13 +105,13 @@ class TForm1 {
 
  public:
   // Controls, named as the window names them.
-  std::array<win::Button*, 21> Button{};      // Button[1] .. Button[20]
-  std::array<win::Edit*, 23> Edit{};          // Edit[1] .. Edit[22]
-  std::array<win::CheckBox*, 18> CheckBox{};  // CheckBox[1] .. CheckBox[17]
-  std::array<win::Panel*, 5> Panel{};         // Panel[1] .. Panel[4]
-  std::array<win::GroupBox*, 20> GroupBox{};  // GroupBox[1] .. GroupBox[19]
-  std::array<win::Memo*, 4> Memo{};           // Memo[1] .. Memo[3]
-  std::array<win::Label*, 9> Label{};         // Label[1] .. Label[8]
+  std::array<win::Button*, pokunari::kButtons + 1> Button{};      // Button[1] .. Button[20]
+  std::array<win::Edit*, pokunari::kEdits + 1> Edit{};          // Edit[1] .. Edit[22]
+  std::array<win::CheckBox*, pokunari::kCheckBoxes + 1> CheckBox{};  // CheckBox[1] .. CheckBox[17]
+  std::array<win::Panel*, pokunari::kPanels + 1> Panel{};         // Panel[1] .. Panel[4]
+  std::array<win::GroupBox*, pokunari::kGroupBoxes + 1> GroupBox{};  // GroupBox[1] .. GroupBox[19]
+  std::array<win::Memo*, pokunari::kMemos + 1> Memo{};           // Memo[1] .. Memo[3]
+  std::array<win::Label*, pokunari::kLabels + 1> Label{};         // Label[1] .. Label[8]
   win::DatePicker* DateTimePicker1 = nullptr;
   win::DatePicker* DateTimePicker2 = nullptr;
   win::ComboBox* ComboBox1 = nullptr;
