@@ -284,15 +284,17 @@ void AtomicFile::FinishCommit(bool sync_folder) {
     if (replace_hook) replace_hook(ReplaceStep::kBeforeCheck);
     const FileStamp* read = ReadStampOfTarget();
     const int held = read ? HoldForReplace(target_) : -1;
-    if (read && !StillAsRead(*read)) {
-      ReleaseAfterReplace(held, false, 0, target_);
-      Fail();
-      ThrowChangedMeanwhile(path_);
-    }
+    // The slower test first, so that the last one before the rename is the
+    // quick look at the file itself.
     if (read && HeldOpenForWriting(target_)) {
       ReleaseAfterReplace(held, false, 0, target_);
       Fail();
       ThrowHeldOpen(path_);
+    }
+    if (read && !StillAsRead(*read)) {
+      ReleaseAfterReplace(held, false, 0, target_);
+      Fail();
+      ThrowChangedMeanwhile(path_);
     }
     if (replace_hook) replace_hook(ReplaceStep::kBeforeRename);
     const ReplaceResult result = ReplaceWith(temp_, target_);

@@ -2,12 +2,13 @@
 # The mahjong client appends a game to its log while pokunari rewrites that
 # log in place, by hand:
 #
-#   tests/hostile/client_appends.sh [ROUNDS] [FOLDER]
+#   tests/hostile/client_appends.sh [ROUNDS] [FOLDER] [SECONDS]
 #
 # (POKUNARI_CLI names another pokunari-cli to try, e.g. an older build.)
 #
-# Another process appends a numbered game every 20 ms to a 20 MB log in
-# FOLDER (default /var/tmp, a disk folder) while `replace-hn LOG LOG` and
+# Another process appends a numbered game every SECONDS (default 0.2; the
+# client itself writes one a game) to a 20 MB log in FOLDER (default
+# /var/tmp, a disk folder) while `replace-hn LOG LOG` and
 # `merge LOG OTHER LOG` run ROUNDS times each (default 20). A run that finds
 # the log changed fails and is simply run again, as a user would. At the end
 # every appended game must be in the log exactly once, and so must every
@@ -16,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 rounds=${1:-20}
 folder=$(mktemp -d "${2:-/var/tmp}/pokunari-client.XXXXXX")
+every=${3:-0.2}
 trap 'kill "$appender" 2>/dev/null || true; rm -rf "$folder"' EXIT
 cli=${POKUNARI_CLI:-build/cli/pokunari-cli}
 gen=build/bench/pokunari-loggen
@@ -24,7 +26,7 @@ log=$folder/mjscore.txt
 : >"$folder/other.txt"  # merged in: adds nothing, rewrites the log
 start_games=$(grep -c '^===== ' "$log")
 
-( n=0; while :; do n=$((n + 1)); printf '===== appended %d\r\n' "$n" >>"$log"; echo "$n" >"$folder/count"; sleep 0.02; done ) &
+( n=0; while :; do n=$((n + 1)); printf '===== appended %d\r\n' "$n" >>"$log"; echo "$n" >"$folder/count"; sleep "$every"; done ) &
 appender=$!
 
 changed=0
