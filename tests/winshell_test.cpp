@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,37 @@ TEST(WindowPlace, WhollyOnTheScreen) {
     EXPECT_EQ(at.left, c.expected.x);
     EXPECT_EQ(at.top, c.expected.y);
     EXPECT_EQ(at.right - at.left, 537);
+  }
+}
+
+// A group box lies below every control it frames (later in the stacking
+// order of their page), or it would paint over them.
+TEST_F(Window, GroupBoxesLieBelowTheControlsTheyFrame) {
+  auto form = NewForm();
+  for (int page = 1; page <= 4; ++page) {
+    std::vector<HWND> order;  // top first
+    for (HWND child = GetWindow(form->Panel[page]->hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      order.push_back(child);
+    }
+    const auto rank = [&](HWND hwnd) { return std::find(order.begin(), order.end(), hwnd) - order.begin(); };
+    for (const win::GroupBox* group : form->GroupBox) {
+      if (!group || GetParent(group->hwnd()) != form->Panel[page]->hwnd()) continue;
+      RECT frame;
+      GetWindowRect(group->hwnd(), &frame);
+      for (HWND child : order) {
+        RECT box;
+        GetWindowRect(child, &box);
+        wchar_t kind[32] = {};
+        GetClassNameW(child, kind, 32);
+        const bool inside = box.left >= frame.left && box.top >= frame.top && box.right <= frame.right &&
+                            box.bottom <= frame.bottom && child != group->hwnd();
+        const bool is_group = (GetWindowLongPtrW(child, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX &&
+                              std::wstring(kind) == L"Button";
+        if (inside && !is_group) {
+          EXPECT_LT(rank(child), rank(group->hwnd())) << "page " << page;
+        }
+      }
+    }
   }
 }
 

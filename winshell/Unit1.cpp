@@ -156,7 +156,7 @@ void TForm1::Build() {
         CheckBox[n] = Make<win::CheckBox>(args);
         break;
       case K::kGroupBox:
-        GroupBox[n] = Framed(Make<win::GroupBox>(args));
+        GroupBox[n] = Make<win::GroupBox>(args);
         origin[n] = {args.box.x, args.box.y};
         break;
       case K::kLabel:
@@ -184,6 +184,12 @@ void TForm1::Build() {
         break;
       }
     }
+  }
+  // A new control goes below those made before it; the group boxes, made
+  // before their controls, go below them all, so that they frame them and
+  // never paint over them.
+  for (win::GroupBox* group : GroupBox) {
+    if (group) Framed(group);
   }
 }
 
