@@ -14,6 +14,7 @@
 #include <random>
 #include <string>
 
+#include "operations/replace_handle_name.h"
 #include "tests/test_support.h"
 #include "textlog/atomic_file.h"
 #include "textlog/failure.h"
@@ -122,12 +123,12 @@ using textlog::Wide;
 // holds the file.
 class Holder {
  public:
-  Holder(const std::string& path, int ms) {
+  Holder(const std::string& path, int ms, bool write = false) {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE said = nullptr, say = nullptr;
     if (!CreatePipe(&said, &say, &inherit, 0)) return;
     SetHandleInformation(said, HANDLE_FLAG_INHERIT, 0);
-    std::wstring command = L"\"" + Wide(POKUNARI_HOLD_FILE) + L"\" \"" + Wide(path) + L"\" " + std::to_wstring(ms);
+    std::wstring command = L"\"" + Wide(POKUNARI_HOLD_FILE) + L"\" \"" + Wide(path) + L"\" " + std::to_wstring(ms) + (write ? L" write" : L"");
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -215,6 +216,38 @@ TEST(WindowsFiles, SaveOverAFileAnotherProgramHolds) {
     EXPECT_EQ(ListFolder(dir.path()), Names{"held.txt"});
     EXPECT_EQ(AttributesOf(path) & kKept, c.attributes & kKept);
     SetAttributesOf(path, FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+// A log rewritten in place while another program holds it open for writing
+// (letting others delete and replace it, so that nothing else would stop
+// the replace): what it writes later would go to the replaced file. A
+// passing hold is waited out; a long one refuses, the log as it was.
+TEST(WindowsFiles, InPlaceWhileAWriterHoldsTheLog) {
+  for (const int hold_ms : {150, 5000}) {
+    SCOPED_TRACE(hold_ms);
+    TempDir dir;
+    const std::string path = Backslashed(dir / "mjscore.txt");
+    const std::string log = testing_support::Crlf(testing_support::RankingGames(3));
+    WriteFile(path, log);
+    Holder holder(path, hold_ms, true);
+    ASSERT_TRUE(holder.holding());
+    testing_support::RecordingSink sink;
+    std::string failure;
+    try {
+      pokunari::ReplaceHandleName("a", "b", path, path, sink);
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    holder.Stop();
+    if (hold_ms < 1000) {
+      EXPECT_EQ(failure, "");
+    } else {
+      EXPECT_EQ(failure, "ファイル " + path +
+                             " を他のプログラムが書き込み用に開いています。東風荘などを閉じてからもう一度実行してください");
+      EXPECT_EQ(ReadFile(path), log);
+    }
+    EXPECT_EQ(ListFolder(dir.path()), Names{"mjscore.txt"});
   }
 }
 

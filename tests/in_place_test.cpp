@@ -6,6 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <functional>
 
@@ -198,26 +204,37 @@ TEST(InPlace, ALogHeldOpenForWritingIsNotReplaced) {
 // The client opened the log just before the rename (after the tests) and
 // writes its game just after: the game reaches the new log all the same.
 TEST(InPlace, AGameWrittenDuringTheRenameIsCarriedOver) {
-  TempDir dir;
-  const std::string log = loggen::GeneratedLog(40);
-  WriteFile(dir / "a.txt", log);
-  const std::string kGame = "===== client's new game\r\n";
-  std::FILE* client = nullptr;
-  AroundRename around([&](Step step) {
-    if (step == Step::kBeforeRename) client = std::fopen((dir / "a.txt").c_str(), "ab");
-    if (step == Step::kAfterRename && client) {
-      std::fwrite(kGame.data(), 1, kGame.size(), client);
-      std::fclose(client);
-      client = nullptr;
-    }
-  });
-  RecordingSink sink;
-  pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
-  EXPECT_EQ(sink.shown, Names{"HN 置換終了"});
-  const std::string now = ReadFile(dir / "a.txt");
-  EXPECT_EQ(now.size(), log.size() + kGame.size());
-  EXPECT_EQ(now.substr(now.size() - kGame.size()), kGame);
-  EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
+  // The game written at once, or half of it at once and the rest a while
+  // later (a client slow to finish its write).
+  for (const int later_ms : {0, 60}) {
+    TempDir dir;
+    const std::string log = loggen::GeneratedLog(40);
+    WriteFile(dir / "a.txt", log);
+    const std::string kGame = "===== client's new game\r\n  a line of it\r\n";
+    int client = -1;
+    std::thread finishing;
+    AroundRename around([&](Step step) {
+      if (step == Step::kBeforeRename) client = open((dir / "a.txt").c_str(), O_WRONLY | O_APPEND);
+      if (step == Step::kAfterRename && client >= 0) {
+        const std::size_t half = later_ms > 0 ? kGame.size() / 2 : kGame.size();
+        ASSERT_EQ(write(client, kGame.data(), half), static_cast<ssize_t>(half));
+        finishing = std::thread([&, half, fd = client] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(later_ms));
+          if (half < kGame.size()) [[maybe_unused]] ssize_t n = write(fd, kGame.data() + half, kGame.size() - half);
+          close(fd);
+        });
+        client = -1;
+      }
+    });
+    RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
+    finishing.join();
+    EXPECT_EQ(sink.shown, Names{"HN 置換終了"});
+    const std::string now = ReadFile(dir / "a.txt");
+    EXPECT_EQ(now.size(), log.size() + kGame.size()) << later_ms;
+    EXPECT_EQ(now.substr(now.size() - kGame.size()), kGame) << later_ms;
+    EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
+  }
 }
 #endif
 

@@ -287,7 +287,10 @@ void AtomicFile::FinishCommit(bool sync_folder) {
     // The slower test first, so that the last one before the rename is the
     // quick look at the file itself.
     if (read && HeldOpenForWriting(target_)) {
+      // Most such holds last as long as one game is written: waited for, as
+      // any passing hold.
       ReleaseAfterReplace(held, false, 0, target_);
+      if (WaitForBusyFile(attempt)) continue;
       Fail();
       ThrowHeldOpen(path_);
     }

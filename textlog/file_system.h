@@ -99,8 +99,7 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target);
 
 // Another program (or this one) holds the file `path` names open for
 // writing: a log replaced now would lose what it writes later, to the old
-// file. False where the system cannot tell (on Windows such a program
-// usually keeps the replace from happening at all).
+// file.
 bool HeldOpenForWriting(const std::string& path);
 
 // Opens the file `path` names so that it stays reachable while a replace
@@ -109,9 +108,10 @@ bool HeldOpenForWriting(const std::string& path);
 int HoldForReplace(const std::string& path);
 
 // Closes what HoldForReplace opened. When `path` was replaced, bytes that a
-// program which had the held file open appended to it past `size` during
-// the replace are first appended to the file `path` names now, so that
-// they are not lost with the old file.
+// program which had the held file open appends to it past `size` are first
+// appended to the file `path` names now, for as long as such a program
+// keeps it open (a few seconds at the most), so that they are not lost with
+// the old file.
 void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std::string& path);
 
 // Waits before attempt `attempt` (1, 2, ...) at a file another program holds

@@ -183,11 +183,11 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
   return rename(temp.c_str(), target.c_str()) == 0 ? ReplaceResult::kDone : ReplaceResult::kFailed;
 }
 
-bool HeldOpenForWriting(const std::string& path) {
-  struct stat target;
-  if (MemoryFiles::Active() || stat(path.c_str(), &target) != 0) return false;
-  // Every process's open files, as far as this user may see them: a
-  // descriptor on the same file whose flags say it writes.
+namespace {
+
+// Some process (as far as this user may see them) has the file `dev`/`ino`
+// open with a descriptor whose flags say it writes.
+bool WritersOf(dev_t dev, ino_t ino) {
   DIR* processes = opendir("/proc");
   if (!processes) return false;
   bool held = false;
@@ -200,10 +200,7 @@ bool HeldOpenForWriting(const std::string& path) {
     while (const dirent* fd = readdir(fds)) {
       if (fd->d_name[0] == '.') continue;
       struct stat st;
-      if (stat((folder + "/fd/" + fd->d_name).c_str(), &st) != 0 || st.st_dev != target.st_dev ||
-          st.st_ino != target.st_ino) {
-        continue;
-      }
+      if (stat((folder + "/fd/" + fd->d_name).c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino) continue;
       std::FILE* info = std::fopen((folder + "/fdinfo/" + fd->d_name).c_str(), "r");
       if (!info) continue;
       char line[128];
@@ -220,6 +217,14 @@ bool HeldOpenForWriting(const std::string& path) {
   return held;
 }
 
+}  // namespace
+
+bool HeldOpenForWriting(const std::string& path) {
+  struct stat target;
+  if (MemoryFiles::Active() || stat(path.c_str(), &target) != 0) return false;
+  return WritersOf(target.st_dev, target.st_ino);
+}
+
 int HoldForReplace(const std::string& path) {
   if (MemoryFiles::Active()) return -1;
   return open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -228,20 +233,20 @@ int HoldForReplace(const std::string& path) {
 void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std::string& path) {
   if (held < 0) return;
   // A program that opened the old file just before the rename may write to
-  // it just after: give it a moment, then carry what it wrote over to the
-  // new file, for as long as it goes on.
+  // it after: what it writes is carried over to the end of the new file,
+  // for as long as any program has the old one open for writing (about 5
+  // seconds at the most).
   std::uint64_t carried = size;
-  for (int round = 0; replaced && round < 100; ++round) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const auto carry = [&] {
     struct stat st;
-    if (fstat(held, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= carried) break;
+    if (fstat(held, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= carried) return;
     const int to = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
     struct stat now;
     if (to >= 0 && (fstat(to, &now) != 0 || (now.st_dev == st.st_dev && now.st_ino == st.st_ino))) {
       close(to);  // never the held file onto itself
-      break;
+      return;
     }
-    if (to < 0) break;
+    if (to < 0) return;
     char buffer[64 << 10];
     for (;;) {
       const ssize_t n = pread(held, buffer, sizeof buffer, static_cast<off_t>(carried));
@@ -250,6 +255,15 @@ void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std:
     }
     fsync(to);
     close(to);
+  };
+  struct stat old;
+  if (replaced && fstat(held, &old) == 0) {
+    for (int round = 0; round < 500; ++round) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 2 : 10));
+      carry();
+      if (!WritersOf(old.st_dev, old.st_ino)) break;
+    }
+    carry();  // what came before the last writer let go
   }
   close(held);
 }

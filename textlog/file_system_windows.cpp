@@ -317,10 +317,19 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
   return busy ? ReplaceResult::kBusy : ReplaceResult::kFailed;
 }
 
-// A program that holds the file open without letting others delete it
-// keeps the replace from happening (it fails as busy); one that lets them
-// is not seen.
-bool HeldOpenForWriting(const std::string&) { return false; }
+// Opening the file while letting others only read it fails while any
+// program has it open for writing (or keeps it from being read at all).
+bool HeldOpenForWriting(const std::string& path) {
+  if (MemoryFiles::Active()) return false;
+  const HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  const DWORD error = GetLastError();
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
 
 // Windows refuses to replace a file that is open (only newer NTFS volumes
 // allow it): nothing is held.
