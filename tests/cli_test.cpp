@@ -2,6 +2,10 @@
 // output compared byte for byte with the games the generator says match.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #ifdef _WIN32
 #include <windows.h>
 
@@ -495,9 +499,20 @@ TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
     ASSERT_GE(fd, 0);
     const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 300000);
     ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
-    kill(pid, signal);
     // The pipe stays open until the CLI has ended: it cannot finish normally.
+    // A signal that comes between two reads is seen at the next one, which
+    // may never come on a silent pipe: sent again, as a user presses Ctrl+C
+    // again, until the CLI has ended.
+    std::atomic<bool> ended{false};
+    std::thread again([&] {
+      while (!ended) {
+        kill(pid, signal);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+    });
     const Result r = FinishCli(dir, pid);
+    ended = true;
+    again.join();
     close(fd);
     EXPECT_EQ(r.status, 130) << signal;
     EXPECT_EQ(r.out, "");
