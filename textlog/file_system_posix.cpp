@@ -163,12 +163,7 @@ bool StampOfPath(const std::string& path, FileStamp* stamp) {
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (MemoryFiles* memory = MemoryFiles::Active()) {
-    for (const auto& [path, bytes] : memory->files) {
-      if (FolderPart(path) == folder) names.push_back(path.substr(folder.size()));
-    }
-    return names;
-  }
+  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->NamesIn(folder);
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return names;
   while (const dirent* entry = readdir(dir)) {

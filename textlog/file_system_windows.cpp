@@ -223,12 +223,7 @@ bool StampOfPath(const std::string& path, FileStamp* stamp) {
 
 std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (MemoryFiles* memory = MemoryFiles::Active()) {
-    for (const auto& [path, bytes] : memory->files) {
-      if (FolderPart(path) == folder) names.push_back(path.substr(folder.size()));
-    }
-    return names;
-  }
+  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->NamesIn(folder);
   // "C:" alone is the current folder of drive C.
   std::wstring pattern = Wide(folder);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';

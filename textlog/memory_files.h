@@ -9,6 +9,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace textlog {
 
@@ -21,6 +22,9 @@ class MemoryFiles {
 
   // The one in use, or null.
   static MemoryFiles* Active();
+
+  // The names of the files directly in `folder` (as FolderPart gives it).
+  std::vector<std::string> NamesIn(const std::string& folder) const;
 
   std::map<std::string, std::string> files;  // path -> bytes
 };
