@@ -1,9 +1,15 @@
 // The settings file: the conditional split page's file names, the start of
 // its period and its user names, remembered between runs.
 //
-// Lines (CP932, CR LF): 0 input log, 1 output file, 2 the period start's
-// date (YYYY/MM/DD), 3..9 the user names of Edit2..Edit8, 10 the user name
-// of Edit9. Older files stop after line 9; Edit9 then takes line 9.
+// Lines (CR LF): 0 input log, 1 output file, 2 the period start's date
+// (YYYY/MM/DD), 3..9 the user names of Edit2..Edit8, 10 the user name of
+// Edit9, 11 the keyword, 12 "含まれる" or "含まれない". Older files stop
+// after line 9 (Edit9 then takes line 9) or line 10 (no keyword, 含まれない).
+//
+// The file is CP932 whenever every text fits, as it always was. When one
+// does not (a folder named "Café" or with an emoji), the whole file is
+// written in UTF-8 behind a byte-order mark, which no CP932 text begins
+// with, so that every path the file system can hold survives a restart.
 #pragma once
 
 #include <array>
@@ -29,6 +35,8 @@ struct SplitPageFields {
   textlog::DateTime period_start = 0;  // DateTimePicker1
   textlog::DateTime period_end = 0;    // DateTimePicker2
   std::array<std::string, kUserNameCount> names;  // Edit2 .. Edit9
+  std::string keyword;             // Edit1
+  bool keyword_contained = false;  // ComboBox1: "含まれる"; else "含まれない"
 };
 
 // The page as it is before any settings are read: the default texts and the

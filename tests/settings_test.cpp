@@ -54,7 +54,8 @@ TEST_F(Settings, RoundTripKeepsAllEightNamesAndThePickersTimes) {
   pokunari::SaveSettings(path(), saved);
 
   EXPECT_EQ(ReadFile(path()), Crlf({"/home/u/mjscore.txt", Sj("/home/u/出力.txt"), "2003/02/01", Sj("名前0"), Sj("名前1"),
-                                    Sj("名前2"), Sj("名前3"), Sj("名前4"), Sj("名前5"), Sj("名前6"), Sj("名前7")}));
+                                    Sj("名前2"), Sj("名前3"), Sj("名前4"), Sj("名前5"), Sj("名前6"), Sj("名前7"), "",
+                                    Sj("含まれない")}));
 
   SplitPageFields loaded = pokunari::DefaultSplitPageFields();
   ASSERT_EQ(Load(loaded), "");
@@ -73,11 +74,66 @@ TEST_F(Settings, TenLineFileGivesEdit9TheEighthLine) {
   EXPECT_EQ(fields.names[7], "n8");
 }
 
-TEST_F(Settings, LinesAfterTheEleventhAreIgnored) {
-  WriteFile(path(), Crlf({"in", "out", "2002/01/10", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "n9", "extra"}));
-  SplitPageFields fields = pokunari::DefaultSplitPageFields();
-  ASSERT_EQ(Load(fields), "");
-  EXPECT_EQ(fields.names[7], "n9");
+// Files of earlier versions (ten or eleven lines) read as before: no
+// keyword, 含まれない. Lines after the thirteenth are ignored.
+TEST_F(Settings, KeywordLinesAndOlderFiles) {
+  struct Case {
+    std::vector<std::string> tail;  // the lines after line 9
+    std::string edit9, keyword;
+    bool contained;
+  };
+  const Case cases[] = {
+      {{}, "n8", "", false},
+      {{"n9"}, "n9", "", false},
+      {{"n9", Sj("役満")}, "n9", "", false},  // a keyword without its choice is not read
+      {{"n9", Sj("役満"), Sj("含まれる")}, "n9", "役満", true},
+      {{"n9", Sj("役満"), Sj("含まれない"), "extra"}, "n9", "役満", false},
+      {{"n9", "", "anything"}, "n9", "", false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines{"in", "out", "2002/01/10", "n2", "n3", "n4", "n5", "n6", "n7", "n8"};
+    lines.insert(lines.end(), c.tail.begin(), c.tail.end());
+    WriteFile(path(), Crlf(lines));
+    SplitPageFields fields = pokunari::DefaultSplitPageFields();
+    ASSERT_EQ(Load(fields), "");
+    EXPECT_EQ(fields.names[7], c.edit9) << lines.size();
+    EXPECT_EQ(fields.keyword, c.keyword) << lines.size();
+    EXPECT_EQ(fields.keyword_contained, c.contained) << lines.size();
+  }
+}
+
+// A text CP932 cannot hold (a folder named Café, an emoji, a Korean name)
+// makes the whole file UTF-8 behind a byte-order mark; everything survives.
+TEST_F(Settings, TextsCp932CannotHoldSurviveInUtf8) {
+  for (const std::string odd : {"/tmp/x/Café/pokunari.txt", "Z:\\tmp\\x\\麻雀🀄 한글\\mjscore.txt"}) {
+    SplitPageFields saved = pokunari::DefaultSplitPageFields();
+    saved.input_path = "/home/u/東風荘/mjscore.txt";
+    saved.output_path = odd;
+    saved.names[3] = "名前";
+    saved.keyword = "ソ表";
+    saved.keyword_contained = true;
+    pokunari::SaveSettings(path(), saved);
+    const std::string bytes = ReadFile(path());
+    ASSERT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(bytes.find("/home/u/東風荘/mjscore.txt\r\n" + odd + "\r\n2001/06/14\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("\r\nソ表\r\n含まれる\r\n"), std::string::npos);
+
+    SplitPageFields loaded = pokunari::DefaultSplitPageFields();
+    ASSERT_EQ(Load(loaded), "");
+    EXPECT_EQ(loaded.input_path, saved.input_path);
+    EXPECT_EQ(loaded.output_path, odd);
+    EXPECT_EQ(loaded.names, saved.names);
+    EXPECT_EQ(loaded.keyword, "ソ表");
+    EXPECT_TRUE(loaded.keyword_contained);
+  }
+  // Back to texts that fit: CP932 again.
+  SplitPageFields plain = pokunari::DefaultSplitPageFields();
+  plain.output_path = "/home/u/出力.txt";
+  pokunari::SaveSettings(path(), plain);
+  EXPECT_EQ(ReadFile(path()).substr(0, 10), "c:\\Program");
+  SplitPageFields loaded = pokunari::DefaultSplitPageFields();
+  ASSERT_EQ(Load(loaded), "");
+  EXPECT_EQ(loaded.output_path, "/home/u/出力.txt");
 }
 
 TEST_F(Settings, ShortFileFailsAtTheFirstMissingLineKeepingWhatWasRead) {
