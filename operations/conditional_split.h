@@ -46,6 +46,12 @@ struct SplitRequest {
   textlog::DateTime period_end = 0;
   bool whole_period = false;
   bool complete_only = false;
+  // The keyword: CP932 bytes; nullopt when the typed text holds a character
+  // CP932 cannot hold (refused by the checks). Empty: no keyword filter.
+  std::optional<std::string> keyword = std::string();
+  // "含まれる" (true): only games containing the keyword; "含まれない" (false,
+  // the default): only games lacking it.
+  bool keyword_contained = false;
   // An output path without a folder part names a file in the current
   // folder, as on any command line; the window asks for a folder.
   bool bare_output_in_current_folder = false;

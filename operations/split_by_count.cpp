@@ -93,7 +93,10 @@ bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink) {
   if (games < 1 || per_file < 10) return false;
   const std::string& output_path = request.output_path;
   const long long length = static_cast<long long>(output_path.size());
-  if (textlog::Sub(output_path, length - 3, 4) != ".txt") return false;
+  if (textlog::Sub(output_path, length - 3, 4) != ".txt") {
+    sink.Show(kOutputNotTxt);
+    return false;
+  }
   // No piece may replace the log being cut. Only a log that one of the
   // pieces' names reaches is counted.
   const std::string base(textlog::Sub(output_path, 1, length - 4));

@@ -16,6 +16,10 @@ long long CountGames(const std::string& input_path, long long enough = -1, Progr
 // One split as the page holds it: `count_text` and `per_file_text` are
 // CP932 texts as typed; `count_text` only gates the split (an integer of at
 // least 1).
+// Shown when the output path does not end in ".txt", which the pieces'
+// numbers go in front of.
+inline constexpr const char* kOutputNotTxt = "保存先のファイル名は .txt で終わるようにしてください";
+
 struct SplitByCountRequest {
   std::string count_text;
   std::string per_file_text;
@@ -26,7 +30,7 @@ struct SplitByCountRequest {
 // The gates, in order: both texts integers (else a failure is thrown,
 // quoting the first that is not), the count at least 1 and the games per
 // file at least 10 (each refusal shows its message; when both refuse, both
-// are shown), the output path ending in ".txt" (refused without a message),
+// are shown), the output path ending in ".txt" (else kOutputNotTxt),
 // and no piece the split would write being the input file under any name
 // ("mjscoreと保存先が同じです"). False when refused; nothing is written.
 bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink);

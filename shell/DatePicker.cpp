@@ -70,11 +70,27 @@ void DatePicker::setDate(const QDate& date) {
   ShowDate();
 }
 
-void DatePicker::ShowDate() { editor_->setText(date_.toString(kFormat)); }
+void DatePicker::ShowDate() {
+  editor_->setText(date_.toString(kFormat));
+  MarkInvalid(false);
+}
+
+QString DatePicker::invalidText() const { return invalid_ ? editor_->displayText() : QString(); }
 
 void DatePicker::Commit() {
   const QDate typed = QDate::fromString(editor_->text(), kFormat);
-  setDate(typed.isValid() ? typed : date_);
+  if (typed.isValid()) {
+    if (typed != date_ || invalid_) setDate(typed);
+    return;
+  }
+  // Not a day: the text stays as typed, and the split refuses it.
+  MarkInvalid(true);
+}
+
+void DatePicker::MarkInvalid(bool invalid) {
+  invalid_ = invalid;
+  editor_->setStyleSheet(invalid ? "QLineEdit { color: #c00000; background: #ffe8e8; }" : QString());
+  editor_->setToolTip(invalid ? QString::fromUtf8("日付ではありません") : QString());
 }
 
 void DatePicker::showCalendar() {
@@ -99,7 +115,7 @@ bool DatePicker::eventFilter(QObject* watched, QEvent* event) {
       showCalendar();
       return true;
     }
-    // Up and Down step a day.
+    // Up and Down step a day (from the held one when the text is no day).
     if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
       Commit();
       setDate(date_.addDays(key->key() == Qt::Key_Up ? 1 : -1));

@@ -23,6 +23,13 @@ class DatePicker : public QWidget {
   // A new day; the time of day stays.
   void setDate(const QDate& date);
 
+  // What the field shows when it is not a day (typed so, or typed only in
+  // part); empty while it shows the held day.
+  QString invalidText() const;
+  // Takes the typed text when it is a day; otherwise keeps it as typed and
+  // marks the field invalid (the held day stays as it was).
+  void Commit();
+
   QLineEdit* editor() const { return editor_; }
   QCalendarWidget* calendar() const { return calendar_; }
   // Opens the calendar below the field, as the button beside it does.
@@ -34,13 +41,13 @@ class DatePicker : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Takes the typed text when it is a day; otherwise shows the held one again.
-  void Commit();
   void ShowDate();
+  void MarkInvalid(bool invalid);
 
   QDate date_;
   QTime time_;
   QLineEdit* editor_;
   QToolButton* button_;
   QCalendarWidget* calendar_;
+  bool invalid_ = false;
 };

@@ -60,6 +60,8 @@ bool OpenDialog::Execute(QWidget* parent, Purpose purpose) {
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilters({QString::fromUtf8("テキスト ファイル (*.txt)"), QString::fromUtf8("すべてのファイル (*)")});
+  // A name typed without an extension gets ".txt".
+  if (save) dialog.setDefaultSuffix("txt");
   if (!FileName.isEmpty()) {
     QFileInfo proposed(FileName);
     if (proposed.dir().exists()) dialog.setDirectory(proposed.dir());

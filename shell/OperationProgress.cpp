@@ -34,7 +34,8 @@ constexpr int kSteps = 1000;
 
 }  // namespace
 
-OperationProgress::OperationProgress(QWidget* window, QString name) : window_(window), name_(std::move(name)) {
+OperationProgress::OperationProgress(QWidget* window, QString name, std::function<void()> on_close)
+    : window_(window), name_(std::move(name)), on_close_(std::move(on_close)) {
   qApp->installEventFilter(this);
 }
 
@@ -65,14 +66,21 @@ void OperationProgress::Refresh(std::uint64_t done, std::uint64_t total, bool sh
   QApplication::processEvents();
 }
 
-bool OperationProgress::Cancelled() const { return dialog_ && dialog_->wasCanceled(); }
+bool OperationProgress::Cancelled() const { return closing_ || (dialog_ && dialog_->wasCanceled()); }
 
 bool OperationProgress::eventFilter(QObject* watched, QEvent* event) {
   if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) {
     return QObject::eventFilter(watched, event);
   }
-  // Closing the window waits for the operation too.
-  if (IsUserInput(event->type()) || (event->type() == QEvent::Close && watched == window_)) {
+  // Closing the window stops the operation; the window closes once it has
+  // ended (its files then are as after キャンセル).
+  if (event->type() == QEvent::Close && watched == window_) {
+    if (!closing_ && on_close_) on_close_();
+    closing_ = true;
+    event->ignore();
+    return true;
+  }
+  if (IsUserInput(event->type())) {
     event->ignore();
     return true;
   }

@@ -63,7 +63,8 @@ class BusyCursor {
 
 class BusyProgress : public pokunari::Progress {
  public:
-  BusyProgress(QWidget* window, const QString& name) : progress_(window, name) {}
+  BusyProgress(QWidget* window, const QString& name, std::function<void()> on_close)
+      : progress_(window, name, std::move(on_close)) {}
   bool Continue(std::uint64_t done, std::uint64_t total) override { return progress_.Continue(done, total); }
 
  private:
@@ -77,7 +78,7 @@ class BusyProgress : public pokunari::Progress {
 // while one is open) and the progress of a long operation.
 class TForm1::FrontEnd : public pokunari::FrontEnd {
  public:
-  explicit FrontEnd(QWidget* window) : window_(window) {}
+  explicit FrontEnd(TForm1* window) : window_(window) {}
   void Tell(const std::string& text) override {
     const bool busy = QApplication::overrideCursor() != nullptr;
     if (busy) QApplication::restoreOverrideCursor();
@@ -86,11 +87,12 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
   }
   void Fail(const std::string& text) override { MessageBoxes::Error(window_, QString::fromStdString(text)); }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
-    return std::make_unique<BusyProgress>(window_, QString::fromStdString(name));
+    return std::make_unique<BusyProgress>(window_, QString::fromStdString(name),
+                                          [window = window_] { window->close_when_done_ = true; });
   }
 
  private:
-  QWidget* window_;
+  TForm1* window_;
 };
 
 TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_end_(std::make_unique<FrontEnd>(this)) {
@@ -192,6 +194,7 @@ void TForm1::Build() {
         break;
       case K::kEdit:
         made = Edit[n] = new QLineEdit(parent);
+        Edit[n]->setPlaceholderText(caption);
         name = "Edit";
         break;
       case K::kPathEdit:
@@ -229,6 +232,11 @@ pokunari::Form TForm1::ReadForm() const {
   pokunari::Form form;
   for (std::size_t n = 1; n < Edit.size(); ++n) form.Edit[n] = QFile::encodeName(Edit[n]->text()).toStdString();
   for (std::size_t n = 1; n < CheckBox.size(); ++n) form.CheckBox[n] = CheckBox[n]->isChecked();
+  DatePicker* const pickers[] = {nullptr, DateTimePicker1, DateTimePicker2};
+  for (std::size_t n = 1; n <= 2; ++n) {
+    pickers[n]->Commit();
+    form.InvalidDate[n] = pickers[n]->invalidText().toStdString();
+  }
   form.DateTimePicker1 = ToValue(DateTimePicker1->dateTime());
   form.DateTimePicker2 = ToValue(DateTimePicker2->dateTime());
   form.ComboBox1 = ComboBox1->currentIndex();
@@ -251,6 +259,11 @@ void TForm1::Press(void (pokunari::Pages::*click)(pokunari::Form&)) {
   pokunari::Form form = ReadForm();
   ((*pages_).*click)(form);
   WriteForm(form);
+  // Closed while the operation ran: it has stopped, and the window goes.
+  if (close_when_done_) {
+    close_when_done_ = false;
+    close();
+  }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {

@@ -86,6 +86,7 @@ class TForm1 : public QWidget {
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<pokunari::Pages> pages_;
   DefaultPaths defaults_ = DefaultPathsHere();
+  bool close_when_done_ = false;  // the window was closed during an operation
 
  public:
   // Controls, named as the window names them (objectName is the same).

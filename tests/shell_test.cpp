@@ -149,9 +149,11 @@ class TestWindow : public QObject {
     QCOMPARE(Find<QLineEdit>(*form, "Edit15")->text(), U("1000"));
     QCOMPARE(Find<QLineEdit>(*form, "Edit17")->text(), QString());
     QCOMPARE(Find<QLineEdit>(*form, "Edit21")->text(), QString());
-    QVERIFY(!Find<QLineEdit>(*form, "Edit1")->isEnabled());
-    QCOMPARE(Find<QLineEdit>(*form, "Edit1")->text(), U("キーワード"));
-    QVERIFY(!Find<QComboBox>(*form, "ComboBox1")->isEnabled());
+    // The keyword starts empty, its caption grey inside it.
+    QVERIFY(Find<QLineEdit>(*form, "Edit1")->isEnabled());
+    QCOMPARE(Find<QLineEdit>(*form, "Edit1")->text(), QString());
+    QCOMPARE(Find<QLineEdit>(*form, "Edit1")->placeholderText(), U("キーワード"));
+    QVERIFY(Find<QComboBox>(*form, "ComboBox1")->isEnabled());
     QCOMPARE(Find<QComboBox>(*form, "ComboBox1")->currentText(), U("含まれない"));
     QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->toPlainText().contains(U("15,20 ＭＢ")));
     QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->isReadOnly());
@@ -212,15 +214,19 @@ class TestWindow : public QObject {
     auto form = NewForm();
     form->show();
     DatePicker* picker = form->DateTimePicker1;
+    // What is typed stays in the field; a text that is no day is marked
+    // and reported, and the day held before stays the picker's value.
     struct Case {
       const char* keys;
       const char* day;
+      const char* invalid;  // what the split refuses, or ""
     } cases[] = {
-        {"20160115", "2016/01/15"},
-        {"2016/01/16", "2016/01/16"},
-        {"20161301", "2016/01/16"},  // no such day: the one before stays
-        {"2016", "2016/01/16"},      // unfinished
-        {"19991231", "1999/12/31"},
+        {"20160115", "2016/01/15", ""},
+        {"2016/01/16", "2016/01/16", ""},
+        {"20161301", "2016/01/16", "2016/13/01"},
+        {"20160230", "2016/01/16", "2016/02/30"},
+        {"2016", "2016/01/16", "2016/  /  "},  // unfinished
+        {"19991231", "1999/12/31", ""},
     };
     for (const Case& c : cases) {
       picker->editor()->setFocus();
@@ -228,7 +234,8 @@ class TestWindow : public QObject {
       QTest::keyClicks(picker->editor(), U(c.keys));
       QTest::keyClick(picker->editor(), Qt::Key_Return);
       QCOMPARE(picker->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U(c.day) + U(" 17:19:04"));
-      QCOMPARE(picker->editor()->text(), U(c.day));
+      QCOMPARE(picker->invalidText(), U(c.invalid));
+      QCOMPARE(picker->editor()->displayText(), U(*c.invalid ? c.invalid : c.day));
     }
     // A double click selects the day; what is typed then replaces it.
     QTest::mouseDClick(picker->editor(), Qt::LeftButton, {}, QPoint(30, 8));
@@ -277,8 +284,15 @@ class TestWindow : public QObject {
     QCOMPARE(OpenDialog::LastProposed(), U("/logs/a.txt"));
     QCOMPARE(Find<QLineEdit>(*form, "Edit12")->text(), U("/logs/b.txt"));
     OpenDialog::SetNextAnswer(std::nullopt);
-    Click(*form, "Button19");
+    Click(*form, "Button13");
     QCOMPARE(OpenDialog::LastProposed(), U("/logs/b.txt"));
+    // An output's 参照 starts at its own field's path, never at a log's.
+    for (const char* name : {"Button10", "Button15", "Button19"}) {
+      OpenDialog::SetNextAnswer(std::nullopt);
+      Click(*form, name);
+      QCOMPARE(OpenDialog::LastPurpose(), OpenDialog::Purpose::kSave);
+    }
+    QCOMPARE(OpenDialog::LastProposed(), Find<QLineEdit>(*form, "Edit20")->text());
     // Button6 has its own dialog, opened on Edit11's file.
     OpenDialog::SetNextAnswer(U("/out/c.txt"));
     Click(*form, "Button6");
@@ -381,7 +395,7 @@ class TestWindow : public QObject {
   }
 
   // While an operation runs, clicks and keys meant for the window are
-  // dropped, not kept for later, and closing the window waits.
+  // dropped, not kept for later.
   void inputDuringAnOperationIsDropped() {
     WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
     textlog::TextWindow::SetChunkForTesting(1024);
@@ -394,7 +408,6 @@ class TestWindow : public QObject {
       ++acted;
       Click(*form, "Button3");                                     // a page button
       QTest::keyClick(Find<QPushButton>(*form, "Button4"), Qt::Key_Space);
-      QVERIFY(!form->close());
     });
     Click(*form, "Button9");
     OperationProgress::OnReportForTesting({});
@@ -408,6 +421,54 @@ class TestWindow : public QObject {
     // Afterwards the window takes input again.
     Click(*form, "Button3");
     QVERIFY(Find<QFrame>(*form, "Panel3")->isVisible());
+  }
+
+  // Closing the window during an operation stops it as キャンセル does, the
+  // files as they were, then the window closes; so does a date field that
+  // is no day keep 分割 from writing anything.
+  void closingDuringAnOperationStopsItThenCloses() {
+    WriteFile(Path("mjscore.txt"), Crlf(RankingGames(400)));
+    WriteFile(Path("out.txt"), "earlier\r\n");
+    textlog::TextWindow::SetChunkForTesting(1024);
+    auto form = NewForm();
+    form->show();
+    Type(*form, "Edit10", QPath("mjscore.txt"));
+    Type(*form, "Edit11", QPath("out.txt"));
+    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
+    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
+    Find<QCheckBox>(*form, "CheckBox15")->setChecked(true);
+    bool closed_at_once = true;
+    OperationProgress::OnReportForTesting([&](int report) {
+      if (report == 3) closed_at_once = form->close();
+    });
+    Click(*form, "Button7");
+    OperationProgress::OnReportForTesting({});
+    textlog::TextWindow::SetChunkForTesting(0);
+    QVERIFY(!closed_at_once);
+    QCOMPARE(Texts(), QStringList{U("中止しました")});
+    QCOMPARE(ReadFile(Path("out.txt")), std::string("earlier\r\n"));
+    QCOMPARE(QDir(dir->path().c_str()).entryList(QDir::Files | QDir::Hidden),
+             (QStringList{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+    QVERIFY(!form->isVisible());
+  }
+
+  void aDateThatIsNoDayIsRefused() {
+    WriteFile(Path("mjscore.txt"), Crlf(RankingGames(3)));
+    auto form = NewForm();
+    form->show();
+    Type(*form, "Edit10", QPath("mjscore.txt"));
+    Type(*form, "Edit11", QPath("out.txt"));
+    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
+    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
+    DatePicker* picker = form->DateTimePicker1;
+    picker->editor()->setFocus();
+    picker->editor()->selectAll();
+    QTest::keyClicks(picker->editor(), U("20160230"));
+    Click(*form, "Button7");
+    QCOMPARE(Texts(), QStringList{U("error: '2016/02/30' は日付または時刻ではありません")});
+    QCOMPARE(picker->editor()->text(), U("2016/02/30"));
+    QVERIFY(!Exists(Path("out.txt")));
+    QVERIFY(!Exists(Path("pokunari_1.txt")));
   }
 
   void outputChoosersSave() {

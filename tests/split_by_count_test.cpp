@@ -150,12 +150,13 @@ TEST_F(SplitByCount, GatesRefuseBeforeAnythingIsRead) {
   EXPECT_TRUE(Pieces().empty());
 }
 
-TEST_F(SplitByCount, OutputNotEndingInTxtEndsSilently) {
+TEST_F(SplitByCount, OutputNotEndingInTxtIsRefusedSayingWhy) {
   WriteFile(dir / "mjscore.txt", Crlf(Games(1, 3)));
   for (const std::string& out : {dir / "piece.TXT", dir / "piece.txt.bak", std::string("txt"), std::string("")}) {
+    sink.shown.clear();
     EXPECT_FALSE(pokunari::SplitByCount("1", "10", out, dir / "missing.txt", sink)) << out;
+    EXPECT_EQ(sink.shown, (Lines{pokunari::kOutputNotTxt})) << out;
   }
-  EXPECT_TRUE(sink.shown.empty());
   EXPECT_TRUE(Pieces().empty());
 }
 

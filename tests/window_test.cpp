@@ -40,8 +40,11 @@ std::string At(textlog::DateTime value) { return textlog::DateText(value) + " " 
 // at every report, as a user meanwhile would.
 class TestProgress : public pokunari::Progress {
  public:
-  TestProgress(std::optional<int> stop_at, std::function<void()> on_report)
-      : stop_at_(stop_at), on_report_(std::move(on_report)) {}
+  TestProgress(std::optional<int> stop_at, std::function<void()> on_report, int& alive)
+      : stop_at_(stop_at), on_report_(std::move(on_report)), alive_(alive) {
+    ++alive_;
+  }
+  ~TestProgress() override { --alive_; }
   bool Continue(std::uint64_t, std::uint64_t) override {
     ++reports_;
     if (on_report_) on_report_();
@@ -52,15 +55,19 @@ class TestProgress : public pokunari::Progress {
   std::optional<int> stop_at_;
   std::function<void()> on_report_;
   int reports_ = 0;
+  int& alive_;
 };
 
 class RecordingFrontEnd : public pokunari::FrontEnd {
  public:
-  void Tell(const std::string& text) override { shown.push_back(text); }
-  void Fail(const std::string& text) override { shown.push_back("error: " + text); }
+  // A box shown while the progress still shows would sit in front of it.
+  void Tell(const std::string& text) override { shown.push_back(progress_alive ? "over progress: " + text : text); }
+  void Fail(const std::string& text) override {
+    shown.push_back((progress_alive ? "over progress: error: " : "error: ") + text);
+  }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
     busy.push_back(name);
-    auto progress = std::make_unique<TestProgress>(stop_at, on_report);
+    auto progress = std::make_unique<TestProgress>(stop_at, on_report, progress_alive);
     stop_at.reset();
     return progress;
   }
@@ -69,6 +76,7 @@ class RecordingFrontEnd : public pokunari::FrontEnd {
   Texts busy;                  // the operations' names, as the progress dialog shows them
   std::optional<int> stop_at;  // for the next operation
   std::function<void()> on_report;
+  int progress_alive = 0;
 };
 
 class Pages : public testing::Test {
@@ -91,7 +99,8 @@ class Pages : public testing::Test {
 TEST_F(Pages, OpenWithoutASettingsFile) {
   const Form form = Open();
   EXPECT_TRUE(front_end.shown.empty());
-  EXPECT_EQ(form.Edit[1], "キーワード");
+  EXPECT_EQ(form.Edit[1], "");  // the keyword: none
+  EXPECT_EQ(form.ComboBox1, 0);  // 含まれない
   for (int n : {10, 12, 16, 19}) EXPECT_EQ(form.Edit[n], "C:\\log.txt") << n;
   for (int n : {11, 14, 20}) EXPECT_EQ(form.Edit[n], "C:\\out.txt") << n;
   for (int n = 2; n <= 9; ++n) EXPECT_EQ(form.Edit[n], "/未使用") << n;
@@ -163,6 +172,60 @@ TEST_F(Pages, RefusedSplitWritesNoSettings) {
     EXPECT_TRUE(ReadFile(Path("a.txt")) == log);
   }
   EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
+}
+
+// A date field that does not hold a day (as typed: 2016/02/30, or digits
+// typed over part of a day) is refused before any other check; nothing is
+// written, the settings file included.
+TEST_F(Pages, DateThatIsNoDayIsRefusedFirst) {
+  const struct {
+    int picker;
+    std::string shown;
+  } cases[] = {{1, "2016/02/30"}, {2, "2017/20/16"}, {1, "2016/01/__"}};
+  for (const auto& c : cases) {
+    Form form = Open();
+    front_end.shown.clear();
+    form.Edit[10] = Path("missing.txt");  // would be refused next
+    form.Edit[11] = Path("out.txt");
+    form.InvalidDate[static_cast<std::size_t>(c.picker)] = c.shown;
+    pages->Button7Click(form);
+    EXPECT_EQ(front_end.shown, Texts{"error: '" + c.shown + "' は日付または時刻ではありません"}) << c.shown;
+    EXPECT_TRUE(ListFolder(dir.path()).empty()) << c.shown;
+  }
+}
+
+// The keyword and its choice are remembered with the rest of the page; a
+// keyword the code page cannot hold is refused before anything is written.
+TEST_F(Pages, KeywordIsRememberedAndCheckedWithThePage) {
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(2)));
+  Form form = Open();
+  form.Edit[10] = Path("mjscore.txt");
+  form.Edit[11] = Path("out.txt");
+  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
+  form.Edit[1] = "한글";
+  pages->Button7Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"キーワードに誤りがあります"});
+  EXPECT_EQ(ListFolder(dir.path()), Texts{"mjscore.txt"});
+
+  front_end.shown.clear();
+  form.Edit[1] = "九蓮宝燈";
+  form.ComboBox1 = 1;  // 含まれる
+  pages->Button7Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"0試合コピーしました"});
+  const Form again = Open();
+  EXPECT_EQ(again.Edit[1], "九蓮宝燈");
+  EXPECT_EQ(again.ComboBox1, 1);
+}
+
+// Every output's 参照 starts at its own field's path; the logs' 参照 of
+// pages 2-4 share one dialog that keeps its last file.
+TEST(Choosers, OutputsStartAtTheirOwnField) {
+  for (int button : {6, 10, 15, 19}) {
+    const pokunari::Chooser chooser = pokunari::ChooserOf(button);
+    EXPECT_EQ(chooser.purpose, pokunari::Chooser::Purpose::kSave) << button;
+    EXPECT_TRUE(chooser.propose_field) << button;
+  }
+  for (int button : {8, 13, 14, 18}) EXPECT_FALSE(pokunari::ChooserOf(button).propose_field) << button;
 }
 
 TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {

@@ -295,8 +295,8 @@ TEST_F(Window, FileChoosers) {
     bool proposes_field;
     Purpose purpose;
   } choosers[] = {{5, 10, true, Purpose::kOpen},   {6, 11, true, Purpose::kSave},   {8, 12, false, Purpose::kOpen},
-                  {10, 14, false, Purpose::kSave}, {13, 16, false, Purpose::kOpen}, {14, 17, false, Purpose::kOpen},
-                  {15, 18, false, Purpose::kSave}, {18, 19, false, Purpose::kOpen}, {19, 20, false, Purpose::kSave}};
+                  {10, 14, true, Purpose::kSave},  {13, 16, false, Purpose::kOpen}, {14, 17, false, Purpose::kOpen},
+                  {15, 18, true, Purpose::kSave},  {18, 19, false, Purpose::kOpen}, {19, 20, true, Purpose::kSave}};
   std::wstring last_through_dialog1;
   for (const auto& c : choosers) {
     SCOPED_TRACE(c.button);
@@ -318,6 +318,12 @@ TEST_F(Window, FileChoosers) {
     Press(*form, c.button);
     EXPECT_EQ(form->Edit[c.field]->Text(), chosen);
     if (c.button != 6) last_through_dialog1 = chosen;
+    if (c.proposes_field) {
+      // Asked again, it starts at the field's new path.
+      OpenDialog::SetNextAnswer(std::nullopt);
+      Press(*form, c.button);
+      EXPECT_EQ(OpenDialog::LastProposed(), chosen);
+    }
   }
 }
 

@@ -69,8 +69,8 @@ constexpr ControlSpec kPage1Rest[] = {
     {K::kEdit, 9, 1, 7, {136, 84, 124, 20}},
     {K::kCheckBox, 16, 1, 7, {8, 105, 250, 17}, "任意のユーザー名"},
     {K::kGroupBox, 4, 1, 0, {282, 118, 239, 44}, "その他"},
-    {K::kEdit, 1, 1, 4, {8, 17, 118, 20}, "", false},
-    {K::kComboBox, 1, 1, 4, {132, 17, 99, 20}, "", false},
+    {K::kEdit, 1, 1, 4, {8, 17, 118, 20}, "キーワード"},  // the caption shows grey while the field is empty
+    {K::kComboBox, 1, 1, 4, {132, 17, 99, 20}},
     {K::kGroupBox, 6, 1, 0, {282, 164, 239, 80}, "期間"},
     {K::kDatePicker, 1, 1, 6, {8, 18, 100, 22}},
     {K::kLabel, 1, 1, 6, {112, 21, 14, 16}, "～"},

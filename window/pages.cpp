@@ -1,6 +1,7 @@
 #include "window/pages.h"
 
 #include <utility>
+#include <vector>
 
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
@@ -15,14 +16,15 @@
 namespace pokunari {
 namespace {
 
-// An operation's messages go to the window's message boxes.
+// An operation's messages wait until its progress is gone, then go to the
+// window's message boxes in order: no progress dialog stays behind a result.
 class FrontEndSink : public MessageSink {
  public:
-  explicit FrontEndSink(FrontEnd& front_end) : front_end_(front_end) {}
-  void Show(const std::string& text) override { front_end_.Tell(text); }
+  explicit FrontEndSink(std::vector<std::string>& pending) : pending_(pending) {}
+  void Show(const std::string& text) override { pending_.push_back(text); }
 
  private:
-  FrontEnd& front_end_;
+  std::vector<std::string>& pending_;
 };
 
 // The fields of page 1 that the settings file keeps.
@@ -33,6 +35,8 @@ SplitPageFields SplitPage(const Form& form) {
   fields.period_start = form.DateTimePicker1;
   fields.period_end = form.DateTimePicker2;
   for (int i = 0; i < kUserNameCount; ++i) fields.names[static_cast<std::size_t>(i)] = form.Edit[2 + static_cast<std::size_t>(i)];
+  fields.keyword = form.Edit[1];
+  fields.keyword_contained = form.ComboBox1 == 1;
   return fields;
 }
 
@@ -42,6 +46,8 @@ void SetSplitPage(Form& form, const SplitPageFields& fields) {
   form.DateTimePicker1 = fields.period_start;
   form.DateTimePicker2 = fields.period_end;
   for (int i = 0; i < kUserNameCount; ++i) form.Edit[2 + static_cast<std::size_t>(i)] = fields.names[static_cast<std::size_t>(i)];
+  form.Edit[1] = fields.keyword;
+  form.ComboBox1 = fields.keyword_contained ? 1 : 0;
 }
 
 SplitRequest SplitRequestOf(const Form& form) {
@@ -57,6 +63,8 @@ SplitRequest SplitRequestOf(const Form& form) {
   request.period_end = form.DateTimePicker2;
   request.whole_period = form.CheckBox[15];
   request.complete_only = form.CheckBox[17];
+  request.keyword = TypedName(form.Edit[1]);
+  request.keyword_contained = form.ComboBox1 == 1;
   return request;
 }
 
@@ -68,7 +76,6 @@ Form DefaultForm(const std::string& log, const std::string& output) {
   SetSplitPage(form, page);
   // (Texts built whole and moved in: GCC 12 warns wrongly about assigning
   // a literal to a string here.)
-  form.Edit[1] = std::string("キーワード");
   for (int n : {10, 12, 16, 19}) form.Edit[static_cast<std::size_t>(n)] = std::string(log);
   for (int n : {11, 14, 20}) form.Edit[static_cast<std::size_t>(n)] = std::string(output);
   form.Edit[13] = std::string("0");
@@ -79,17 +86,19 @@ Form DefaultForm(const std::string& log, const std::string& output) {
 Chooser ChooserOf(int button) {
   using P = Chooser::Purpose;
   // The conditional split's own dialogs start at their fields' paths; the
-  // other pages share the first dialog, which keeps its last file.
+  // other pages' logs share the first dialog, which keeps its last file.
+  // Every output starts at its own field's path: an output proposed from
+  // another field's log could be the live log itself.
   switch (button) {
     case 5: return {1, 10, true, P::kOpen};
     case 6: return {2, 11, true, P::kSave};
     case 8: return {1, 12, false, P::kOpen};
-    case 10: return {1, 14, false, P::kSave};
+    case 10: return {1, 14, true, P::kSave};
     case 13: return {1, 16, false, P::kOpen};
     case 14: return {1, 17, false, P::kOpen};
-    case 15: return {1, 18, false, P::kSave};
+    case 15: return {1, 18, true, P::kSave};
     case 18: return {1, 19, false, P::kOpen};
-    default: return {1, 20, false, P::kSave};  // 19
+    default: return {1, 20, true, P::kSave};  // 19
   }
 }
 
@@ -115,6 +124,9 @@ void Pages::Run(const char* name, Operation operation) {
     }
   }
   running_ = false;
+  std::vector<std::string> messages;
+  messages.swap(pending_);
+  for (const std::string& message : messages) front_end_.Tell(message);
   // Stopped by the user: said once, as a message rather than an error.
   if (stopped) front_end_.Tell(textlog::Stopped().message());
   if (!failure.empty()) front_end_.Fail(failure);
@@ -137,8 +149,13 @@ void Pages::FormCreate(Form& form) {
 
 void Pages::Button7Click(Form& form) {
   Run("条件分割", [&](Progress* progress) {
+    // A date field that does not hold a day is refused before anything
+    // else: the split never runs over a period the user did not type.
+    for (const std::string& typed : form.InvalidDate) {
+      if (!typed.empty()) textlog::ThrowNotADateTime(TypedNumber(typed));
+    }
     const SplitRequest request = SplitRequestOf(form);
-    FrontEndSink sink(front_end_);
+    FrontEndSink sink(pending_);
     if (!CheckSplitInputs(request, sink) || !CheckSplitCriteria(request, sink)) return;
     // The page is remembered once the request passes its checks (a
     // configuration folder may be new).
@@ -155,7 +172,7 @@ void Pages::Button9Click(Form& form) {
 
 void Pages::Button11Click(Form& form) {
   Run("試合数分割", [&](Progress* progress) {
-    FrontEndSink sink(front_end_);
+    FrontEndSink sink(pending_);
     const SplitByCountRequest request{TypedNumber(form.Edit[13]), TypedNumber(form.Edit[15]), form.Edit[14],
                                       form.Edit[12]};
     if (CheckSplitByCount(request, sink)) RunSplitByCount(request, sink, progress);
@@ -164,28 +181,28 @@ void Pages::Button11Click(Form& form) {
 
 void Pages::Button12Click(Form& form) {
   Run("mjscore結合", [&](Progress* progress) {
-    FrontEndSink sink(front_end_);
+    FrontEndSink sink(pending_);
     MergeScoreLogs(form.Edit[16], form.Edit[17], form.Edit[18], sink, progress);
   });
 }
 
 void Pages::Button16Click(Form& form) {
   Run("正規順チェック", [&](Progress* progress) {
-    FrontEndSink sink(front_end_);
+    FrontEndSink sink(pending_);
     CheckOrder(form.Edit[16], sink, progress);
   });
 }
 
 void Pages::Button17Click(Form& form) {
   Run("正規順チェック", [&](Progress* progress) {
-    FrontEndSink sink(front_end_);
+    FrontEndSink sink(pending_);
     CheckOrder(form.Edit[17], sink, progress);
   });
 }
 
 void Pages::Button20Click(Form& form) {
   Run("ＨＮ 置換", [&](Progress* progress) {
-    FrontEndSink sink(front_end_);
+    FrontEndSink sink(pending_);
     const ReplaceRequest request{TypedName(form.Edit[21]), TypedName(form.Edit[22]), form.Edit[19], form.Edit[20]};
     if (CheckReplaceHandleName(request, sink)) RunReplaceHandleName(request, sink, progress);
   });

@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "operations/message_sink.h"
 #include "textlog/date_time.h"
@@ -23,11 +24,16 @@ struct Form {
   std::array<bool, kCheckBoxes + 1> CheckBox{};  // CheckBox[1] .. CheckBox[17]
   textlog::DateTime DateTimePicker1 = 0;
   textlog::DateTime DateTimePicker2 = 0;
+  // What a date field shows when it is not a day ("2016/02/30", or a day
+  // typed only in part), [1] and [2]; empty while the field holds a day. The
+  // field keeps such a text as typed and the split refuses it.
+  std::array<std::string, 3> InvalidDate;
   int ComboBox1 = 0;  // 0 "含まれない", 1 "含まれる"
 };
 
 // The texts the fields start with: the log fields at `log`, the output
-// fields at `output` (both UTF-8), the user names "/未使用", the count "0",
+// fields at `output` (both UTF-8), the keyword empty, the user names
+// "/未使用", the count "0",
 // the games per file "1000", the pickers at 2001/06/14 with their own times
 // of day (17:19:04 and 17:19:17).
 Form DefaultForm(const std::string& log, const std::string& output);
@@ -42,7 +48,7 @@ class FrontEnd {
   virtual void Fail(const std::string& text) = 0;
   // Shows that the operation `name` runs (a busy cursor; a progress dialog
   // with キャンセル once it takes long; no other input meanwhile) until the
-  // returned progress goes.
+  // returned progress goes. The operation's messages come after it is gone.
   virtual std::unique_ptr<Progress> Busy(const std::string& name) = 0;
 };
 
@@ -89,6 +95,7 @@ class Pages {
   FrontEnd& front_end_;
   std::string settings_file_;
   bool running_ = false;
+  std::vector<std::string> pending_;  // the running operation's messages
 };
 
 }  // namespace pokunari

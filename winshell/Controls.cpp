@@ -106,7 +106,14 @@ GroupBox::GroupBox(const CreateArgs& args) { Create(args, L"BUTTON", BS_GROUPBOX
 Label::Label(const CreateArgs& args) { Create(args, L"STATIC", SS_LEFT | SS_NOPREFIX); }
 
 Edit::Edit(const CreateArgs& args, bool takes_dropped_files) : takes_dropped_files_(takes_dropped_files) {
-  Create(args, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE | (takes_dropped_files ? WS_EX_ACCEPTFILES : 0));
+  CreateArgs empty = args;
+  empty.text = {};
+  Create(empty, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE | (takes_dropped_files ? WS_EX_ACCEPTFILES : 0));
+  // A caption shows grey while the field is empty (a cue banner).
+  if (hwnd_ && !args.text.empty()) {
+    const std::wstring cue(args.text);
+    SendMessageW(hwnd_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
+  }
   if (hwnd_ && takes_dropped_files) SetWindowSubclass(hwnd_, Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 

@@ -99,6 +99,7 @@ class Label : public Control {
 
 // A single-line field. A path field also takes a file dropped on it from
 // Explorer (WM_DROPFILES) while its window takes input.
+// A one-line field; `args.text` is its cue banner, not its text.
 class Edit : public Control {
  public:
   explicit Edit(const CreateArgs& args, bool takes_dropped_files = false);

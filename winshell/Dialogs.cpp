@@ -33,19 +33,35 @@ void ShowBox(HWND owner, const std::wstring& text, UINT icon, bool error) {
   MessageBoxW(owner, text.c_str(), MessageBoxes::Title().c_str(), MB_OK | icon);
 }
 
-// Runs the system's dialog once with `proposed` in its name field.
+// The two filters of every dialog: text files first, then everything.
+constexpr wchar_t kFilters[] = L"テキスト ファイル (*.txt)\0*.txt\0すべてのファイル (*.*)\0*.*\0";
+
+// Runs the system's dialog once, opened in the folder of `proposed` (when it
+// names one that exists) with its file name in the name field.
 bool RunDialog(HWND owner, OpenDialog::Purpose purpose, const std::wstring& proposed, std::wstring* chosen,
                DWORD* error) {
+  const std::size_t slash = proposed.find_last_of(L"\\/");
+  std::wstring folder = slash == std::wstring::npos ? std::wstring() : proposed.substr(0, slash + 1);
+  const std::wstring file = slash == std::wstring::npos ? proposed : proposed.substr(slash + 1);
+  if (!folder.empty()) {
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) folder.clear();
+  }
   std::vector<wchar_t> name(32768, L'\0');
-  proposed.copy(name.data(), std::min(proposed.size(), name.size() - 1));
+  file.copy(name.data(), std::min(file.size(), name.size() - 1));
   OPENFILENAMEW dialog{};
   dialog.lStructSize = sizeof dialog;
   dialog.hwndOwner = owner;
+  dialog.lpstrFilter = kFilters;
+  dialog.nFilterIndex = 1;
   dialog.lpstrFile = name.data();
   dialog.nMaxFile = static_cast<DWORD>(name.size());
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
   dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
   BOOL confirmed;
   if (purpose == OpenDialog::Purpose::kSave) {
+    // A name typed without an extension gets ".txt".
+    dialog.lpstrDefExt = L"txt";
     dialog.Flags |= OFN_OVERWRITEPROMPT;
     confirmed = GetSaveFileNameW(&dialog);
   } else {

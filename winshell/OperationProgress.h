@@ -1,7 +1,7 @@
 // How the window shows a long operation: after about half a second a dialog
 // with the operation's name, a bar and キャンセル. While the operation runs
 // the window repaints but takes no input (it is disabled, as under a modal
-// dialog), and closing it waits.
+// dialog); closing it stops the operation (see TForm1).
 #pragma once
 
 #include <windows.h>
@@ -33,6 +33,9 @@ class OperationProgress : public pokunari::WindowProgress {
   // screenshot helper too).
   void ShowDialog(bool known_total);
   HWND dialog() const { return dialog_; }
+
+  // Stops the operation as キャンセル does (the window is being closed).
+  void Stop() { cancelled_ = true; }
 
  protected:
   void Refresh(std::uint64_t done, std::uint64_t total, bool show_dialog) override;

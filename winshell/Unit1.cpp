@@ -219,6 +219,10 @@ void TForm1::Press(void (pokunari::Pages::*click)(pokunari::Form&)) {
   pokunari::Form form = ReadForm();
   ((*pages_).*click)(form);
   WriteForm(form);
+  if (close_when_done_ && hwnd_) {
+    close_when_done_ = false;
+    PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+  }
 }
 
 std::wstring TForm1::SettingsFileFor(const std::wstring& executable_folder, const std::wstring& appdata_folder) {
@@ -305,7 +309,13 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       }
       break;
     case WM_CLOSE:
-      if (running_) return 0;  // closing waits for the running operation
+      // Closed during an operation: it stops as with キャンセル, and the
+      // window closes once it has ended.
+      if (running_) {
+        running_->Stop();
+        close_when_done_ = true;
+        return 0;
+      }
       DestroyWindow(hwnd_);
       return 0;
     case WM_DESTROY:

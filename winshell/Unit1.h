@@ -99,6 +99,7 @@ class TForm1 {
   bool quit_on_close_ = false;
   HWND focus_ = nullptr;  // the control to focus when the window is active again
   OperationProgress* running_ = nullptr;
+  bool close_when_done_ = false;  // closed during an operation
   std::vector<std::unique_ptr<win::Control>> controls_;
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<pokunari::Pages> pages_;
