@@ -6,9 +6,14 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
 #include <shlobj.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +54,16 @@ void Pump(HWND form) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+}
+
+// Two spellings of a path, separators and case aside.
+bool SamePath(std::wstring a, std::wstring b) {
+  for (std::wstring* path : {&a, &b}) {
+    std::replace(path->begin(), path->end(), L'/', L'\\');
+    path->erase(std::unique(path->begin(), path->end(), [](wchar_t x, wchar_t y) { return x == L'\\' && y == L'\\'; }),
+                path->end());
+  }
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
 bool Shown(const win::Control* control) { return IsWindowVisible(control->hwnd()) != FALSE; }
@@ -219,7 +234,7 @@ TEST_F(Window, CaptionsAndDefaults) {
       {form->Label[1], L"～"},
       {form->Label[4], L"１つのファイルに保存される試合数＝"},
       {form->Label[7], L"（＝試合数/分割試合数）"},
-      {form->Edit[1], L"キーワード"},
+      {form->Edit[1], L""},
       {form->Edit[10], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
       {form->Edit[11], L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"},
       {form->Edit[12], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
@@ -237,8 +252,12 @@ TEST_F(Window, CaptionsAndDefaults) {
   for (const auto& t : texts) EXPECT_EQ(t.control->Text(), t.text);
   for (int i = 2; i <= 9; ++i) EXPECT_EQ(form->Edit[i]->Text(), L"/未使用");
 
-  EXPECT_FALSE(form->Edit[1]->Enabled());
-  EXPECT_FALSE(form->ComboBox1->Enabled());
+  // The keyword starts empty, its caption grey inside it.
+  EXPECT_TRUE(form->Edit[1]->Enabled());
+  wchar_t cue[32] = {};
+  SendMessageW(form->Edit[1]->hwnd(), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 32);
+  EXPECT_EQ(std::wstring(cue), L"キーワード");
+  EXPECT_TRUE(form->ComboBox1->Enabled());
   EXPECT_EQ(form->ComboBox1->Selected(), 0);
   wchar_t item[32] = {};
   SendMessageW(form->ComboBox1->hwnd(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
@@ -504,7 +523,7 @@ TEST_F(Window, StoppedOperationsLeaveTheFiles) {
 }
 
 // While an operation runs, clicks and keys meant for the window are
-// dropped, not kept for later, and closing the window waits.
+// dropped, not kept for later.
 TEST_F(Window, InputDuringAnOperationIsDropped) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
   textlog::TextWindow::SetChunkForTesting(1024);
@@ -521,7 +540,6 @@ TEST_F(Window, InputDuringAnOperationIsDropped) {
     PostMessageW(page3, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
     PostMessageW(form->Button[4]->hwnd(), WM_KEYDOWN, VK_SPACE, 1);
     PostMessageW(form->Button[4]->hwnd(), WM_KEYUP, VK_SPACE, 0xC0000001);
-    PostMessageW(form->hwnd(), WM_CLOSE, 0, 0);
   });
   form->Button[9]->Click();
   OperationProgress::OnReportForTesting({});
@@ -536,6 +554,119 @@ TEST_F(Window, InputDuringAnOperationIsDropped) {
   EXPECT_TRUE(IsWindowEnabled(form->hwnd()));
   form->Button[3]->Click();
   EXPECT_TRUE(Shown(form->Panel[3]));
+}
+
+// Closing the window during an operation stops it as キャンセル does (the
+// output as it was, no temporary file), then the window closes.
+TEST_F(Window, ClosingDuringAnOperationStopsItThenCloses) {
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(400)));
+  WriteFile(Path("out.txt"), "earlier\r\n");
+  textlog::TextWindow::SetChunkForTesting(1024);
+  auto form = NewForm();
+  Type(form->Edit[10], WPath("mjscore.txt"));
+  Type(form->Edit[11], WPath("out.txt"));
+  for (int n : {3, 15, 16}) form->CheckBox[n]->SetChecked(true);
+  OperationProgress::OnReportForTesting([&](int report) {
+    if (report == 3) SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
+  });
+  Press(*form, 7);
+  OperationProgress::OnReportForTesting({});
+  Pump(nullptr);
+  EXPECT_EQ(shown, Texts{L"中止しました"});
+  EXPECT_TRUE(ReadFile(Path("out.txt")) == "earlier\r\n");
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+  EXPECT_EQ(form->hwnd(), nullptr);
+}
+
+// The system's date picker holds only days: a 30 typed into February's day
+// never reaches the split as such.
+TEST_F(Window, TypingADayThePickerCannotHold) {
+  auto form = NewForm();
+  form->DateTimePicker1->PickForTesting(2016, 2, 14);
+  const HWND picker = form->DateTimePicker1->hwnd();
+  SetForegroundWindow(form->hwnd());
+  SetFocus(picker);
+  for (int i = 0; i < 2; ++i) SendMessageW(picker, WM_KEYDOWN, VK_RIGHT, 1);  // the day
+  for (wchar_t digit : {L'3', L'0'}) SendMessageW(picker, WM_CHAR, digit, 1);
+  SetFocus(form->Edit[10]->hwnd());
+  Pump(form->hwnd());
+  const std::wstring day = Wide(textlog::DateText(form->DateTimePicker1->Value()));
+  std::printf("February 30 typed into the picker gives %ls\n", day.c_str());
+  EXPECT_EQ(day.substr(0, 8), L"2016/02/");
+  EXPECT_LE(std::stoi(day.substr(8)), 29);
+}
+
+// The system's file dialogs, looked at while they are up (from another
+// thread) and answered there: the two filters, the field's folder and name,
+// ".txt" added to a name typed without an extension.
+TEST_F(Window, FileDialogsOfferTextFilesAndTheFieldsName) {
+  struct Seen {
+    std::vector<std::wstring> filters;
+    int chosen_filter = -1;
+    std::wstring name, folder;
+  };
+  // Runs `open` with a helper that waits for the dialog, reads it, types
+  // `typed` into its name field and confirms (or cancels when empty).
+  auto look = [](const std::function<void()>& open, const std::wstring& typed) {
+    Seen seen;
+    std::thread helper([&] {
+      for (int i = 0; i < 200; ++i) {
+        Sleep(50);
+        const HWND dialog = FindWindowW(L"#32770", nullptr);
+        if (!dialog || !IsWindowVisible(dialog)) continue;
+        Sleep(200);
+        const HWND types = GetDlgItem(dialog, cmb1);
+        // The filters by their count, the chosen one by its text.
+        const int count = static_cast<int>(SendMessageW(types, CB_GETCOUNT, 0, 0));
+        wchar_t chosen[128] = {};
+        GetWindowTextW(types, chosen, 128);
+        seen.filters.assign(static_cast<std::size_t>(std::max(count, 0)), L"");
+        if (count > 0) seen.filters[0] = chosen;
+        seen.chosen_filter = static_cast<int>(SendMessageW(types, CB_GETCURSEL, 0, 0));
+        wchar_t text[1024] = {};
+        HWND name = GetDlgItem(dialog, cmb13);
+        if (!name) name = GetDlgItem(dialog, edt1);
+        GetWindowTextW(name, text, 1024);
+        seen.name = text;
+        wchar_t folder[1024] = {};
+        SendMessageW(dialog, CDM_GETFOLDERPATH, 1024, reinterpret_cast<LPARAM>(folder));
+        seen.folder = folder;
+        if (typed.empty()) {
+          PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+          SetWindowTextW(name, typed.c_str());
+          PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+        return;
+      }
+    });
+    open();
+    helper.join();
+    for (const std::wstring& f : seen.filters) std::printf("filter: %ls\n", f.c_str());
+    std::printf("name: %ls, folder: %ls\n", seen.name.c_str(), seen.folder.c_str());
+    return seen;
+  };
+  MakeFolder(Path("sub"));
+  auto form = NewForm();
+  OpenDialog dialog;
+  dialog.FileName = WPath("sub") + L"\\piece.txt";
+  Seen seen = look([&] { EXPECT_FALSE(dialog.Execute(form->hwnd(), OpenDialog::Purpose::kSave)); }, L"");
+  // (Wine's dialog answers no other thread with the filters' texts.)
+  EXPECT_EQ(seen.filters.size(), 2u);
+  EXPECT_EQ(seen.chosen_filter, 0);
+  EXPECT_EQ(seen.name, L"piece.txt");
+  EXPECT_TRUE(SamePath(seen.folder, WPath("sub"))) << Narrow(seen.folder) << " " << Path("sub");
+
+  // A folder that is gone: the name is proposed all the same.
+  dialog.FileName = WPath("gone") + L"\\other.txt";
+  seen = look([&] { EXPECT_FALSE(dialog.Execute(form->hwnd(), OpenDialog::Purpose::kOpen)); }, L"");
+  EXPECT_EQ(seen.name, L"other.txt");
+  EXPECT_EQ(seen.filters.size(), 2u);
+
+  // "parts" typed into the save dialog is saved as parts.txt.
+  dialog.FileName = WPath("sub") + L"\\piece.txt";
+  look([&] { EXPECT_TRUE(dialog.Execute(form->hwnd(), OpenDialog::Purpose::kSave)); }, L"parts");
+  EXPECT_TRUE(SamePath(dialog.FileName, WPath("sub") + L"\\parts.txt")) << Narrow(dialog.FileName);
 }
 
 TEST_F(Window, ClosingEndsTheWindowWhenIdle) {
