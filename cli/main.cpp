@@ -61,13 +61,14 @@ class TerminalProgress : public pokunari::Progress {
     const long long step = total > 0 ? static_cast<long long>(done * 100 / total) : static_cast<long long>(done >> 20);
     if (step == last_ && drawn_) return true;
     last_ = step;
+    char line[128];
     if (total > 0) {
-      std::fprintf(stderr, "\r%s %lld%% (%llu / %llu MB)\033[K", what_, step,
-                   static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
+      std::snprintf(line, sizeof line, "\r%s %lld%% (%llu / %llu MB)\033[K", what_, step,
+                    static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
     } else {
-      std::fprintf(stderr, "\r%s %lld MB\033[K", what_, step);
+      std::snprintf(line, sizeof line, "\r%s %lld MB\033[K", what_, step);
     }
-    std::fflush(stderr);
+    std::cerr << line << std::flush;
     drawn_ = true;
     return true;
   }
@@ -75,8 +76,7 @@ class TerminalProgress : public pokunari::Progress {
  private:
   void Wipe() {
     if (!drawn_) return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    std::cerr << "\r\033[K" << std::flush;
     drawn_ = false;
   }
 

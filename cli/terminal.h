@@ -16,8 +16,9 @@ void CatchInterrupt();
 // Whether standard error is a terminal (a console on Windows).
 bool ErrorIsTerminal();
 
-// Makes the UTF-8 the program prints show as such (on Windows: sets the
-// console's output code page when writing to a console).
+// Makes the UTF-8 the program prints through std::cout and std::cerr show
+// as such: on Windows a console gets it in UTF-16, its code page left as it
+// was; pipes and files get the bytes.
 void UseUtf8Output();
 
 }  // namespace terminal

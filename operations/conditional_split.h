@@ -1,5 +1,8 @@
 // The conditional split: copy the games that match chosen table kinds,
 // players, a period and, optionally, only games played to their end.
+// Every path is read and written where textlog::PathInUse says (on
+// Windows the VirtualStore twin of a log the client keeps there), checks
+// and messages included.
 #pragma once
 
 #include <array>

@@ -4,6 +4,7 @@
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
+#include "textlog/file_system.h"
 #include "textlog/log_scan.h"
 #include "textlog/score_log.h"
 #include "textlog/start_time.h"
@@ -14,7 +15,8 @@ using textlog::DateTime;
 using textlog::Pos;
 using textlog::TextWindow;
 
-bool CheckOrder(const std::string& path, MessageSink& sink, Progress* progress) {
+bool CheckOrder(const std::string& typed_path, MessageSink& sink, Progress* progress) {
+  const std::string path = textlog::PathInUse(typed_path, textlog::PathUse::kRead);
   TextWindow log(path);
   textlog::ProgressMeter meter(progress);
   log.ReportTo(&meter);
@@ -74,12 +76,12 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
                     MessageSink& sink, Progress* progress) {
   // Both logs are open before anything is written, and the output replaces
   // its path only at the end: it may be one of the inputs.
-  GameSource a(path_a);
-  GameSource b(path_b);
+  GameSource a(textlog::PathInUse(path_a, textlog::PathUse::kRead));
+  GameSource b(textlog::PathInUse(path_b, textlog::PathUse::kRead));
   textlog::ProgressMeter meter(progress);
   a.log.ReportTo(&meter);
   b.log.ReportTo(&meter);
-  textlog::AtomicFile output(output_path);
+  textlog::AtomicFile output(textlog::PathInUse(output_path, textlog::PathUse::kWrite));
   textlog::RangeWriter writer(output);
 
   if (!textlog::AtTextEnd(a.log, 0, 0) && !textlog::AtTextEnd(b.log, 0, 0)) {

@@ -1,5 +1,8 @@
 // The merge page: the order check of one log and the merge of two logs by
 // start time. Both find a game by the contains test.
+// Every path is read and written where textlog::PathInUse says (on
+// Windows the VirtualStore twin of a log the client keeps there), checks
+// and messages included.
 #pragma once
 
 #include <string>

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "textlog/atomic_file.h"
+#include "textlog/file_system.h"
 #include "textlog/handle_name.h"
 #include "textlog/log_scan.h"
 #include "textlog/text.h"
@@ -113,10 +114,10 @@ void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Prog
   // One pass: the lines between occurrences of the pattern are copied as
   // they stand; each line holding it is edited. The output replaces its path
   // only at the end, so it may be the input itself.
-  textlog::TextWindow input(request.input_path);
+  textlog::TextWindow input(textlog::PathInUse(request.input_path, textlog::PathUse::kRead));
   textlog::ProgressMeter meter(progress);
   input.ReportTo(&meter);
-  textlog::AtomicFile output(request.output_path);
+  textlog::AtomicFile output(textlog::PathInUse(request.output_path, textlog::PathUse::kWrite));
   textlog::RangeWriter writer(output);
   const std::string pattern = old_name + " ";
   const PatternSearch search(pattern, input.View(input.Start(), input.Limit()));

@@ -1,5 +1,8 @@
 // Handle-name replacement: one player's name replaced by another throughout
 // a log, keeping the result lines' name column aligned.
+// Every path is read and written where textlog::PathInUse says (on
+// Windows the VirtualStore twin of a log the client keeps there), checks
+// and messages included.
 #pragma once
 
 #include <optional>

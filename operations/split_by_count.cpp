@@ -15,7 +15,7 @@ namespace pokunari {
 using textlog::Pos;
 
 long long CountGames(const std::string& input_path, long long enough, Progress* progress) {
-  textlog::TextWindow log(input_path);
+  textlog::TextWindow log(textlog::PathInUse(input_path, textlog::PathUse::kRead));
   textlog::ProgressMeter meter(progress);
   log.ReportTo(&meter);
   long long games = 0;
@@ -62,6 +62,14 @@ long long FirstPieceThatIsTheInput(const std::string& base, const std::string& i
   return first;
 }
 
+// The pieces' base (the output path without its ".txt") where they are
+// written: where the first piece would be written as the mahjong client
+// sees it.
+std::string BaseInUse(const std::string& base) {
+  const std::string first = textlog::PathInUse(base + "1.txt", textlog::PathUse::kWrite);
+  return first.substr(0, first.size() - 5);
+}
+
 // How many pieces a split of the log writes: one per N games, begun or not;
 // one fewer when the log's last line is a marker line that would begin a
 // piece of its own (it stays in the piece before); one for lines without a
@@ -99,9 +107,10 @@ bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink) {
   }
   // No piece may replace the log being cut. Only a log that one of the
   // pieces' names reaches is counted.
-  const std::string base(textlog::Sub(output_path, 1, length - 4));
-  const long long clash = FirstPieceThatIsTheInput(base, request.input_path);
-  if (clash > 0 && clash <= PieceCount(request.input_path, per_file)) {
+  const std::string base = BaseInUse(std::string(textlog::Sub(output_path, 1, length - 4)));
+  const std::string input_path = textlog::PathInUse(request.input_path, textlog::PathUse::kRead);
+  const long long clash = FirstPieceThatIsTheInput(base, input_path);
+  if (clash > 0 && clash <= PieceCount(input_path, per_file)) {
     sink.Show("mjscoreと保存先が同じです");
     return false;
   }
@@ -119,8 +128,9 @@ bool SplitByCount(const std::string& count_text, const std::string& per_file_tex
 void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Progress* progress) {
   const long long per_file = textlog::ToInteger(request.per_file_text);
   const std::string& output_path = request.output_path;
-  const std::string base(textlog::Sub(output_path, 1, static_cast<long long>(output_path.size()) - 4));
-  const std::string& input_path = request.input_path;
+  const long long length = static_cast<long long>(output_path.size());
+  const std::string base = BaseInUse(std::string(textlog::Sub(output_path, 1, length - 4)));
+  const std::string input_path = textlog::PathInUse(request.input_path, textlog::PathUse::kRead);
 
   textlog::TextWindow log(input_path);
   textlog::ProgressMeter meter(progress);

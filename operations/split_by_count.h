@@ -1,5 +1,8 @@
 // The game count and the split into numbered files of N games. Both find a
 // game by the begins test: a marker at the very start of a line.
+// Every path is read and written where textlog::PathInUse says (on
+// Windows the VirtualStore twin of a log the client keeps there), checks
+// and messages included; the pieces go where the first piece would.
 #pragma once
 
 #include <string>

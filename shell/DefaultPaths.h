@@ -10,8 +10,8 @@ struct DefaultPaths {
 
 // Where this window looks first. On Linux the mahjong client runs under
 // Wine, so the log is the one in the Wine prefix ($WINEPREFIX, else
-// ~/.wine) and the output goes to the desktop. (The Windows window keeps
-// the original's texts.)
+// ~/.wine) and the output goes to the desktop. (The Windows window looks
+// in the known folders: winshell/DefaultPaths.h.)
 DefaultPaths DefaultPathsHere();
 
 // The Linux choice, given the environment's values: the client's folder

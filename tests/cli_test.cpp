@@ -8,6 +8,7 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#include <shlobj.h>
 
 #include "textlog/windows_text.h"
 #else
@@ -606,5 +607,158 @@ TEST_F(CliOthers, ReplaceHandleName) {
   EXPECT_EQ(r.out, "ＨＮに誤りがあります\n");
   EXPECT_FALSE(Exists(dir / "x.txt"));
 }
+
+#ifdef _WIN32
+// The CLI on a console, as in cmd.exe's window, and on pipes and files.
+class CliWindows : public testing::Test {
+ protected:
+  // Runs the CLI with the three handles given, in the test's console.
+  int RunWith(const std::vector<std::string>& args, HANDLE in, HANDLE out, HANDLE err) {
+    std::wstring command = Quoted(POKUNARI_CLI);
+    for (const std::string& a : args) command += L" " + Quoted(a);
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+      return -1;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+  }
+
+  TempDir dir;
+};
+
+// What a console shows, line by line without the spaces after the text.
+std::wstring Screen(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(console, &info)) return L"(no screen)";
+  std::wstring screen;
+  for (SHORT row = 0; row <= info.dwCursorPosition.Y; ++row) {
+    std::wstring line(static_cast<std::size_t>(info.dwSize.X), L' ');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterW(console, line.data(), static_cast<DWORD>(line.size()), COORD{0, row}, &read);
+    line.resize(read);
+    line.erase(line.find_last_not_of(L' ') + 1);
+    screen += line + L"\n";
+  }
+  return screen;
+}
+
+// On a console the Japanese shows as such, and the console's code page is
+// as it was before (a cmd.exe left in UTF-8 would show every other
+// program's output otherwise); Ctrl+C cannot leave it changed either, as
+// nothing is changed. Through a pipe the same text comes as UTF-8 bytes.
+TEST_F(CliWindows, ConsoleLeftAsItWasPipesGetUtf8) {
+  WriteFile(dir / "成績.txt", testing_support::Crlf(testing_support::RankingGames(3)));
+  // A console of the test's own (the test runs without one or in CTest's),
+  // kept to the end: the CLIs started later share it rather than each making
+  // one of its own, which Wine keeps for a moment after they end, holding
+  // their output files. The standard handles are the test's again after it.
+  const HANDLE standard[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                             GetStdHandle(STD_ERROR_HANDLE)};
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE console = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                               OPEN_EXISTING, 0, nullptr);
+  HANDLE keys = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(console, INVALID_HANDLE_VALUE);
+  for (const UINT page : {932u, 437u}) {
+    SCOPED_TRACE(page);
+    ASSERT_TRUE(SetConsoleOutputCP(page));
+    ASSERT_TRUE(SetConsoleCP(page));
+    EXPECT_EQ(RunWith({"check-order", dir / "成績.txt"}, keys, console, console), 0);
+    EXPECT_EQ(RunWith({"count", dir / "無い.txt"}, keys, console, console), 1);
+    EXPECT_EQ(GetConsoleOutputCP(), page);
+    EXPECT_EQ(GetConsoleCP(), page);
+  }
+  const std::wstring screen = Screen(console);
+  EXPECT_NE(screen.find(L"正規順に並んでます。OKです。\n"), std::wstring::npos) << textlog::Narrow(screen);
+  EXPECT_NE(screen.find(L" は開けません\n"), std::wstring::npos) << textlog::Narrow(screen);
+  CloseHandle(console);
+  CloseHandle(keys);
+  SetStdHandle(STD_INPUT_HANDLE, standard[0]);
+  SetStdHandle(STD_OUTPUT_HANDLE, standard[1]);
+  SetStdHandle(STD_ERROR_HANDLE, standard[2]);
+
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, &inherit, 0));
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  EXPECT_EQ(RunWith({"check-order", dir / "成績.txt"}, GetStdHandle(STD_INPUT_HANDLE), write_end, write_end), 0);
+  CloseHandle(write_end);
+  std::string bytes;
+  char chunk[256];
+  DWORD got = 0;
+  while (::ReadFile(read_end, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
+  CloseHandle(read_end);
+  EXPECT_EQ(bytes, "正規順に並んでます。OKです。\r\n");
+}
+
+// Every program's manifest: the UTF-8 code page, and paths past 260
+// characters where Windows takes them.
+TEST_F(CliWindows, ManifestsAllowLongPaths) {
+  wchar_t self[32768];
+  GetModuleFileNameW(nullptr, self, 32768);
+  for (const std::wstring& program : {Wide(POKUNARI_CLI), std::wstring(self)}) {
+    SCOPED_TRACE(textlog::Narrow(program));
+    HMODULE image = LoadLibraryExW(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    ASSERT_TRUE(image);
+    HRSRC found = FindResourceW(image, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+    ASSERT_TRUE(found);
+    const std::string manifest(static_cast<const char*>(LockResource(LoadResource(image, found))),
+                               SizeofResource(image, found));
+    EXPECT_NE(manifest.find("<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8"
+                            "</activeCodePage>"),
+              std::string::npos);
+    EXPECT_NE(manifest.find("<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true"
+                            "</longPathAware>"),
+              std::string::npos);
+    FreeLibrary(image);
+  }
+}
+
+std::string KnownFolder(const KNOWNFOLDERID& id) {
+  PWSTR path = nullptr;
+  std::string folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = textlog::Narrow(path);
+  CoTaskMemFree(path);
+  return folder;
+}
+
+// A log the client wrote through the VirtualStore, in this Wine prefix's
+// own known folders (Wine itself does not virtualize): found, read and
+// rewritten in place by the path the client was installed at.
+TEST_F(CliWindows, TheLogTheClientKeepsInTheVirtualStore) {
+  const std::string program_files = KnownFolder(FOLDERID_ProgramFilesX86), local = KnownFolder(FOLDERID_LocalAppData);
+  ASSERT_FALSE(program_files.empty());
+  ASSERT_FALSE(local.empty());
+  const std::string client = program_files + "\\pokunari-test-" + std::to_string(GetCurrentProcessId());
+  const std::string twin_folder = local + "\\VirtualStore" + client.substr(2);
+  std::filesystem::create_directories(std::filesystem::u8path(twin_folder));
+  const std::string log = testing_support::Crlf(testing_support::RankingGames(4));
+  WriteFile(twin_folder + "\\mjscore.txt", log);
+
+  Result r = RunCli(dir, {"count", client + "\\mjscore.txt"});
+  EXPECT_EQ(r.out, "4\n") << r.err;
+  r = RunCli(dir, {"replace-hn", client + "\\mjscore.txt", client + "\\mjscore.txt", "--old", "a", "--new", "c"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "HN 置換終了\n");
+  const std::string rewritten = ReadFile(twin_folder + "\\mjscore.txt");
+  EXPECT_NE(rewritten, log);
+  EXPECT_NE(rewritten.find("[1]c "), std::string::npos);
+  EXPECT_FALSE(Exists(client));
+  std::filesystem::remove_all(std::filesystem::u8path(twin_folder));
+}
+#endif
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <thread>
 #include <memory>
@@ -22,6 +23,8 @@
 #include "textlog/date_time.h"
 #include "textlog/text_window.h"
 #include "textlog/windows_text.h"
+#include "textlog/file_system.h"
+#include "winshell/DefaultPaths.h"
 #include "winshell/Dialogs.h"
 #include "winshell/OperationProgress.h"
 #include "winshell/Unit1.h"
@@ -64,6 +67,14 @@ bool SamePath(std::wstring a, std::wstring b) {
                 path->end());
   }
   return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+std::wstring KnownFolder(const KNOWNFOLDERID& id) {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  return folder;
 }
 
 bool Shown(const win::Control* control) { return IsWindowVisible(control->hwnd()) != FALSE; }
@@ -156,6 +167,77 @@ TEST(WindowPlace, WhollyOnTheScreen) {
   }
 }
 
+// The log fields start at the client's log as the client sees it: a
+// VirtualStore twin first, then Program Files (x86), then Program Files
+// (with none, Program Files (x86)); the output fields on the desktop. Known
+// folders and the VirtualStore here are the test's own.
+TEST(DefaultPathsOfTheWindow, TheClientsLogAndTheDesktop) {
+  TempDir dir;
+  const std::string x86 = dir / "Program Files (x86)", plain = dir / "Program Files", desktop = dir / "デスクトップ";
+  const auto full = [](const std::string& path) {
+    wchar_t spelt[32768];
+    return Narrow(std::wstring_view(spelt, GetFullPathNameW(Wide(path).c_str(), 32768, spelt, nullptr)));
+  };
+  // Where Windows keeps a twin: the store, then the path in full without
+  // its drive.
+  const auto twin_of = [&](const std::string& path) { return full(dir / "Local/VirtualStore") + full(path).substr(2); };
+  const std::string log_x86 = x86 + "\\MjTonpu\\mjscore.txt", log_plain = plain + "\\MjTonpu\\mjscore.txt";
+  textlog::SetVirtualStoreForTesting(dir / "Local", {x86, plain});
+  const struct {
+    const char* what;
+    std::vector<std::string> logs;  // the files there
+    std::string expected;
+  } cases[] = {
+      {"none", {}, log_x86},
+      {"Program Files only", {log_plain}, log_plain},
+      {"both", {log_x86, log_plain}, log_x86},
+      {"a twin of Program Files's", {log_x86, twin_of(log_plain)}, "twin"},
+      {"a twin of each", {twin_of(log_plain), twin_of(log_x86)}, "twin"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::string& log : c.logs) {
+      textlog::MakeFolders(log.substr(0, log.find_last_of("\\/")));
+      WriteFile(log, "");
+    }
+    const DefaultPaths paths = DefaultPathsFor(desktop, x86, plain);
+    if (c.expected == "twin") {
+      // The first twin: of Program Files (x86) when there is one.
+      const std::string& twin = c.logs.back();
+      EXPECT_TRUE(textlog::SameFile(paths.log, twin)) << paths.log;
+      EXPECT_NE(paths.log.find("VirtualStore"), std::string::npos) << paths.log;
+    } else {
+      EXPECT_EQ(paths.log, c.expected);
+    }
+    EXPECT_EQ(paths.output, desktop + "\\pokunari.txt");
+    std::filesystem::remove_all(std::filesystem::u8path(dir / "Local"));
+    std::filesystem::remove_all(std::filesystem::u8path(x86));
+    std::filesystem::remove_all(std::filesystem::u8path(plain));
+  }
+  textlog::SetVirtualStoreForTesting("", {});
+
+  // No known folders at all: the original's texts.
+  const DefaultPaths none = DefaultPathsFor("", "", "");
+  EXPECT_EQ(none.log, "c:\\Program Files\\MjTonpu\\mjscore.txt");
+  EXPECT_EQ(none.output, "c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt");
+}
+
+// The window's manifest (this test carries it too): the UTF-8 code page,
+// the common controls 6, and paths past 260 characters where Windows takes
+// them.
+TEST(WindowManifest, AllowsLongPaths) {
+  HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_TRUE(found);
+  const std::string manifest(static_cast<const char*>(LockResource(LoadResource(nullptr, found))),
+                             SizeofResource(nullptr, found));
+  for (const char* setting :
+       {"<activeCodePage xmlns=\"http://schemas.microsoft.com/SMI/2019/WindowsSettings\">UTF-8</activeCodePage>",
+        "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+        "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"}) {
+    EXPECT_NE(manifest.find(setting), std::string::npos) << setting;
+  }
+}
+
 // A group box lies below every control it frames (later in the stacking
 // order of their page), or it would paint over them.
 TEST_F(Window, GroupBoxesLieBelowTheControlsTheyFrame) {
@@ -201,6 +283,14 @@ TEST_F(Window, CaptionsAndDefaults) {
   EXPECT_EQ(outside.left, win::Scale(187));
   EXPECT_EQ(outside.top, win::Scale(128));
 
+  // The client's log where a 32-bit client installs on 64-bit Windows (this
+  // prefix has none), the output on the desktop, from the known folders.
+  const std::wstring log = KnownFolder(FOLDERID_ProgramFilesX86) + L"\\MjTonpu\\mjscore.txt";
+  const std::wstring output = KnownFolder(FOLDERID_Desktop) + L"\\pokunari.txt";
+  ASSERT_GT(log.size(), 23u);
+  ASSERT_GT(output.size(), 13u);
+  // A split with the defaults finds the output's folder.
+  EXPECT_TRUE(textlog::FolderExists(std::string(textlog::FolderPart(Narrow(output)))));
   const struct {
     win::Control* control;
     const wchar_t* text;
@@ -235,17 +325,17 @@ TEST_F(Window, CaptionsAndDefaults) {
       {form->Label[4], L"１つのファイルに保存される試合数＝"},
       {form->Label[7], L"（＝試合数/分割試合数）"},
       {form->Edit[1], L""},
-      {form->Edit[10], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
-      {form->Edit[11], L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"},
-      {form->Edit[12], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
+      {form->Edit[10], log.c_str()},
+      {form->Edit[11], output.c_str()},
+      {form->Edit[12], log.c_str()},
       {form->Edit[13], L"0"},
-      {form->Edit[14], L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"},
+      {form->Edit[14], output.c_str()},
       {form->Edit[15], L"1000"},
-      {form->Edit[16], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
+      {form->Edit[16], log.c_str()},
       {form->Edit[17], L""},
       {form->Edit[18], L""},
-      {form->Edit[19], L"c:\\Program Files\\MjTonpu\\mjscore.txt"},
-      {form->Edit[20], L"c:\\WINDOWS\\ﾃﾞｽｸﾄｯﾌﾟ\\pokunari.txt"},
+      {form->Edit[19], log.c_str()},
+      {form->Edit[20], output.c_str()},
       {form->Edit[21], L""},
       {form->Edit[22], L""},
   };

@@ -20,6 +20,30 @@ std::error_code LastError();
 // empty when it has none.
 std::string_view FolderPart(std::string_view path);
 
+// Where a file the user names is read from or written to, as the mahjong
+// client sees it. On Windows a 32-bit program without a manifest, as the
+// client is, that writes under Program Files, Program Files (x86), Windows
+// or ProgramData without the rights to is sent to its twin in the user's
+// VirtualStore, the store's folder followed by the path without its drive
+// (C:\Program Files (x86)\MjTonpu\mjscore.txt has
+// %LOCALAPPDATA%\VirtualStore\Program Files (x86)\MjTonpu\mjscore.txt), and
+// reads the twin back once it exists. pokunari carries a manifest, so Windows does
+// neither for it; it does both itself:
+//  - kRead: the twin when it exists, else `path`;
+//  - kWrite: the twin when it exists; else `path` when a file can be made in
+//    its folder; else the twin when the twin's folder exists, or when the
+//    path's folder exists (the twin's folders are then made, as Windows
+//    makes them); else `path`.
+// A path outside those folders, and every path on Linux, is used as given.
+// The twin is named in full (drive, backslashes, no "." or "..").
+enum class PathUse { kRead, kWrite };
+std::string PathInUse(const std::string& path, PathUse use);
+
+// For tests (Windows): the user's local application data folder and the
+// folders Windows virtualizes, in place of the system's known folders; an
+// empty `local_app_data` goes back to the system's.
+void SetVirtualStoreForTesting(const std::string& local_app_data, const std::vector<std::string>& folders);
+
 // Exists and is not a folder.
 bool FileExists(const std::string& path);
 

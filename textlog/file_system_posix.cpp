@@ -22,6 +22,10 @@ std::string_view FolderPart(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
+// Nothing is virtualized here.
+std::string PathInUse(const std::string& path, PathUse) { return path; }
+void SetVirtualStoreForTesting(const std::string&, const std::vector<std::string>&) {}
+
 bool FileExists(const std::string& path) {
   if (MemoryFiles* memory = MemoryFiles::Active()) return memory->files.count(path) > 0;
   struct stat st;

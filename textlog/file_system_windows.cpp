@@ -5,14 +5,18 @@
 // where ReplaceFileW fails. Another program that holds a file for a moment
 // (a virus scanner, an indexer, a cloud-sync client) makes an open or a
 // replace fail with a sharing or access error: the open is tried again, the
-// replace reported as busy for the caller to try again.
+// replace reported as busy for the caller to try again. Long paths go to
+// the file calls in the "\\?\" form (FileApiPath), which needs no system
+// setting.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 #include "textlog/failure.h"
@@ -23,7 +27,9 @@
 namespace textlog {
 namespace {
 
-DWORD Attributes(const std::string& path) { return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(Wide(path).c_str()); }
+DWORD Attributes(const std::string& path) {
+  return path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(FileApiPath(path).c_str());
+}
 
 bool IsFolder(const std::string& path) {
   const DWORD attributes = Attributes(path);
@@ -38,7 +44,36 @@ bool Busy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
+// The absolute form of a path (GetFullPathNameW: the current folder put in
+// front, "/" made "\\", "." and ".." gone); empty when it has none.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(std::max<std::size_t>(path.size() + 1, MAX_PATH), L'\0');
+  for (;;) {
+    const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (n == 0) return {};
+    if (n < full.size()) {
+      full.resize(n);
+      return full;
+    }
+    full.resize(n);  // too small: n is the size needed
+  }
+}
+
+bool StartsWith(std::wstring_view text, std::wstring_view start) { return text.substr(0, start.size()) == start; }
+
 }  // namespace
+
+std::wstring FileApiPath(std::string_view utf8) {
+  std::wstring path = Wide(utf8);
+  if (path.empty() || StartsWith(path, L"\\\\?\\") || StartsWith(path, L"\\\\.\\")) return path;
+  std::wstring full = FullPath(path);
+  // CreateDirectoryW takes the least: MAX_PATH less room for an 8.3 name.
+  if (full.size() < MAX_PATH - 12) return path;
+  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return full;
+  if (StartsWith(full, L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return L"\\\\?\\" + full;
+  return path;
+}
 
 std::string_view FolderPart(std::string_view path) {
   const std::size_t cut = path.find_last_of("\\/:");
@@ -56,7 +91,7 @@ bool SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   // The volume's serial number and the file's index name one file.
   const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool ok = GetFileInformationByHandle(h, info) != 0;
@@ -77,7 +112,7 @@ void MakeFolders(const std::string& path) {
   if (path.empty() || MemoryFiles::Active()) return;
   // Each folder from the top down; one that exists (or a drive) fails
   // harmlessly.
-  const std::wstring wide = Wide(path);
+  const std::wstring wide = FileApiPath(path);
   for (std::size_t end = 1; end <= wide.size(); ++end) {
     if (end == wide.size() || wide[end] == L'\\' || wide[end] == L'/') {
       CreateDirectoryW(wide.substr(0, end).c_str(), nullptr);
@@ -93,7 +128,7 @@ int OpenForReading(const std::string& path, std::size_t* size) {
   // One that holds it without sharing is waited for a little.
   HANDLE h = INVALID_HANDLE_VALUE;
   for (int attempt = 1; h == INVALID_HANDLE_VALUE; ++attempt) {
-    h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    h = CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     // A folder, too, refuses with "access denied".
     const std::error_code reason = LastError();
@@ -147,7 +182,7 @@ std::string SaveTarget(const std::string& path) {
   // name some other file.
   if (path.empty() || path.find_first_of("*?") != std::string::npos) return path;
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(Wide(path).c_str(), &found);
+  const HANDLE search = FindFirstFileW(FileApiPath(path).c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return path;
   FindClose(search);
   if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return path;
@@ -167,7 +202,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     char suffix[20];
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     const std::string name = std::string(FolderPart(target)) + ".pokunari-save-" + suffix;
-    HANDLE h = CreateFileW(Wide(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return -1;
@@ -175,7 +210,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
       CloseHandle(h);
-      DeleteFileW(Wide(name).c_str());
+      DeleteFileW(FileApiPath(name).c_str());
       return -1;
     }
     *temp = name;
@@ -211,7 +246,7 @@ bool StampOfPath(const std::string& path, FileStamp* stamp) {
   if (path.empty() || MemoryFiles::Active()) return false;
   // No access asked for: a file another program holds without sharing
   // still tells.
-  HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
@@ -225,7 +260,7 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
   if (MemoryFiles* memory = MemoryFiles::Active()) return memory->NamesIn(folder);
   // "C:" alone is the current folder of drive C.
-  std::wstring pattern = Wide(folder);
+  std::wstring pattern = FileApiPath(folder);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW entry;
@@ -264,7 +299,7 @@ bool MoveOver(const std::wstring& from, const std::wstring& to, DWORD* error) {
 }  // namespace
 
 ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
-  const std::wstring from = Wide(temp), to = Wide(target);
+  const std::wstring from = FileApiPath(temp), to = FileApiPath(target);
   const DWORD before = GetFileAttributesW(to.c_str());
   DWORD error = ERROR_SUCCESS;
   if (before == INVALID_FILE_ATTRIBUTES) {
@@ -316,7 +351,7 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
 // program has it open for writing (or keeps it from being read at all).
 bool HeldOpenForWriting(const std::string& path) {
   if (MemoryFiles::Active()) return false;
-  const HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     CloseHandle(h);
@@ -331,11 +366,133 @@ bool HeldOpenForWriting(const std::string& path) {
 int HoldForReplace(const std::string&) { return -1; }
 void ReleaseAfterReplace(int, bool, std::uint64_t, const std::string&) {}
 
-void RemoveFile(const std::string& path) { DeleteFileW(Wide(path).c_str()); }
+void RemoveFile(const std::string& path) { DeleteFileW(FileApiPath(path).c_str()); }
 
 // Each file of a batch is flushed on its own; the renames write through.
 void StartWriteBack(int) {}
 bool SyncFileSystem(int) { return false; }
 void SyncFolder(const std::string&) {}
+
+namespace {
+
+// The folders Windows virtualizes and the VirtualStore that holds their
+// twins, each in full without a trailing "\\".
+struct Virtualization {
+  std::wstring store;
+  std::vector<std::wstring> folders;
+};
+
+std::optional<Virtualization> virtualization_for_testing;
+
+std::wstring KnownFolder(const KNOWNFOLDERID& id) {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
+const Virtualization& SystemVirtualization() {
+  static const Virtualization system = [] {
+    Virtualization v;
+    const std::wstring local = KnownFolder(FOLDERID_LocalAppData);
+    if (!local.empty()) v.store = local + L"\\VirtualStore";
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFiles, &FOLDERID_ProgramFilesX86, &FOLDERID_Windows, &FOLDERID_ProgramData}) {
+      std::wstring folder = KnownFolder(*id);
+      if (!folder.empty()) v.folders.push_back(std::move(folder));
+    }
+    return v;
+  }();
+  return system;
+}
+
+// A folder that exists, with its 8.3 names (PROGRA~2) spelt out.
+std::wstring LongFolderName(const std::wstring& folder) {
+  const DWORD n = folder.size() < MAX_PATH ? GetLongPathNameW(folder.c_str(), nullptr, 0) : 0;
+  if (n == 0) return folder;
+  std::wstring spelt(n, L'\0');
+  spelt.resize(GetLongPathNameW(folder.c_str(), spelt.data(), n));
+  return spelt.empty() ? folder : spelt;
+}
+
+bool SameText(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                      static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A path in full and its VirtualStore twin: the store, then the path
+// without its drive. No twin for a path outside the virtualized folders.
+struct Twin {
+  std::wstring real;
+  std::wstring twin;
+};
+
+Twin TwinOf(const std::string& path) {
+  const Virtualization& v = virtualization_for_testing ? *virtualization_for_testing : SystemVirtualization();
+  if (path.empty() || v.store.empty()) return {};
+  std::wstring full = FullPath(Wide(path));
+  if (StartsWith(full, L"\\\\?\\")) full.erase(0, 4);
+  if (full.size() < 4 || full[1] != L':' || full[2] != L'\\') return {};
+  const std::size_t name = full.find_last_of(L'\\');
+  if (name > 2) full = LongFolderName(full.substr(0, name)) + full.substr(name);
+  for (const std::wstring& folder : v.folders) {
+    const std::wstring_view start = std::wstring_view(full).substr(0, folder.size());
+    if (full.size() > folder.size() + 1 && full[folder.size()] == L'\\' && SameText(start, folder)) {
+      return {full, v.store + full.substr(2)};
+    }
+  }
+  return {};
+}
+
+std::wstring FolderOf(const std::wstring& full) { return full.substr(0, full.find_last_of(L'\\')); }
+
+// A new file can be made in the folder (a file made and gone at once).
+bool CanCreateIn(const std::wstring& folder) {
+  std::random_device entropy;
+  const std::wstring probe = folder + L"\\.pokunari-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(entropy());
+  const HANDLE h = CreateFileW(FileApiPath(Narrow(probe)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(h);
+  return true;
+}
+
+}  // namespace
+
+std::string PathInUse(const std::string& path, PathUse use) {
+  if (MemoryFiles::Active()) return path;
+  const Twin found = TwinOf(path);
+  if (found.twin.empty()) return path;
+  const std::string twin = Narrow(found.twin);
+  if (FileExists(twin)) return twin;
+  if (use == PathUse::kRead) return path;
+  // A virtualized program's write goes to the twin when the system refuses
+  // it in the real folder, making the twin's folders.
+  const std::wstring real_folder = FolderOf(found.real);
+  if (CanCreateIn(real_folder)) return path;
+  const std::string twin_folder = Narrow(FolderOf(found.twin));
+  if (IsFolder(twin_folder)) return twin;
+  if (IsFolder(Narrow(real_folder))) {
+    MakeFolders(twin_folder);
+    return twin;
+  }
+  return path;
+}
+
+void SetVirtualStoreForTesting(const std::string& local_app_data, const std::vector<std::string>& folders) {
+  if (local_app_data.empty()) {
+    virtualization_for_testing.reset();
+    return;
+  }
+  Virtualization v;
+  v.store = FullPath(Wide(local_app_data)) + L"\\VirtualStore";
+  for (const std::string& folder : folders) {
+    v.folders.push_back(FullPath(Wide(folder)));
+    while (v.folders.back().size() > 3 && v.folders.back().back() == L'\\') v.folders.back().pop_back();
+  }
+  virtualization_for_testing = std::move(v);
+}
 
 }  // namespace textlog

@@ -10,4 +10,11 @@ namespace textlog {
 std::wstring Wide(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
 
+// A UTF-8 path as the file calls take it: as given while it is short
+// (absolute, under 248 characters, the least that any call takes: folders);
+// a longer one absolute in the "\\?\" form ("\\?\UNC\" for a share), which
+// every Windows takes up to 32767 characters, whatever its long-path
+// setting. Paths already in a "\\?\" or "\\.\" form stay as they are.
+std::wstring FileApiPath(std::string_view utf8);
+
 }  // namespace textlog

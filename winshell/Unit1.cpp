@@ -10,6 +10,7 @@
 #include "textlog/failure.h"
 #include "textlog/windows_text.h"
 #include "window/layout.h"
+#include "winshell/DefaultPaths.h"
 #include "winshell/OperationProgress.h"
 
 namespace {
@@ -107,8 +108,9 @@ TForm1::TForm1(std::wstring settings_file) : front_end_(std::make_unique<FrontEn
   if (!hwnd_) throw textlog::Failure("ウィンドウを作成できません");
 
   Build();
-  // The original's texts in the path fields.
-  WriteForm(pokunari::DefaultForm(pokunari::kOriginalLogPath, pokunari::kOriginalOutputPath));
+  // The client's log and the desktop in the path fields.
+  const DefaultPaths paths = DefaultPathsHere();
+  WriteForm(pokunari::DefaultForm(paths.log, paths.output));
 
   const std::array<void (TForm1::*)(), 21> clicks = {
       nullptr,              &TForm1::Button1Click,  &TForm1::Button2Click,  &TForm1::Button3Click,

@@ -1,0 +1,22 @@
+# The zip's texts as every Notepad reads them (packaging/windows/CMakeLists.txt
+# says why): cmake -DREADME=... -DLICENSE=... -P check_texts.cmake
+file(READ "${README}" start LIMIT 3 HEX)
+if(NOT start STREQUAL "efbbbf")
+  message(FATAL_ERROR "${README} does not open with a UTF-8 byte-order mark (it opens with ${start})")
+endif()
+foreach(text IN ITEMS "${README}" "${LICENSE}")
+  file(READ "${text}" bytes HEX)
+  # Each byte is two hex digits: a pair at an odd place is no byte.
+  string(REGEX MATCHALL "([0-9a-f][0-9a-f])" pairs "${bytes}")
+  set(previous "")
+  set(line 1)
+  foreach(pair IN LISTS pairs)
+    if(pair STREQUAL "0a")
+      if(NOT previous STREQUAL "0d")
+        message(FATAL_ERROR "${text}: line ${line} ends in a bare LF")
+      endif()
+      math(EXPR line "${line} + 1")
+    endif()
+    set(previous "${pair}")
+  endforeach()
+endforeach()
