@@ -62,10 +62,10 @@ class TerminalProgress : public pokunari::Progress {
     if (step == last_ && drawn_) return true;
     last_ = step;
     if (total > 0) {
-      std::fprintf(stderr, "\r%s %lld%% (%llu / %llu MB)\033[K", what_, step,
+      std::fprintf(stderr, "\r%s %lld%% (%llu / %llu MiB)\033[K", what_, step,
                    static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
     } else {
-      std::fprintf(stderr, "\r%s %lld MB\033[K", what_, step);
+      std::fprintf(stderr, "\r%s %lld MiB\033[K", what_, step);
     }
     std::fflush(stderr);
     drawn_ = true;
