@@ -81,7 +81,7 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
     ++count;
     if (&other == &c) index = count;
   }
-  if (count > 1) result.name += " " + std::to_string(index);
+  if (count > 1) result.name.append(" ").append(std::to_string(index));
   return result;
 }
 

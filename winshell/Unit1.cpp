@@ -107,6 +107,7 @@ TForm1::TForm1(std::wstring settings_file) : front_end_(std::make_unique<FrontEn
   if (!hwnd_) throw textlog::Failure("ウィンドウを作成できません");
 
   Build();
+  accessibility_.NameControls(*this);
   // The original's texts in the path fields.
   WriteForm(pokunari::DefaultForm(pokunari::kOriginalLogPath, pokunari::kOriginalOutputPath));
 
@@ -325,8 +326,8 @@ void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 void TForm1::ShowPage(int page) {
   for (int i = 1; i <= 4; ++i) {
     ShowWindow(Panel[i]->hwnd(), i == page ? SW_SHOW : SW_HIDE);
-    // The shown page's button looks pressed.
-    SendMessageW(Button[i]->hwnd(), BM_SETSTATE, i == page, 0);
+    // The shown page's button looks pressed, its caption bold.
+    accessibility_.MarkPageButton(Button[i]->hwnd(), i == page);
   }
 }
 
