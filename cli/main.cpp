@@ -63,10 +63,10 @@ class TerminalProgress : public pokunari::Progress {
     last_ = step;
     char line[128];
     if (total > 0) {
-      std::snprintf(line, sizeof line, "\r%s %lld%% (%llu / %llu MB)\033[K", what_, step,
+      std::snprintf(line, sizeof line, "\r%s %lld%% (%llu / %llu MiB)\033[K", what_, step,
                     static_cast<unsigned long long>(done >> 20), static_cast<unsigned long long>(total >> 20));
     } else {
-      std::snprintf(line, sizeof line, "\r%s %lld MB\033[K", what_, step);
+      std::snprintf(line, sizeof line, "\r%s %lld MiB\033[K", what_, step);
     }
     std::cerr << line << std::flush;
     drawn_ = true;

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "shell/Accessibility.h"
 #include "shell/DatePicker.h"
 #include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
@@ -118,6 +119,7 @@ TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_
   OpenDialog2->setObjectName("OpenDialog2");
 
   Build();
+  NameControls(*this);
   WriteForm(pokunari::DefaultForm(QFile::encodeName(defaults_.log).toStdString(),
                                   QFile::encodeName(defaults_.output).toStdString()));
 
@@ -283,7 +285,7 @@ void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 void TForm1::ShowPage(int page) {
   for (int i = 1; i <= 4; ++i) {
     Panel[static_cast<std::size_t>(i)]->setVisible(i == page);
-    Button[static_cast<std::size_t>(i)]->setChecked(i == page);  // the shown page's button looks pressed
+    MarkPageButton(Button[static_cast<std::size_t>(i)], i == page);  // the shown page's button looks pressed
   }
 }
 

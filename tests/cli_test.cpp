@@ -14,6 +14,7 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -521,6 +522,63 @@ TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
     EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
     EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
   }
+}
+
+
+// Runs the CLI with standard error on a terminal (a pseudo terminal) and
+// returns what it wrote there.
+std::string ErrorOnATerminal(const std::vector<std::string>& args) {
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return "no pseudo terminal";
+  const std::string side = ptsname(terminal);
+  std::vector<std::string> all = {POKUNARI_CLI};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, side.c_str(), O_RDWR | O_NOCTTY, 0);
+  pid_t pid = -1;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  std::string written;
+  if (started == 0) {
+    // Read as it comes (a full terminal would stop the CLI) until its side
+    // is closed.
+    char buffer[4096];
+    for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(got));
+    waitpid(pid, nullptr, 0);
+  }
+  close(terminal);
+  return written;
+}
+
+// On a terminal, a line shows how far the input has been read, in MiB
+// (units of 2^20 bytes): beside the percentage of a file, alone for a pipe,
+// whose size is unknown.
+TEST_F(CliOthers, ProgressOnATerminalCountsMiB) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
+  const std::string log = ReadFile(*dir_ / "mjscore.txt");
+  std::thread writer([&] {
+    const int fd = open((dir / "pipe.txt").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t at = 0; at < log.size();) {
+      const ssize_t put = write(fd, log.data() + at, log.size() - at);
+      if (put <= 0) break;
+      at += static_cast<std::size_t>(put);
+    }
+    close(fd);
+  });
+  const std::string from_pipe = ErrorOnATerminal({"count", dir / "pipe.txt"});
+  writer.join();
+  const std::string from_file = ErrorOnATerminal({"count", *dir_ / "mjscore.txt"});
+  const std::string total = std::to_string(log.size() >> 20);
+  EXPECT_NE(from_file.find("% (0 / " + total + " MiB)"), std::string::npos) << from_file;
+  EXPECT_NE(from_pipe.find(" 0 MiB"), std::string::npos) << from_pipe;
+  for (const std::string& written : {from_file, from_pipe}) EXPECT_EQ(written.find(" MB"), std::string::npos) << written;
 }
 
 #endif

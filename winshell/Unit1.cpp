@@ -108,6 +108,7 @@ TForm1::TForm1(std::wstring settings_file) : front_end_(std::make_unique<FrontEn
   if (!hwnd_) throw textlog::Failure("ウィンドウを作成できません");
 
   Build();
+  accessibility_.NameControls(*this);
   // The client's log and the desktop in the path fields.
   const DefaultPaths paths = DefaultPathsHere();
   WriteForm(pokunari::DefaultForm(paths.log, paths.output));
@@ -337,8 +338,8 @@ void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 void TForm1::ShowPage(int page) {
   for (int i = 1; i <= 4; ++i) {
     ShowWindow(Panel[i]->hwnd(), i == page ? SW_SHOW : SW_HIDE);
-    // The shown page's button looks pressed.
-    SendMessageW(Button[i]->hwnd(), BM_SETSTATE, i == page, 0);
+    // The shown page's button looks pressed, its caption bold.
+    accessibility_.MarkPageButton(Button[i]->hwnd(), i == page);
   }
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "window/pages.h"
+#include "winshell/Accessibility.h"
 #include "winshell/Controls.h"
 #include "winshell/Dialogs.h"
 
@@ -70,6 +71,8 @@ class TForm1 {
   // The running operation's progress, or null.
   OperationProgress* running() const { return running_; }
   HFONT font() const { return font_; }
+  // The names a screen reader hears.
+  const Accessibility& accessibility() const { return accessibility_; }
 
  private:
   class FrontEnd;
@@ -103,6 +106,7 @@ class TForm1 {
   std::vector<std::unique_ptr<win::Control>> controls_;
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<pokunari::Pages> pages_;
+  Accessibility accessibility_;
 
  public:
   // Controls, named as the window names them.

@@ -1,0 +1,67 @@
+#include "shell/Accessibility.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "shell/DatePicker.h"
+#include "shell/Unit1.h"
+#include "window/accessible_names.h"
+#include "window/layout.h"
+
+namespace {
+
+QWidget* ControlOf(TForm1& form, pokunari::ControlKind kind, int number) {
+  using K = pokunari::ControlKind;
+  const std::size_t n = static_cast<std::size_t>(number);
+  switch (kind) {
+    case K::kPanel: return form.Panel[n];
+    case K::kButton: return form.Button[n];
+    case K::kCheckBox: return form.CheckBox[n];
+    case K::kGroupBox: return form.GroupBox[n];
+    case K::kLabel: return form.Label[n];
+    case K::kEdit:
+    case K::kPathEdit: return form.Edit[n];
+    case K::kMemo: return form.Memo[n];
+    case K::kComboBox: return form.ComboBox1;
+    case K::kDatePicker: return number == 1 ? form.DateTimePicker1 : form.DateTimePicker2;
+  }
+  return nullptr;
+}
+
+void Name(QWidget* widget, const pokunari::AccessibleName& name) {
+  widget->setAccessibleName(QString::fromUtf8(name.name));
+  widget->setAccessibleDescription(QString::fromUtf8(name.description));
+}
+
+}  // namespace
+
+void NameControls(TForm1& form) {
+  for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+    QWidget* control = ControlOf(form, c.kind, c.number);
+    if (!control) continue;
+    const pokunari::AccessibleName name = pokunari::AccessibleNameOf(c.kind, c.number);
+    Name(control, name);
+    // A date picker is a field and a button: both are called as the picker.
+    if (auto* picker = qobject_cast<DatePicker*>(control)) {
+      Name(picker->editor(), name);
+      for (QToolButton* button : picker->findChildren<QToolButton*>()) Name(button, name);
+    }
+    if (name.named_by && name.named_by->kind == pokunari::ControlKind::kLabel) {
+      static_cast<QLabel*>(ControlOf(form, name.named_by->kind, name.named_by->number))->setBuddy(control);
+    }
+  }
+}
+
+void MarkPageButton(QPushButton* button, bool shown) {
+  button->setChecked(shown);
+  QFont font = button->font();
+  font.setBold(shown);
+  button->setFont(font);
+}

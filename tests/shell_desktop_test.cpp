@@ -1,0 +1,164 @@
+// The Linux window as the desktop and a screen reader see it: the names of
+// its controls, the labels tied to their fields, the shown page's button,
+// its icon and desktop entry, and the --help and --version it answers
+// without a display.
+#include <QAccessible>
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTest>
+#include <memory>
+
+#include "shell/DatePicker.h"
+#include "shell/DesktopIdentity.h"
+#include "shell/Unit1.h"
+#include "tests/test_support.h"
+#include "window/accessible_names.h"
+#include "window/layout.h"
+
+namespace {
+
+using K = pokunari::ControlKind;
+
+QString ObjectName(const pokunari::ControlSpec& c) {
+  switch (c.kind) {
+    case K::kButton: return QString("Button%1").arg(c.number);
+    case K::kCheckBox: return QString("CheckBox%1").arg(c.number);
+    case K::kEdit:
+    case K::kPathEdit: return QString("Edit%1").arg(c.number);
+    case K::kComboBox: return QString("ComboBox%1").arg(c.number);
+    case K::kDatePicker: return QString("DateTimePicker%1").arg(c.number);
+    case K::kLabel: return QString("Label%1").arg(c.number);
+    default: return {};
+  }
+}
+
+QString AccessibleName(QWidget* widget) {
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+  return accessible ? accessible->text(QAccessible::Name) : QString();
+}
+
+}  // namespace
+
+class TestDesktop : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<testing_support::TempDir> dir;
+  std::unique_ptr<TForm1> NewForm() {
+    return std::make_unique<TForm1>(nullptr, QString::fromStdString(*dir / "pokunari_1.txt"));
+  }
+
+ private slots:
+  void init() { dir = std::make_unique<testing_support::TempDir>(); }
+
+  // Every control that takes input is called by its caption, its label or
+  // its group, as a screen reader asks for it; a field with a label is the
+  // label's buddy and the label is its Label relation.
+  void everyInputControlIsNamed() {
+    auto form = NewForm();
+    form->show();
+    int labelled = 0;
+    for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+      if (!pokunari::TakesInput(c.kind)) continue;
+      auto* control = form->findChild<QWidget*>(ObjectName(c));
+      QVERIFY2(control, qPrintable(ObjectName(c)));
+      const pokunari::AccessibleName want = pokunari::AccessibleNameOf(c.kind, c.number);
+      QVERIFY(!want.name.empty());
+      QCOMPARE(control->accessibleName(), QString::fromStdString(want.name));
+      // Qt on Linux calls a combo box by its current item (a reader takes
+      // its label from the relations); every other control as named.
+      if (c.kind != K::kComboBox) QCOMPARE(AccessibleName(control), QString::fromStdString(want.name));
+      QCOMPARE(control->accessibleDescription(), QString::fromStdString(want.description));
+      // A date picker takes the focus in its field, which is what is heard.
+      if (auto* picker = qobject_cast<DatePicker*>(control)) {
+        QCOMPARE(AccessibleName(picker->editor()), QString::fromStdString(want.name));
+      }
+      if (!want.named_by || want.named_by->kind != K::kLabel) continue;
+      ++labelled;
+      auto* label = form->findChild<QLabel*>(ObjectName(*want.named_by));
+      QVERIFY(label);
+      QCOMPARE(label->buddy(), control);
+      bool related = false;
+      for (const auto& [other, relation] : QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label)) {
+        related = related || other->object() == label;
+      }
+      QVERIFY2(related, qPrintable(ObjectName(c)));
+    }
+    QCOMPARE(labelled, 5);
+  }
+
+  // The shown page's button is pressed (checked, as a screen reader says)
+  // and bold; the others neither.
+  void theShownPagesButtonStandsOut() {
+    auto form = NewForm();
+    form->show();
+    for (int page : {3, 1, 4}) {
+      QTest::mouseClick(form->Button[static_cast<std::size_t>(page)], Qt::LeftButton);
+      for (int i = 1; i <= 4; ++i) {
+        QPushButton* button = form->Button[static_cast<std::size_t>(i)];
+        QCOMPARE(button->isChecked(), i == page);
+        QCOMPARE(button->font().bold(), i == page);
+        QCOMPARE(QAccessible::queryAccessibleInterface(button)->state().checked, i == page);
+      }
+    }
+    // The others keep the window's font.
+    QCOMPARE(form->Button[2]->font().pixelSize(), form->font().pixelSize());
+    QCOMPARE(form->Button[2]->font().families(), form->font().families());
+  }
+
+  // The icon is inside the program; the desktop entry names the desktop
+  // file name as its icon and, as its window class, the class X11 windows
+  // get: the application's name.
+  void iconAndDesktopEntry() {
+    SetUpDesktopIdentity();
+    QCOMPARE(QGuiApplication::desktopFileName(), QString(kDesktopFileName));
+    const QIcon icon = QApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    QVERIFY(icon.availableSizes().contains(QSize(48, 48)));
+    QVERIFY(icon.availableSizes().contains(QSize(256, 256)));
+    auto form = NewForm();
+    QVERIFY(!form->windowIcon().isNull());
+    QSettings entry(POKUNARI_DESKTOP_ENTRY, QSettings::IniFormat);
+    entry.beginGroup("Desktop Entry");
+    QCOMPARE(entry.value("StartupWMClass").toString(), QApplication::applicationName());
+    QCOMPARE(entry.value("Icon").toString(), QString(kDesktopFileName));
+    QCOMPARE(QFileInfo(POKUNARI_DESKTOP_ENTRY).completeBaseName(), QString(kDesktopFileName));
+  }
+
+  // --help and --version print and end, with no display to open a window on.
+  void helpAndVersionWithoutADisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) environment.remove(name);
+    struct Case {
+      QStringList args;
+      QString starts;
+    };
+    const Case cases[] = {
+        {{"--version"}, QString(POKUNARI_VERSION) + "\n"},
+        {{"--help"}, "Usage: pokunari"},
+        {{"-h"}, "Usage: pokunari"},
+        {{"-style", "fusion", "--help"}, "Usage: pokunari"},
+    };
+    for (const Case& c : cases) {
+      QProcess program;
+      program.setProcessEnvironment(environment);
+      program.start(POKUNARI_WINDOW, c.args);
+      QVERIFY(program.waitForFinished(20000));
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(program.exitCode(), 0);
+      const QString out = QString::fromUtf8(program.readAllStandardOutput());
+      QVERIFY2(out.startsWith(c.starts), qPrintable(out));
+      QCOMPARE(program.readAllStandardError(), QByteArray());
+    }
+    QVERIFY(AnswerCommandLine({"pokunari"}) == std::nullopt);
+    QVERIFY(AnswerCommandLine({"pokunari", "-platform", "offscreen"}) == std::nullopt);
+  }
+};
+
+QTEST_MAIN(TestDesktop)
+#include "shell_desktop_test.moc"

@@ -1,0 +1,140 @@
+// The Windows window as a screen reader hears it, under Wine: every control
+// that takes input named, each label right before its field, the shown
+// page's button pushed and bold.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <memory>
+#include <string>
+
+#include "tests/test_support.h"
+#include "textlog/windows_text.h"
+#include "window/accessible_names.h"
+#include "window/layout.h"
+#include "winshell/Unit1.h"
+
+namespace {
+
+using K = pokunari::ControlKind;
+using textlog::Wide;
+
+HWND ControlOf(const TForm1& form, K kind, int number) {
+  const std::size_t n = static_cast<std::size_t>(number);
+  switch (kind) {
+    case K::kButton: return form.Button[n]->hwnd();
+    case K::kCheckBox: return form.CheckBox[n]->hwnd();
+    case K::kLabel: return form.Label[n]->hwnd();
+    case K::kEdit:
+    case K::kPathEdit: return form.Edit[n]->hwnd();
+    case K::kComboBox: return form.ComboBox1->hwnd();
+    case K::kDatePicker: return (number == 1 ? form.DateTimePicker1 : form.DateTimePicker2)->hwnd();
+    default: return nullptr;
+  }
+}
+
+// What Windows' own accessibility (oleacc) calls a control.
+std::wstring AccName(HWND control) {
+  IAccessible* accessible = nullptr;
+  const HRESULT got =
+      AccessibleObjectFromWindow(control, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(&accessible));
+  if (FAILED(got)) return L"(no accessible object)";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::wstring result;
+  if (SUCCEEDED(accessible->get_accName(self, &name)) && name) result.assign(name, SysStringLen(name));
+  SysFreeString(name);
+  accessible->Release();
+  return result;
+}
+
+std::wstring TextOf(HWND control) {
+  wchar_t text[512] = {};
+  GetWindowTextW(control, text, 512);
+  return text;
+}
+
+class WindowNames : public testing::Test {
+ protected:
+  void SetUp() override { com_ = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+  void TearDown() override {
+    form_.reset();
+    if (SUCCEEDED(com_)) CoUninitialize();
+  }
+  TForm1& Form() {
+    form_ = std::make_unique<TForm1>(Wide(dir_ / "pokunari_1.txt"));
+    form_->Show(SW_SHOWNORMAL);
+    return *form_;
+  }
+
+  testing_support::TempDir dir_;
+  HRESULT com_ = E_FAIL;
+  std::unique_ptr<TForm1> form_;
+};
+
+// Every control that takes input is named as the shared names say. A
+// button or a check box by its text, as oleacc says; a field with a label by
+// the label right before it (its previous window in the Tab order), as
+// oleacc says too; every field also by the annotation, which oleacc says on
+// Windows (Wine does not take annotations: there the name given is checked).
+TEST_F(WindowNames, EveryInputControlIsNamed) {
+  TForm1& form = Form();
+  const bool annotated = form.accessibility().annotated() > 0;
+  int labelled = 0;
+  for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+    if (!pokunari::TakesInput(c.kind)) continue;
+    const HWND control = ControlOf(form, c.kind, c.number);
+    ASSERT_TRUE(control);
+    const pokunari::AccessibleName want = pokunari::AccessibleNameOf(c.kind, c.number);
+    const std::wstring name = Wide(want.name);
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + "/" + std::to_string(c.number) + " " + want.name);
+    EXPECT_FALSE(name.empty());
+    EXPECT_EQ(form.accessibility().NameOf(control), name);
+    if (c.kind == K::kButton || c.kind == K::kCheckBox) {
+      EXPECT_EQ(AccName(control), name);
+    } else if (want.named_by && want.named_by->kind == K::kLabel) {
+      ++labelled;
+      const HWND label = ControlOf(form, K::kLabel, want.named_by->number);
+      EXPECT_EQ(GetWindow(control, GW_HWNDPREV), label);
+      EXPECT_EQ(TextOf(label), name);
+      EXPECT_EQ(AccName(control), name);
+    } else if (annotated) {
+      EXPECT_EQ(AccName(control), name);
+    }
+  }
+  EXPECT_EQ(labelled, 5);
+}
+
+// The shown page's button is pushed and bold, the others neither.
+TEST_F(WindowNames, TheShownPagesButtonStandsOut) {
+  TForm1& form = Form();
+  const auto weight = [](HWND button) {
+    LOGFONTW font{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)), sizeof font, &font);
+    return font.lfWeight;
+  };
+  for (int page : {1, 3, 2}) {
+    if (page != 1) form.Button[page]->Click();
+    for (int i = 1; i <= 4; ++i) {
+      const HWND button = form.Button[i]->hwnd();
+      EXPECT_EQ((SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0, i == page) << page << " " << i;
+      EXPECT_EQ(weight(button) >= FW_BOLD, i == page) << page << " " << i;
+    }
+  }
+  // The other buttons keep the window's font.
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(form.Button[1]->hwnd(), WM_GETFONT, 0, 0)), form.font());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
+  InitCommonControlsEx(&controls);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
