@@ -215,11 +215,7 @@ void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) 
       StdoutSink sink;
       TerminalProgress progress("試合数分割");
       const pokunari::SplitByCountRequest request{count_text, pokunari::TypedNumber(o.per), o.out, o.in};
-      if (!pokunari::CheckSplitByCount(request, sink)) {
-        // The window refuses such a name without a word; here it is said why.
-        if (sink.shown == 0) std::cerr << "OUT must end in \".txt\": " << textlog::ShowableUtf8(o.out) << '\n';
-        return kExitRefused;
-      }
+      if (!pokunari::CheckSplitByCount(request, sink)) return kExitRefused;
       pokunari::RunSplitByCount(request, sink, &progress);
       return kExitOk;
     };

@@ -67,8 +67,8 @@ TEST(AccessibleNames, WhatEachKindOfControlIsCalled) {
       {K::kEdit, 12, "mjscore", "mjscore", false},                    // the group, alone in it
       {K::kEdit, 2, "ユーザー名 1", "ユーザー名", false},             // the group, numbered
       {K::kEdit, 9, "ユーザー名 8", "ユーザー名", false},
-      {K::kEdit, 1, "その他 1", "その他", false},
-      {K::kComboBox, 1, "その他 2", "その他", false},
+      {K::kEdit, 1, "キーワード", "その他", false},
+      {K::kComboBox, 1, "その他", "その他", false},
       {K::kDatePicker, 1, "期間 1", "期間", false},
       {K::kDatePicker, 2, "期間 2", "期間", false},  // not "～", the label between the pickers
       {K::kButton, 2, "試合数分割", "", false},       // a page button

@@ -67,6 +67,12 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
     }
     return result;
   }
+  // A field that shows its own caption while empty (the keyword) is
+  // called by it.
+  if (c.caption && *c.caption) {
+    result.name = c.caption;
+    return result;
+  }
   result.named_by = NamedBy(c);
   if (result.named_by) {
     result.name = result.named_by->caption;
@@ -77,7 +83,10 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   result.name = c.group > 0 ? result.description : page;
   int count = 0, index = 0;
   for (const ControlSpec& other : Layout()) {
-    if (!IsField(other.kind) || other.page != c.page || other.group != c.group || NamedBy(other)) continue;
+    if (!IsField(other.kind) || other.page != c.page || other.group != c.group || NamedBy(other) ||
+        (other.caption && *other.caption)) {
+      continue;
+    }
     ++count;
     if (&other == &c) index = count;
   }

@@ -39,8 +39,8 @@ enum class ControlKind {
 // One control: `number` as in its name (Button7, Edit10, ...), the page it
 // stands on (0: the window itself), the group box it stands in (0: the
 // page), its place in that parent's pixels at 96 dots per inch, its caption
-// (UTF-8; empty for fields, whose texts come from the form), and whether it
-// takes input.
+// (UTF-8; for a field, empty, or the grey text it shows while empty: its
+// text comes from the form), and whether it takes input.
 struct ControlSpec {
   ControlKind kind;
   int number;
