@@ -5,6 +5,7 @@
 #   bench/run.sh              50 MB and 500 MB logs
 #   bench/run.sh 5000         sizes in MB, any list (5 GB: 5000)
 #   RUNS=9 bench/run.sh       more alternating runs (default 7)
+#   bench/run.sh --wine [SIZES]   the Windows build under Wine (below)
 #
 # Each job's commands run in alternating rounds (pokunari, peer, reference,
 # pokunari, ...), each timed by hyperfine on a fresh output. The ratios are
@@ -17,20 +18,64 @@
 # The jobs are the requests users make: a period that ends long before the
 # log does, the log owner's name (in every game), two logs whose games
 # interleave all along, many small pieces on a disk file system.
+#
+# --wine: every job is run by pokunari-cli.exe (a Release cross-build in
+# build-bench-windows/) under Wine, in the prefix scripts/windows.sh makes
+# (POKUNARI_WINEPREFIX, made here when missing), with one wineserver kept
+# running for the whole table (wineserver -p), so that no run pays for
+# starting it. The limit is Wine's own copy of what the job reads,
+# `cmd /c copy /b` (merge: of both logs, A+B), cmd's start-up included as
+# pokunari's is; the peer is the same job by pokunari on Linux, which tells
+# what Wine costs. Targets: count and order check 0.8, every other job 1.3.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+wine_mode=false
+if [ "${1:-}" = --wine ]; then
+  wine_mode=true
+  shift
+fi
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(50 500)
 runs=${RUNS:-7}
 
 . bench/prepare.sh pokunari-bench
+# at PATH: a file's path as the pokunari under test names it.
+at() { printf '%s' "$1"; }
+linux_cli=$cli
+if $wine_mode; then
+  scripts/install-deps.sh windows
+  cmake -S . -B build-bench-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DCMAKE_BUILD_TYPE=Release \
+    -DPOKUNARI_BUILD_TESTS=OFF -DPOKUNARI_BUILD_WINDOW=OFF -DPOKUNARI_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-bench-windows -j"$(nproc)" --target pokunari-cli >/dev/null
+  export WINEPREFIX=${POKUNARI_WINEPREFIX:-$root/build-windows/wineprefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1
+  fi
+  # A server left running (by the tests, say) might end in the middle.
+  wineserver -k 2>/dev/null || true
+  wineserver -w
+  wineserver -p
+  # Wine passes UTF-8 arguments on only under a UTF-8 locale.
+  cli="LC_ALL=C.UTF-8 wine $root/build-bench-windows/cli/pokunari-cli.exe"
+  at() { printf 'Z:%s' "$1"; }
+fi
+# native COMMAND: a pokunari command of the table as pokunari on Linux runs it.
+native() { printf '%s' "$1" | sed -e "s#^$cli #$linux_cli #" -e 's# Z:/# /#g'; }
+# copy FILE... OUT: Wine's own copy (cmd's) of the files, one after the
+# other, to OUT.
+copy() {
+  local out=${*: -1} from="" f
+  for f in "${@:1:$#-1}"; do from+="${from:++}Z:${f//\//\\}"; done
+  printf "wine cmd /c copy /b '%s' '%s' >/dev/null" "$from" "Z:${out//\//\\}"
+}
 # Split by count into many pieces is also timed on a disk file system, where
 # every piece must reach the disk.
 disk=/var/tmp/pokunari-bench
 rm -rf "$disk"
 mkdir -p "$disk"
-trap 'rm -rf "$work" "$disk"' EXIT
+trap 'rm -rf "$work" "$disk"; if $wine_mode; then wineserver -k || true; fi' EXIT
 owner=ぽくなり
 # hyperfine takes UTF-8 command lines only: the CP932 texts the peers search
 # for go into awk files.
@@ -62,10 +107,26 @@ peak() { /usr/bin/time -f '%M' -o "$work/mem" bash -c "$1" >/dev/null 2>&1; awk 
 check() { if ! eval "$1"; then echo "check failed: $2" >&2; exit 1; fi; }
 
 rows=()
-# job NAME SIZE POKUNARI PEER_NAME PEER REF_NAME REF TARGET: TARGET bounds
-# the median of the per-round ratios pokunari/REF
+# job NAME SIZE POKUNARI PEER_NAME PEER REF_NAME REF TARGET [WINE_TARGET]:
+# TARGET bounds the median of the per-round ratios pokunari/REF. Under Wine
+# the peer is POKUNARI on Linux, the reference Wine's copy of `reads` (the
+# files the job reads; to the disk and synced when POKUNARI writes there),
+# the target WINE_TARGET (1.3 when not given).
 job() {
   local name=$1 size=$2 pk=$3 peer_name=$4 peer=$5 ref_name=$6 ref=$7 target=$8
+  if $wine_mode; then
+    peer_name="pokunari on Linux"
+    peer=$(native "$pk")
+    if [[ $pk == *" Z:$disk/"* ]]; then
+      ref="$(copy "${reads[@]}" "$disk/out-copy.txt"); sync $disk/out-copy.txt"
+      ref_name="Wine copy; sync"
+    else
+      ref=$(copy "${reads[@]}" "$work/out-copy.txt")
+      ref_name="Wine copy"
+    fi
+    [ ${#reads[@]} = 1 ] || ref_name+=" A+B"
+    target=${9:-1.3}
+  fi
   local -a tp tq tr qp rp
   local p q r
   for ((i = 0; i < runs; i++)); do
@@ -97,19 +158,21 @@ for size in "${sizes[@]}"; do
   "$gen" --bytes $((bytes / 2)) --seed 2 --pair "$a" "$b"
   o=$work/out
 
-  check "[ \"\$($cli count $in)\" = \"\$(grep -c '^===== ' $in)\" ]" "count"
-  job "count games" "$size" "$cli count $in" "grep -c" "grep -c '^===== ' $in" "grep -c" "grep -c '^===== ' $in" 0.5
+  reads=("$in")
+  # (Lines written by the Windows build end in CR LF.)
+  check "[ \"\$($cli count $(at $in) | tr -d '\r')\" = \"\$(grep -c '^===== ' $in)\" ]" "count"
+  job "count games" "$size" "$cli count $(at $in)" "grep -c" "grep -c '^===== ' $in" "grep -c" "grep -c '^===== ' $in" 0.5 0.8
 
-  check "[ \"\$($cli check-order $in)\" = '正規順に並んでます。OKです。' ]" "order check"
-  job "order check" "$size" "$cli check-order $in" "grep -c" "grep -c '^===== ' $in" "grep -c" "grep -c '^===== ' $in" 0.5
+  check "[ \"\$($cli check-order $(at $in) | tr -d '\r')\" = '正規順に並んでます。OKです。' ]" "order check"
+  job "order check" "$size" "$cli check-order $(at $in)" "grep -c" "grep -c '^===== ' $in" "grep -c" "grep -c '^===== ' $in" 0.5 0.8
 
   awk_split="LC_ALL=C awk -f $work/select.awk $in > $o-awk.txt"
-  pk_split="$cli split $in $o-pk.txt --kind 3 --any-user --whole-period"
+  pk_split="$cli split $(at $in) $(at $o-pk.txt) --kind 3 --any-user --whole-period"
   eval "$awk_split"; eval "$pk_split" >/dev/null
   check "cmp -s $o-awk.txt $o-pk.txt" "conditional split, a tenth"
   job "split, 1 kind of 13" "$size" "$pk_split" "awk" "$awk_split" "awk" "$awk_split" 0.3
 
-  pk_all="$cli split $in $o-pk.txt $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
+  pk_all="$cli split $(at $in) $(at $o-pk.txt) $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
   eval "$pk_all" >/dev/null
   check "cmp -s $in $o-pk.txt" "conditional split, every game"
   job "split, every game" "$size" "$pk_all" "awk" "LC_ALL=C awk 'index(\$0, \"===== \") { keep = 1 } keep' $in > $o-awk.txt" \
@@ -118,19 +181,19 @@ for size in "${sizes[@]}"; do
   # A period that ends a tenth of the way into the log: most of it is read
   # and passed over.
   day=$( { tail -c +$((bytes / 10)) "$in" || true; } | LC_ALL=C grep -a -m1 '^===== ' | LC_ALL=C awk '{ print $(NF - 2) }')
-  pk_period="$cli split $in $o-pk.txt --kind 3 --any-user --to $day"
+  pk_period="$cli split $(at $in) $(at $o-pk.txt) --kind 3 --any-user --to $day"
   awk_period="LC_ALL=C awk -v day=$day -f $work/period.awk $in > $o-awk.txt"
   eval "$awk_period"; eval "$pk_period" >/dev/null
   check "[ -s $o-pk.txt ] && cmp -s $o-awk.txt $o-pk.txt" "conditional split, a period ending early"
   job "split, period to a tenth in" "$size" "$pk_period" "awk" "$awk_period" "cat" "cat $in > $o-cat.txt" 0.8
 
-  pk_owner="$cli split $in $o-pk.txt $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
+  pk_owner="$cli split $(at $in) $(at $o-pk.txt) $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
   eval "$pk_owner" >/dev/null
   check "cmp -s $in $o-pk.txt" "conditional split, the owner's games"
   job "split, the owner's games" "$size" "$pk_owner" "cat" "cat $in > $o-cat.txt" "cat" "cat $in > $o-cat.txt" 1.3
 
   awk_count="LC_ALL=C awk -v base=$o-awk '/^===== / { if (n++ % 1000 == 0) { if (f) close(f); f = base (++p) \".txt\" } } { print > f }' $in"
-  pk_count="$cli split-count $in $o-pk.txt --per 1000"
+  pk_count="$cli split-count $(at $in) $(at $o-pk.txt) --per 1000"
   rm -f "$o"*
   eval "$awk_count"; eval "$pk_count" >/dev/null
   check "[ \$(ls $o-pk*.txt | wc -l) = \$(ls $o-awk*.txt | wc -l) ] && for f in $o-awk*.txt; do cmp -s \$f \${f/-awk/-pk} || exit 1; done" "split by count"
@@ -138,7 +201,7 @@ for size in "${sizes[@]}"; do
   rm -f "$o"-pk*.txt "$o"-awk*.txt
 
   # Many small pieces on a disk file system, against a copy made durable.
-  pk_small="$cli split-count $in $disk/out-pk.txt --per 100"
+  pk_small="$cli split-count $(at $in) $(at $disk/out-pk.txt) --per 100"
   rm -f "$disk"/out-*
   eval "$pk_small" >/dev/null
   check "cat \$(ls $disk/out-pk*.txt | sort -V) | cmp -s - $in" "split by count, 100, disk"
@@ -147,21 +210,23 @@ for size in "${sizes[@]}"; do
   rm -f "$disk"/out-*
 
   awk_merge="LC_ALL=C awk -v A=$a -v B=$b -f $work/kaishi.awk -f $root/bench/merge.awk > $o-awk.txt"
-  pk_merge="$cli merge $a $b $o-pk.txt"
+  pk_merge="$cli merge $(at $a) $(at $b) $(at $o-pk.txt)"
   rm -f "$o"*
   eval "$awk_merge"; eval "$pk_merge" >/dev/null
   check "cmp -s $o-awk.txt $o-pk.txt" "merge"
+  reads=("$a" "$b")
   job "merge, interleaving pair" "$size" "$pk_merge" "awk" "$awk_merge" "cat A B" "cat $a $b > $o-cat.txt" 1.5
 
+  reads=("$in")
   old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
   sed_rename="LC_ALL=C sed 's/$old /NEWNAME /' $in > $o-sed.txt"
-  pk_rename="$cli replace-hn $in $o-pk.txt --old $old --new NEWNAME"
+  pk_rename="$cli replace-hn $(at $in) $(at $o-pk.txt) --old $old --new NEWNAME"
   rm -f "$o"*
   eval "$sed_rename"; eval "$pk_rename" >/dev/null
   check "[ \$(LC_ALL=C grep -c \"]$old \" $o-pk.txt) = 0 ] && [ \$(wc -l < $o-pk.txt) = \$(wc -l < $in) ]" "handle-name replacement"
   job "rename $old" "$size" "$pk_rename" "sed" "$sed_rename" "cat" "cat $in > $o-cat.txt" 1.5
 
-  pk_rename_owner="$cli replace-hn $in $o-pk.txt --old $owner --new NEWNAME"
+  pk_rename_owner="$cli replace-hn $(at $in) $(at $o-pk.txt) --old $owner --new NEWNAME"
   eval "$pk_rename_owner" >/dev/null
   check "[ \$(LC_ALL=C grep -c \"]$(sjis $owner) \" $o-pk.txt) = 0 ] && [ \$(LC_ALL=C grep -c ']NEWNAME ' $o-pk.txt) = \$(grep -c '^===== ' $in) ]" \
     "handle-name replacement of the owner"
@@ -173,6 +238,9 @@ done
 echo
 echo "$(nproc) cores, $(awk '/MemTotal/ { printf "%.0f GiB", $2 / 1048576 }' /proc/meminfo), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(uname -r)"
 echo "$runs alternating rounds; ratios: median of the per-round ratios; page cache warm; files in /dev/shm (but the disk row: /var/tmp)"
+if $wine_mode; then
+  echo "pokunari: the Windows build (Release) under $(wine --version), one persistent wineserver; limit: Wine's cmd /c copy /b"
+fi
 echo
 echo "| job | size | pokunari s | peer | peer s | pokunari/peer | limit | limit s | pokunari/limit | target | peak RSS |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"

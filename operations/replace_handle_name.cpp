@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "textlog/atomic_file.h"
+#include "textlog/byte_scan.h"
 #include "textlog/file_system.h"
 #include "textlog/handle_name.h"
 #include "textlog/log_scan.h"
@@ -44,10 +45,11 @@ class PatternSearch {
   // The first occurrence in `text`, or npos.
   std::size_t In(std::string_view text) const {
     const char anchor = pattern_[anchor_];
+    const char* const end = text.data() + text.size();
     for (std::size_t from = anchor_; from < text.size();) {
-      const void* hit = std::memchr(text.data() + from, anchor, text.size() - from);
-      if (!hit) break;
-      const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(hit) - text.data());
+      const char* hit = textlog::FindByte(text.data() + from, end, anchor);
+      if (hit == end) break;
+      const std::size_t at = static_cast<std::size_t>(hit - text.data());
       const std::size_t start = at - anchor_;
       if (start + pattern_.size() <= text.size() && text.compare(start, pattern_.size(), pattern_) == 0) return start;
       from = at + 1;

@@ -2,6 +2,7 @@
 // edges of the 16-, 32- and 64-byte steps are where such loops go wrong.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -33,6 +34,9 @@ bool PlainIsCrLfClean(std::string_view s) {
 void ExpectSameAsPlain(std::string_view s) {
   const char* begin = s.data();
   const char* end = begin + s.size();
+  for (const char c : {'\0', '\r', '\x93'}) {
+    EXPECT_EQ(static_cast<std::size_t>(textlog::FindByte(begin, end, c) - begin), std::min(s.find(c), s.size())) << s;
+  }
   EXPECT_EQ(static_cast<std::size_t>(textlog::FindCrOrLf(begin, end) - begin), PlainFindCrOrLf(s)) << s;
   EXPECT_EQ(static_cast<std::size_t>(textlog::FindMarker(begin, end) - begin), PlainFindMarker(s)) << s;
   EXPECT_EQ(textlog::IsCrLfClean(s), PlainIsCrLfClean(s)) << s;
@@ -58,6 +62,8 @@ TEST_P(ByteScan, StepEdges) {
              p + "\n\r\n",           // a lone LF
              p + "\r",               // a CR as the last byte
              p + "\r\n\n",
+             p + std::string(1, '\0'),  // a NUL as the last byte
+             p + '\x93' + p,
          }) {
       ExpectSameAsPlain(s);
     }

@@ -190,6 +190,11 @@ void AtomicFile::HandOver(bool more) {
     used_ = 0;
     return;
   }
+  if (!writer_ && !WriterThreadPays()) {
+    if (!WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
+    used_ = 0;
+    return;
+  }
   if (!writer_) {
     try {
       auto writer = std::make_unique<Writer>();

@@ -27,7 +27,8 @@ namespace textlog {
 //
 // Bytes are gathered in a buffer; once a file outgrows it, a writer thread
 // writes each full buffer while the caller fills the next one, so that
-// reading the input and writing the output overlap.
+// reading the input and writing the output overlap, where that pays
+// (WriterThreadPays; else each full buffer is written as it fills).
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path);

@@ -6,6 +6,11 @@
 
 namespace textlog {
 
+// The first byte `c` in [p, end), or `end`: memchr, with the same vector
+// loop on every system (the memchr of msvcrt, the C runtime of MinGW's
+// Windows programs, goes a byte at a time, at least Wine's).
+const char* FindByte(const char* p, const char* end, char c);
+
 // The first CR or LF in [p, end), or `end`.
 const char* FindCrOrLf(const char* p, const char* end);
 

@@ -70,6 +70,11 @@ long long ReadSome(int fd, char* data, std::size_t size);
 // Writes all of `data`; false when the system refuses.
 bool WriteAll(int fd, const char* data, std::size_t size);
 
+// Whether a save's full buffers are better written by a thread of their
+// own while the caller fills the next one (AtomicFile) than where they are
+// filled.
+bool WriterThreadPays();
+
 // Flushes the file's bytes to disk; false on a failure.
 bool FlushFile(int fd);
 

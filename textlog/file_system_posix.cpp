@@ -269,6 +269,10 @@ void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std:
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
 
+// Reading the input and copying into the page cache overlap: a thread and
+// its hand-overs cost microseconds.
+bool WriterThreadPays() { return true; }
+
 void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 bool SyncFileSystem(int fd) { return syncfs(fd) == 0; }

@@ -170,6 +170,13 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
   return true;
 }
 
+// No: under Wine a thread's start and each wait of the hand-over (the
+// threads library's events) are requests to the wineserver, and a split
+// into many pieces starts a thread for each; measured, every job ran faster
+// writing where it reads (bench/run.sh --wine). A cached write is a copy
+// into the system cache.
+bool WriterThreadPays() { return false; }
+
 bool FlushFile(int fd) { return FlushFileBuffers(Handle(fd)) != 0; }
 
 bool CloseFile(int fd) { return _close(fd) == 0; }

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "textlog/byte_scan.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/memory_files.h"
@@ -54,8 +55,7 @@ TextWindow TextWindow::FromBytes(std::string_view bytes) {
   window.capacity_ = bytes.size() + 1;
   window.data_.reset(new char[window.capacity_]);
   std::memcpy(window.data_.get(), bytes.data(), bytes.size());
-  const void* nul = std::memchr(bytes.data(), '\0', bytes.size());
-  window.size_ = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes.data()) : bytes.size();
+  window.size_ = static_cast<std::size_t>(FindByte(bytes.data(), bytes.data() + bytes.size(), '\0') - bytes.data());
   window.complete_ = true;
   return window;
 }
@@ -109,9 +109,10 @@ void TextWindow::ReadMore() {
     read_ += static_cast<std::uint64_t>(n);
     if (meter_) meter_->Read(static_cast<std::uint64_t>(n));
     // A NUL byte ends the text.
-    const void* nul = std::memchr(data_.get() + size_, '\0', static_cast<std::size_t>(n));
-    if (nul) {
-      size_ = static_cast<std::size_t>(static_cast<const char*>(nul) - data_.get());
+    const char* const got = data_.get() + size_ + n;
+    const char* const nul = FindByte(data_.get() + size_, got, '\0');
+    if (nul != got) {
+      size_ = static_cast<std::size_t>(nul - data_.get());
       complete_ = true;
       if (fd_ >= 0) StampAtTheEnd(opened_.size);
       return;
