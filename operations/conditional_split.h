@@ -1,5 +1,6 @@
 // The conditional split: copy the games that match chosen table kinds,
-// players, a period and, optionally, only games played to their end.
+// players, a period, optionally only games played to their end, and
+// optionally only games that contain (or lack) a keyword.
 #pragma once
 
 #include <array>
@@ -46,6 +47,12 @@ struct SplitRequest {
   textlog::DateTime period_end = 0;
   bool whole_period = false;
   bool complete_only = false;
+  // The keyword: CP932 bytes; nullopt when the typed text holds a character
+  // CP932 cannot hold (refused by the checks). Empty: no keyword filter.
+  std::optional<std::string> keyword = std::string();
+  // "含まれる" (true): only games containing the keyword; "含まれない" (false,
+  // the default): only games lacking it.
+  bool keyword_contained = false;
   // An output path without a folder part names a file in the current
   // folder, as on any command line; the window asks for a folder.
   bool bare_output_in_current_folder = false;
@@ -56,12 +63,16 @@ struct SplitRequest {
 // message and returns false; shows nothing on a pass.
 bool CheckSplitInputs(const SplitRequest& request, MessageSink& sink);
 
-// A table kind ticked, and every user name valid. As CheckSplitInputs.
+// A table kind ticked, every user name valid, and a keyword CP932 can hold
+// without a line break. As CheckSplitInputs.
 bool CheckSplitCriteria(const SplitRequest& request, MessageSink& sink);
 
 // Loads the input, keeps the matching game blocks in input order, saves them
 // to the output path (an empty file when none matched) and shows
-// "<n>試合コピーしました". Repeats none of the checks. Failures throw
+// "<n>試合コピーしました". A game contains the keyword when it stands in one of
+// its lines beginning at a character boundary (textlog's
+// ContainsAtCharacterStart); a keyword CP932 cannot hold, or holding a line
+// break, stands in no game. Repeats none of the checks. Failures throw
 // textlog::Failure; nothing is written before the save.
 void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progress* progress = nullptr);
 
