@@ -29,7 +29,7 @@ runs=${RUNS:-7}
 . bench/prepare.sh pokunari-bench
 # Split by count into many pieces is also timed on a disk file system, where
 # every piece must reach the disk.
-disk=/var/tmp/pokunari-bench
+disk=/var/tmp/pokunari-bench-$$
 rm -rf "$disk"
 mkdir -p "$disk"
 trap 'rm -rf "$work" "$disk"' EXIT
