@@ -105,7 +105,8 @@ namespace {
 
 // Decides, block by block, whether a game is selected. The tests run in a
 // fixed order, each to its end, so a block fails at the same step (and with
-// the same message) whatever the request asks for.
+// the same message) whatever the request asks for; the keyword, which cannot
+// fail, is looked for only in a game the other tests select.
 class Selector {
  public:
   explicit Selector(const SplitRequest& request) : request_(request) {
