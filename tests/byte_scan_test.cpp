@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textlog/byte_scan.h"
 
@@ -110,7 +111,7 @@ void ExpectFindBytesAsPlain(std::string_view s, std::string_view pattern) {
 }
 
 TEST_P(ByteScan, FindBytesAtStepEdges) {
-  for (const std::string pattern : {"x", "xy", "x\x83\x5C", "abcdefgh", std::string(40, 'x') + "y"}) {
+  for (const std::string& pattern : std::vector<std::string>{"x", "xy", "x\x83\x5C", "abcdefgh", std::string(40, 'x') + "y"}) {
     for (std::size_t pad = 0; pad < 80; ++pad) {
       const std::string p(pad, 'a');
       for (const std::string& s : {
