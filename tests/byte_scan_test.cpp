@@ -171,7 +171,7 @@ TEST(ContainsAtCharacterStart, Cases) {
       {"even run of pairs", "\x82\xA0\x82\xA0\x82\xA0\x82\xA0", "\xA0\x82", false},
       {"odd start in a run", "\x82\x82\x82\x82\x82\x82", "\x82\x82\x82", true},
       {"first hit on a second byte, second at a boundary", "\x82\x82\x82 \x82\x82", "\x82\x82", true},
-      {"every hit on a second byte", "x\x82\x82\x82\x82\x82", "\x82\x82\x82\x82\x82", false},
+      {"every hit on a second byte", "x\x82\xA0\x82\xA0\x82\xA0\x82", "\xA0\x82", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(textlog::ContainsAtCharacterStart(c.text, c.pattern), c.found) << c.what;
