@@ -13,6 +13,9 @@ namespace {
 const char* const kWinds[] = {"東", "南", "西", "北"};
 const char* const kHonors[] = {"東", "南", "西", "北", "白", "発", "中"};
 const char* const kYaku[] = {"断ヤオ", "リーチ", "一発", "門前清模和", "平和", "ドラ1", "ドラ2", "役牌", "一盃口", "混一色"};
+// Hands of a yakuman: about one hand in 2000, each of these alike.
+const char* const kYakuman[] = {"国士無双", "四暗刻", "大三元", "字一色", "緑一色",
+                                "清老頭", "小四喜", "大四喜", "九蓮宝燈", "四槓子"};
 const char* const kHanText[] = {"一飜", "二飜", "三飜", "四飜", "満貫", "ハネ満貫"};
 const char* const kPlaceholders[] = {"あなた", "下家", "対面", "上家"};
 
@@ -67,7 +70,7 @@ std::string HeaderLine(int kind, int table, textlog::DateTime start) {
 }
 
 Generator::Generator(const Options& options)
-    : options_(options), rng_(options.seed), next_start_(options.first_start) {
+    : options_(options), rng_(options.seed), rare_(options.seed ^ 0x9E3779B97F4A7C15ull), next_start_(options.first_start) {
   if (next_start_ == 0) next_start_ = textlog::EncodeDate(2016, 1, 1) + textlog::EncodeTime(0, 43, 0);
   std::set<std::string> seen;
   if (!options_.owner.empty()) {
@@ -145,6 +148,9 @@ Game Generator::Next() {
     std::string yaku = "    " + std::to_string(Uniform(2, 7) * 10) + "符 " + kHanText[Uniform(0, 5)] +
                        (Chance(0.5) ? "ロン" : "ツモ");
     for (int y = Uniform(1, 3); y > 0; --y) yaku += std::string(" ") + kYaku[Uniform(0, std::size(kYaku) - 1)];
+    if (rare_() % 2000 == 0) {
+      yaku = std::string("    役満") + (rare_() % 2 ? "ロン " : "ツモ ") + kYakuman[rare_() % std::size(kYakuman)];
+    }
     line(yaku);
     for (int s = 0; s < seats; ++s) {
       std::string hand = "    [";

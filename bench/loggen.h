@@ -1,6 +1,6 @@
 // A seeded generator of score logs in the real format: CP932 text, CR LF
 // line breaks, every table kind, a pool of players, some games broken off,
-// start times that grow from game to game.
+// a yakuman now and then, start times that grow from game to game.
 #pragma once
 
 #include <cstdint>
@@ -54,6 +54,9 @@ class Generator {
 
   Options options_;
   std::mt19937_64 rng_;
+  // Rare hands draw from a stream of their own: the rest of every game is
+  // what it was before they were added.
+  std::mt19937_64 rare_;
   std::vector<std::string> players_;       // CP932
   std::vector<std::string> players_utf8_;
   textlog::DateTime next_start_;

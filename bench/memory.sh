@@ -39,6 +39,8 @@ run "split, 1 kind of 13" "$cli split $in $work/out.txt --kind 3 --any-user --wh
 run "split, every game" "$cli split $in $work/out.txt $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
 run "split, period to a tenth in" "$cli split $in $work/out.txt --kind 3 --any-user --to $day"
 run "split, the owner's games" "$cli split $in $work/out.txt $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
+run "split, keyword in every game" "$cli split $in $work/out.txt $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period --contains リーチ"
+run "split, keyword in a few games" "$cli split $in $work/out.txt $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period --contains 九蓮宝燈"
 run "split by count, 1000" "$cli split-count $in $work/out.txt --per 1000"
 run "split by count, 100" "$cli split-count $in $work/out.txt --per 100"
 run "merge, interleaving pair" "$cli merge $work/a.txt $work/b.txt $work/out.txt"

@@ -1,5 +1,5 @@
 // Micro-benchmarks of the hot pieces: line splitting, the marker scans, the
-// clean-run check, the name edit and saving.
+// clean-run check, the keyword search, the name edit and saving.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,6 +7,7 @@
 #include "operations/replace_handle_name.h"
 #include "textlog/atomic_file.h"
 #include "textlog/byte_scan.h"
+#include "textlog/cp932.h"
 #include "textlog/line_reader.h"
 #include "textlog/log_scan.h"
 #include "textlog/score_log.h"
@@ -66,6 +67,18 @@ void CleanRunCheck(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
 BENCHMARK(CleanRunCheck)->Arg(0)->Arg(1);
+
+// A keyword no game holds searched for through the whole log: one of rare
+// characters, one that begins as many lines do (the hand lines' 東1局);
+// second argument 1: the SSE2 loops.
+void KeywordSearch(benchmark::State& state) {
+  const std::string word = textlog::Cp932Literal(state.range(0) == 0 ? "九蓮宝燈 天和" : "東1局 9本場");
+  textlog::UseNarrowScansForTesting(state.range(1) != 0);
+  for (auto _ : state) benchmark::DoNotOptimize(textlog::ContainsAtCharacterStart(Log(), word));
+  textlog::UseNarrowScansForTesting(false);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
+}
+BENCHMARK(KeywordSearch)->ArgsProduct({{0, 1}, {0, 1}});
 
 void NameEdit(benchmark::State& state) {
   const std::string line = "  1\x88\xca abc           +54";

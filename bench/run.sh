@@ -6,6 +6,7 @@
 #   bench/run.sh 5000         sizes in MB, any list (5 GB: 5000)
 #   RUNS=9 bench/run.sh       more alternating runs (default 7)
 #   bench/run.sh --wine [SIZES]   the Windows build under Wine (below)
+#   ROWS=keyword bench/run.sh 500   only the jobs whose names match (a regex)
 #
 # Each job's commands run in alternating rounds (pokunari, peer, reference,
 # pokunari, ...), each timed by hyperfine on a fresh output. The ratios are
@@ -16,8 +17,9 @@
 # maximum resident size.
 #
 # The jobs are the requests users make: a period that ends long before the
-# log does, the log owner's name (in every game), two logs whose games
-# interleave all along, many small pieces on a disk file system.
+# log does, the log owner's name (in every game), a keyword nearly every game
+# holds and one only a few games hold, two logs whose games interleave all
+# along, many small pieces on a disk file system.
 #
 # --wine: every job is run by pokunari-cli.exe (a Release cross-build in
 # build-bench-windows/) under Wine, in the prefix scripts/windows.sh makes
@@ -72,7 +74,7 @@ copy() {
 }
 # Split by count into many pieces is also timed on a disk file system, where
 # every piece must reach the disk.
-disk=/var/tmp/pokunari-bench
+disk=/var/tmp/pokunari-bench-$$
 rm -rf "$disk"
 mkdir -p "$disk"
 trap 'rm -rf "$work" "$disk"; if $wine_mode; then wineserver -k || true; fi' EXIT
@@ -89,6 +91,20 @@ owner=ぽくなり
   printf 'index($0, "===== ") { keep = index($0, kind) > 0 && $(NF - 2) <= day }\nkeep\n'
 } >"$work/period.awk"
 { printf 's/'; sjis "$owner"; printf ' /NEWNAME /\n'; } >"$work/owner.sed"
+# The keywords: one in the first hand line of every game, one in a few
+# games' yakuman hands. The awk peer keeps a game while reading it and prints
+# it at the next marker line if a line held the word.
+common=リーチ
+rare=九蓮宝燈
+for word in common rare; do
+  {
+    printf 'BEGIN { word = "'; sjis "${!word}"; printf '" }\n'
+    printf 'index($0, "===== ") { if (hit) printf "%%s", game; game = ""; hit = 0 }\n'
+    printf '{ game = game $0 "\\n"; if (index($0, word)) hit = 1 }\n'
+    printf 'END { if (hit) printf "%%s", game }\n'
+  } >"$work/$word.awk"
+  sjis "${!word}" >"$work/$word.txt"
+done
 
 # median SECONDS...
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -105,6 +121,8 @@ seconds() {
 # peak COMMAND: maximum resident size in MiB
 peak() { /usr/bin/time -f '%M' -o "$work/mem" bash -c "$1" >/dev/null 2>&1; awk '{ printf "%.1f", $1 / 1024 }' "$work/mem"; }
 check() { if ! eval "$1"; then echo "check failed: $2" >&2; exit 1; fi; }
+# want NAME: whether the job NAME is to run (ROWS unset, or NAME matches it)
+want() { [[ -z ${ROWS:-} || $1 =~ $ROWS ]]; }
 
 rows=()
 # job NAME SIZE POKUNARI PEER_NAME PEER REF_NAME REF TARGET [WINE_TARGET]:
@@ -114,6 +132,7 @@ rows=()
 # the target WINE_TARGET (1.3 when not given).
 job() {
   local name=$1 size=$2 pk=$3 peer_name=$4 peer=$5 ref_name=$6 ref=$7 target=$8
+  want "$name" || return 0
   if $wine_mode; then
     peer_name="pokunari on Linux"
     peer=$(native "$pk")
@@ -186,6 +205,28 @@ for size in "${sizes[@]}"; do
   eval "$awk_period"; eval "$pk_period" >/dev/null
   check "[ -s $o-pk.txt ] && cmp -s $o-awk.txt $o-pk.txt" "conditional split, a period ending early"
   job "split, period to a tenth in" "$size" "$pk_period" "awk" "$awk_period" "cat" "cat $in > $o-cat.txt" 0.8
+
+  # The keyword makes the split read every byte of every game it copies: a
+  # word in every game (found early in each) copies the whole log; a word in
+  # a few games is searched for through the whole log, as grep -c does.
+  every=$(printf -- '--kind %d ' $(seq 14))
+  if want "split, keyword in every game"; then
+    pk_common="$cli split $(at $in) $(at $o-pk.txt) $every --any-user --whole-period --contains $common"
+    awk_common="LC_ALL=C awk -f $work/common.awk $in > $o-awk.txt"
+    eval "$awk_common"; eval "$pk_common" >/dev/null
+    check "cmp -s $in $o-pk.txt && cmp -s $o-awk.txt $o-pk.txt" "conditional split, a keyword in every game"
+    job "split, keyword in every game" "$size" "$pk_common" "awk" "$awk_common" "cat" "cat $in > $o-cat.txt" 1.3
+  fi
+
+  if want "split, keyword in a few games"; then
+    pk_rare="$cli split $(at $in) $(at $o-pk.txt) $every --any-user --whole-period --contains $rare"
+    awk_rare="LC_ALL=C awk -f $work/rare.awk $in > $o-awk.txt"
+    grep_rare="LC_ALL=C grep -c -F -f $work/rare.txt $in"
+    eval "$awk_rare"; eval "$pk_rare" >/dev/null
+    check "[ $size -lt 500 ] || [ \$($grep_rare) -gt 0 ]" "a keyword in a few games: the log holds it"
+    check "cmp -s $o-awk.txt $o-pk.txt" "conditional split, a keyword in a few games"
+    job "split, keyword in a few games" "$size" "$pk_rare" "awk" "$awk_rare" "grep -c" "$grep_rare" 0.5
+  fi
 
   pk_owner="$cli split $(at $in) $(at $o-pk.txt) $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
   eval "$pk_owner" >/dev/null

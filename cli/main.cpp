@@ -124,6 +124,8 @@ struct SplitOptions {
   std::string to;
   bool whole_period = false;
   bool complete_only = false;
+  std::string contains, lacks;  // the keyword, with the choice it is given by
+  bool keyword_contained = false;
 };
 
 int RunSplit(const SplitOptions& o) {
@@ -144,6 +146,8 @@ int RunSplit(const SplitOptions& o) {
                            : DayAt("--to", o.to, textlog::EncodeTime(17, 19, 17));
   request.whole_period = o.whole_period;
   request.complete_only = o.complete_only;
+  request.keyword = pokunari::TypedName(o.keyword_contained ? o.contains : o.lacks);
+  request.keyword_contained = o.keyword_contained;
   request.bare_output_in_current_folder = true;
 
   StdoutSink sink;
@@ -173,7 +177,17 @@ void AddSplit(CLI::App& app, SplitOptions& o, std::function<int()>& action) {
   cmd->add_option("--to", o.to, "last day of the period, YYYY/MM/DD (default today)");
   cmd->add_flag("--whole-period", o.whole_period, "ignore the period (全期間)");
   cmd->add_flag("--complete-only", o.complete_only, "skip games broken off (途中終了はコピーしない)");
-  cmd->callback([&o, &action] { action = [&o] { return RunSplit(o); }; });
+  CLI::Option* contains =
+      cmd->add_option("--contains", o.contains, "copy only games holding TEXT in one of their lines (キーワード, 含まれる)");
+  CLI::Option* lacks =
+      cmd->add_option("--lacks", o.lacks, "copy only games holding TEXT in none of their lines (キーワード, 含まれない)")
+          ->excludes(contains);
+  contains->type_name("TEXT");
+  lacks->type_name("TEXT");
+  cmd->callback([cmd, &o, &action] {
+    o.keyword_contained = cmd->count("--contains") > 0;
+    action = [&o] { return RunSplit(o); };
+  });
 }
 
 // The arguments of the other subcommands; each uses the ones it names.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "textlog/atomic_file.h"
+#include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
@@ -102,6 +103,10 @@ bool CheckSplitCriteria(const SplitRequest& request, MessageSink& sink) {
       return false;
     }
   }
+  if (!request.keyword || request.keyword->find_first_of("\r\n") != std::string::npos) {
+    sink.Show("キーワードに誤りがあります");
+    return false;
+  }
   return true;
 }
 
@@ -109,7 +114,8 @@ namespace {
 
 // Decides, block by block, whether a game is selected. The tests run in a
 // fixed order, each to its end, so a block fails at the same step (and with
-// the same message) whatever the request asks for.
+// the same message) whatever the request asks for; the keyword, which cannot
+// fail, is looked for only in a game the other tests select.
 class Selector {
  public:
   explicit Selector(const SplitRequest& request) : request_(request) {
@@ -149,6 +155,13 @@ class Selector {
       const textlog::LineSpan last = textlog::LineBefore(w, block.begin, block.end);
       const textlog::LineSpan before = textlog::LineBefore(w, block.begin, last.begin);
       if (textlog::Find(w.View(before.begin, before.end), textlog::kEndMarker) == 0) selected = false;
+    }
+    // The keyword last, and only for a game the rest would copy: it is the
+    // one test that may read every byte of the game.
+    if (selected && keyword_filter_) {
+      const bool contained =
+          request_.keyword && textlog::ContainsAtCharacterStart(w.View(block.begin, block.end), *request_.keyword);
+      selected = contained == request_.keyword_contained;
     }
     return selected;
   }
@@ -206,6 +219,8 @@ class Selector {
   }
 
   const SplitRequest& request_;
+  // An empty keyword filters nothing; one CP932 cannot hold stands in no game.
+  const bool keyword_filter_ = !request_.keyword || !request_.keyword->empty();
   std::array<std::vector<std::string_view>, 256> kinds_by_first_byte_;
   std::vector<std::string> patterns_;
   bool has_start_ = false;

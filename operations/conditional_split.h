@@ -1,8 +1,8 @@
 // The conditional split: copy the games that match chosen table kinds,
-// players, a period and, optionally, only games played to their end.
-// Every path is read and written where textlog::PathInUse says (on
-// Windows the VirtualStore twin of a log the client keeps there), checks
-// and messages included.
+// players, a period, optionally only games played to their end, and
+// optionally only games that contain (or lack) a keyword. Every path is read
+// and written where textlog::PathInUse says (on Windows the VirtualStore
+// twin of a log the client keeps there), checks and messages included.
 #pragma once
 
 #include <array>
@@ -65,12 +65,16 @@ struct SplitRequest {
 // message and returns false; shows nothing on a pass.
 bool CheckSplitInputs(const SplitRequest& request, MessageSink& sink);
 
-// A table kind ticked, and every user name valid. As CheckSplitInputs.
+// A table kind ticked, every user name valid, and a keyword CP932 can hold
+// without a line break. As CheckSplitInputs.
 bool CheckSplitCriteria(const SplitRequest& request, MessageSink& sink);
 
 // Loads the input, keeps the matching game blocks in input order, saves them
 // to the output path (an empty file when none matched) and shows
-// "<n>試合コピーしました". Repeats none of the checks. Failures throw
+// "<n>試合コピーしました". A game contains the keyword when it stands in one of
+// its lines beginning at a character boundary (textlog's
+// ContainsAtCharacterStart); a keyword CP932 cannot hold, or holding a line
+// break, stands in no game. Repeats none of the checks. Failures throw
 // textlog::Failure; nothing is written before the save.
 void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progress* progress = nullptr);
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "textlog/byte_scan.h"
 
@@ -29,6 +30,30 @@ bool PlainIsCrLfClean(std::string_view s) {
     if (s[i] == '\n' && (i == 0 || s[i - 1] != '\r')) return false;
   }
   return true;
+}
+
+std::size_t PlainFindBytes(std::string_view s, std::string_view pattern) {
+  const std::size_t at = s.find(pattern);
+  return at == std::string_view::npos ? s.size() : at;
+}
+
+// The character rule written plainly: each line walked from its start, a
+// lead byte taking the next byte of its line along.
+bool PlainContainsAtCharacterStart(std::string_view text, std::string_view pattern) {
+  if (pattern.empty()) return false;
+  std::size_t line = 0;
+  while (line <= text.size()) {
+    std::size_t brk = line;
+    while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n') ++brk;
+    const std::string_view l = text.substr(line, brk - line);
+    for (std::size_t i = 0; i < l.size();) {
+      if (l.substr(i).starts_with(pattern)) return true;
+      const auto c = static_cast<unsigned char>(l[i]);
+      i += ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < l.size() ? 2 : 1;
+    }
+    line = brk + 1;
+  }
+  return false;
 }
 
 void ExpectSameAsPlain(std::string_view s) {
@@ -84,7 +109,94 @@ TEST_P(ByteScan, RandomText) {
   }
 }
 
+void ExpectFindBytesAsPlain(std::string_view s, std::string_view pattern) {
+  const char* begin = s.data();
+  const char* end = begin + s.size();
+  EXPECT_EQ(static_cast<std::size_t>(textlog::FindBytes(begin, end, pattern) - begin), PlainFindBytes(s, pattern))
+      << testing::PrintToString(std::string(s)) << " " << testing::PrintToString(std::string(pattern));
+}
+
+TEST_P(ByteScan, FindBytesAtStepEdges) {
+  for (const std::string& pattern : std::vector<std::string>{"x", "xy", "x\x83\x5C", "abcdefgh", std::string(40, 'x') + "y"}) {
+    for (std::size_t pad = 0; pad < 80; ++pad) {
+      const std::string p(pad, 'a');
+      for (const std::string& s : {
+               p + pattern,                                       // at the very end
+               p + pattern + "a",
+               p + pattern.substr(0, pattern.size() - 1),         // cut by the end
+               p + pattern.substr(0, pattern.size() - 1) + "a" + pattern,  // a near miss first
+               p.substr(0, pad / 2) + pattern + p + pattern,      // the first of two
+           }) {
+        ExpectFindBytesAsPlain(s, pattern);
+      }
+    }
+  }
+}
+
+TEST_P(ByteScan, FindBytesInRandomText) {
+  std::mt19937 rng(23);
+  const char alphabet[] = {'a', 'b', '\x83', '\x5C', '\r'};
+  for (int round = 0; round < 20000; ++round) {
+    std::string s(rng() % 200, 'a'), pattern(rng() % 6 + 1, 'a');
+    for (char& c : s) c = alphabet[rng() % 3 == 0 ? rng() % sizeof alphabet : 0];
+    for (char& c : pattern) c = alphabet[rng() % sizeof alphabet];
+    ExpectFindBytesAsPlain(s, pattern);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Widths, ByteScan, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Narrow" : "Widest"; });
+
+// Where a keyword starts: at a character boundary of a line, never on the
+// second byte of a double-byte character, never across lines.
+TEST(ContainsAtCharacterStart, Cases) {
+  struct Case {
+    const char* what;
+    std::string text, pattern;
+    bool found;
+  } cases[] = {
+      {"plain", "ab\r\ncde\r\n", "cd", true},
+      {"at the very start", "cde", "cd", true},
+      {"at the very end, no break", "ab\r\ncd", "cd", true},
+      {"empty pattern", "abc", "", false},
+      {"empty text", "", "a", false},
+      {"ソ holds no backslash", "\x83\x5C\r\n", "\x5C", false},
+      {"a backslash of its own after ソ", "\x83\x5C\x5C", "\x5C", true},
+      {"ソ itself", "a\x83\x5C", "\x83\x5C", true},
+      // ャ (83 83) then A: 83 41 (ア) stands at its second byte.
+      {"across a character boundary", "\x83\x83" "A", "\x83" "A", false},
+      {"after the pair", "\x83\x83\x83" "A", "\x83" "A", true},
+      // The pair's second byte need not be a usual one: a lead byte takes
+      // any byte of its line along.
+      {"a space taken as a second byte", "\x83 x", " x", false},
+      {"after a line ending in a lead byte", "\x83\r\nx", "x", true},
+      {"a lone CR ends a line too", "\x83\rx", "x", true},
+      {"never across lines", "ab\r\ncd", "b\r\nc", false},
+      {"a pattern holding an LF", "ab\ncd", "b\nc", false},
+      // Long runs of second-byte-looking bytes: the walk starts at the line.
+      {"even run of pairs", "\x82\xA0\x82\xA0\x82\xA0\x82\xA0", "\xA0\x82", false},
+      {"odd start in a run", "\x82\x82\x82\x82\x82\x82", "\x82\x82\x82", true},
+      {"first hit on a second byte, second at a boundary", "\x82\x82\x82 \x82\x82", "\x82\x82", true},
+      {"every hit on a second byte", "x\x82\xA0\x82\xA0\x82\xA0\x82", "\xA0\x82", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(textlog::ContainsAtCharacterStart(c.text, c.pattern), c.found) << c.what;
+    EXPECT_EQ(PlainContainsAtCharacterStart(c.text, c.pattern), c.found) << c.what << " (the plain rule)";
+  }
+}
+
+// Text of lead bytes, second bytes, spaces and line breaks: hits on second
+// bytes and boundaries found after long runs.
+TEST(ContainsAtCharacterStart, RandomTextAsThePlainRule) {
+  std::mt19937 rng(5);
+  const char alphabet[] = {'\x83', '\x83', '\x5C', '\x82', '\xA0', 'A', ' ', '\r', '\n'};
+  for (int round = 0; round < 50000; ++round) {
+    std::string s(rng() % 120, 'a'), pattern(rng() % 4 + 1, 'a');
+    for (char& c : s) c = alphabet[rng() % sizeof alphabet];
+    for (char& c : pattern) c = alphabet[rng() % (sizeof alphabet - 2)];  // no line break
+    ASSERT_EQ(textlog::ContainsAtCharacterStart(s, pattern), PlainContainsAtCharacterStart(s, pattern))
+        << testing::PrintToString(s) << " " << testing::PrintToString(pattern);
+  }
+}
 
 }  // namespace

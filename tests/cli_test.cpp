@@ -29,6 +29,7 @@ extern char** environ;
 
 #include "bench/loggen.h"
 #include "tests/test_support.h"
+#include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
 
 namespace {
@@ -164,6 +165,8 @@ struct Criteria {
   bool any_user = false;
   std::string from = "2001/06/14", to = "2030/01/01";
   bool whole_period = false, complete_only = false;
+  std::string keyword;  // UTF-8; none when empty
+  bool contained = false;
 
   std::vector<std::string> Args(const std::string& in, const std::string& out) const {
     std::vector<std::string> args = {"split", in, out, "--from", from, "--to", to};
@@ -172,6 +175,7 @@ struct Criteria {
     if (any_user) args.push_back("--any-user");
     if (whole_period) args.push_back("--whole-period");
     if (complete_only) args.push_back("--complete-only");
+    if (!keyword.empty()) args.insert(args.end(), {contained ? "--contains" : "--lacks", keyword});
     return args;
   }
 };
@@ -222,7 +226,10 @@ class CliSplit : public testing::Test {
       for (const std::string& p : g.players) user = user || names.count(p) > 0;
       const double day = std::floor(g.start);
       const bool period = c.whole_period || (from <= day && day <= to);
-      if (kind && user && period && (g.complete || !c.complete_only)) {
+      const bool keyword =
+          c.keyword.empty() ||
+          textlog::ContainsAtCharacterStart(g.text, textlog::Cp932Literal(c.keyword)) == c.contained;
+      if (kind && user && period && (g.complete || !c.complete_only) && keyword) {
         out += g.text;
         ++*count;
       }
@@ -241,13 +248,18 @@ std::vector<std::string>* CliSplit::players_ = nullptr;
 
 TEST_F(CliSplit, CopiesExactlyTheMatchingGames) {
   Criteria cases[] = {
-      {{3, 8}, {Player(0), Player(1)}, false, "2016/03/01", "2016/06/30", false, true},
-      {{2}, {}, true, "2001/06/14", "2001/06/14", true, false},
-      {{11}, {}, true, "2001/06/14", "2001/06/14", true, false},
-      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {}, true, "2001/06/14", "2001/06/14", true, false},
-      {{12, 13, 14}, {Player(2)}, false, "2016/01/01", "2016/02/15", false, false},
+      {{3, 8}, {Player(0), Player(1)}, false, "2016/03/01", "2016/06/30", false, true, "", false},
+      {{2}, {}, true, "2001/06/14", "2001/06/14", true, false, "", false},
+      {{11}, {}, true, "2001/06/14", "2001/06/14", true, false, "", false},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {}, true, "2001/06/14", "2001/06/14", true, false, "", false},
+      {{12, 13, 14}, {Player(2)}, false, "2016/01/01", "2016/02/15", false, false, "", false},
       {{1, 5, 6, 10}, {Player(3), Player(4), Player(5), Player(6), Player(7), Player(8), Player(9), Player(10)}, false,
-       "2016/02/01", "2016/09/30", false, true},
+       "2016/02/01", "2016/09/30", false, true, "", false},
+      {{3, 8}, {}, true, "2001/06/14", "2001/06/14", true, false, "ハネ満貫", true},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {}, true, "2001/06/14", "2001/06/14", true, false, "ハネ満貫",
+       false},
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {}, true, "2016/01/01", "2016/06/30", false, true, Player(0),
+       true},
   };
   const std::string in = *dir_ / "mjscore.txt", out = *dir_ / "out.txt";
   int total = 0;
@@ -278,6 +290,9 @@ TEST_F(CliSplit, RefusalsPrintTheMessageAndExit3) {
       {{"split", in, out, "--kind", "1", "--name", "a b"}, "ＨＮに誤りがあります"},
       {{"split", in, out, "--kind", "1", "--name", "ok", "--name", "ソニー"}, "ＨＮに誤りがあります"},
       {{"split", in, out, "--kind", "1", "--any-user", "--name", "😀"}, "ＨＮに誤りがあります"},
+      {{"split", in, out, "--kind", "1", "--any-user", "--contains", "😀"}, "キーワードに誤りがあります"},
+      {{"split", in, out, "--kind", "1", "--any-user", "--lacks", "a\nb"}, "キーワードに誤りがあります"},
+      {{"split", in, out, "--kind", "1", "--name", "a b", "--lacks", "😀"}, "ＨＮに誤りがあります"},
   };
   for (const Case& c : cases) {
     Result r = RunCli(*dir_, c.args);
@@ -359,6 +374,8 @@ TEST_F(CliSplit, UsageErrorsExit2) {
       {"split", in, out, "--bogus"},
       {"split", in, out, "--name", "1", "--name", "2", "--name", "3", "--name", "4", "--name", "5", "--name", "6",
        "--name", "7", "--name", "8", "--name", "9"},
+      {"split", in, out, "--kind", "1", "--any-user", "--contains", "a", "--lacks", "b"},
+      {"split", in, out, "--kind", "1", "--any-user", "--contains"},
       {"frobnicate"},
   };
   for (const auto& args : cases) {
@@ -371,6 +388,8 @@ TEST_F(CliSplit, UsageErrorsExit2) {
   Result help = RunCli(*dir_, {"split", "--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--complete-only"), std::string::npos);
+  EXPECT_NE(help.out.find("--contains"), std::string::npos);
+  EXPECT_NE(help.out.find("--lacks"), std::string::npos);
 }
 
 // The other subcommands on the same generated log.

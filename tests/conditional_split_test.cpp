@@ -162,6 +162,65 @@ TEST_F(ConditionalSplit, LfOnlyInputGivesCrLfOutput) {
   EXPECT_EQ(ReadFile(request.output_path), Sj("===== 東風戦：ランキング卓 1卓 開始 2002/01/10 10:00 =====\r\n[1]a R1\r\nlast\r\n"));
 }
 
+// The keyword, one more condition: a game holds it when it stands in one of
+// its lines (marker line to the line before the next marker) beginning at a
+// character boundary.
+TEST_F(ConditionalSplit, KeywordSelectsGamesThatHoldOrLackIt) {
+  const Lines preamble = {Sj("成績ファイル 九蓮宝燈"), ""};
+  Lines a = Game(kRanking, "2002/01/10 10:00", "[1]abc R1500 [2]表示 R1500");
+  Lines b = Game(kWaiwai, "2002/01/10 11:00", "[1]def R1500 [2]ghi R1500");
+  b.insert(b.begin() + 3, Sj("    役満ツモ 国士無双 \\"));
+  Lines c = Game(kRanking, "2002/01/10 12:00", "[1]abc R1500 [2]xyz R1500", false);
+  c.insert(c.begin() + 3, Sj("    * 1Gャ") + "A");  // ャ (83 83) then A: 83 41, ア, on its second byte
+  c.push_back(Sj("最後の行"));
+  // The last game's last line has no line break.
+  std::string log = Crlf(Join({preamble, a, b, c}));
+  log.resize(log.size() - 2);
+  const std::vector<Lines> games = {a, b, c};
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> keyword;  // CP932
+    bool contained;
+    std::vector<int> copied;
+  } cases[] = {
+      {"empty, 含まれない", "", false, {0, 1, 2}},
+      {"empty, 含まれる", "", true, {0, 1, 2}},
+      {"in the header", Sj("仲間で"), true, {1}},
+      {"in the player line", Sj("表示"), true, {0}},
+      {"in a hand", Sj("国士無双"), true, {1}},
+      {"in the last line of the last game", Sj("最後の行"), true, {2}},
+      {"before the first game only", Sj("九蓮宝燈"), true, {}},
+      {"before the first game only, 含まれない", Sj("九蓮宝燈"), false, {0, 1, 2}},
+      {"across a character boundary", Sj("ア"), true, {}},
+      {"a second byte 0x5C is no backslash", "\\", true, {1}},
+      {"a character with a second byte 0x5C", Sj("表"), true, {0}},
+      {"含まれない, a game lacks it", Sj("国士無双"), false, {0, 2}},
+      {"in every game, 含まれない", Sj("本場"), false, {}},
+      {"a line break stands in no game", "\r\n", true, {}},
+      {"a keyword CP932 cannot hold stands in no game", std::nullopt, false, {0, 1, 2}},
+  };
+  for (int k : {1, 2, 3}) Tick(k);
+  request.any_user = true;
+  for (const Case& k : cases) {
+    request.keyword = k.keyword;
+    request.keyword_contained = k.contained;
+    sink.shown.clear();
+    ASSERT_EQ(RunBytes(log), "") << k.what;
+    Lines want;
+    for (int g : k.copied) want.insert(want.end(), games[g].begin(), games[g].end());
+    EXPECT_EQ(ReadFile(request.output_path), Crlf(want)) << k.what;
+    EXPECT_EQ(sink.shown, Lines{std::to_string(k.copied.size()) + "試合コピーしました"}) << k.what;
+  }
+
+  // With the other conditions: only a game they pass and that holds it.
+  request.keyword = "abc";
+  request.keyword_contained = true;
+  request.complete_only = true;  // c was broken off
+  ASSERT_EQ(RunBytes(log), "");
+  EXPECT_EQ(ReadFile(request.output_path), Crlf(a));
+}
+
 // Failures end the run before the save: no output file, no count message.
 TEST_F(ConditionalSplit, FailuresWriteNothing) {
   struct Case {
@@ -271,6 +330,21 @@ TEST_F(ConditionalSplit, ChecksRefuseWithTheFirstProblem) {
       {"ソ", [](SplitRequest& r) { r.names[0] = Sj("ソ"); }, "ＨＮに誤りがあります"},
       {"not in CP932", [](SplitRequest& r) { r.names[5] = std::nullopt; }, "ＨＮに誤りがあります"},
       {"empty name", [](SplitRequest& r) { r.names[2] = ""; }, ""},
+      {"keyword", [](SplitRequest& r) { r.keyword = Sj("九蓮宝燈 ソ\\"); }, ""},
+      {"keyword not in CP932", [](SplitRequest& r) { r.keyword = std::nullopt; }, "キーワードに誤りがあります"},
+      {"keyword with an LF", [](SplitRequest& r) { r.keyword = "a\nb"; }, "キーワードに誤りがあります"},
+      {"keyword with a CR, 含まれる",
+       [](SplitRequest& r) {
+         r.keyword = "a\r";
+         r.keyword_contained = true;
+       },
+       "キーワードに誤りがあります"},
+      {"bad name and bad keyword",
+       [](SplitRequest& r) {
+         r.names[7] = "a b";
+         r.keyword = std::nullopt;
+       },
+       "ＨＮに誤りがあります"},
   };
   for (const Case& c : cases) {
     SplitRequest r = request;

@@ -16,6 +16,17 @@ using textlog::LineList;
 bool Contains(std::string_view line) { return textlog::Find(line, "===== ") != 0; }
 bool Begins(std::string_view line) { return textlog::Find(line, "===== ") == 1; }
 
+// Whether `keyword` starts at a character boundary of `line`: the line
+// walked from its start, a lead byte taking the next byte along.
+bool AtCharacterStart(std::string_view line, std::string_view keyword) {
+  for (std::size_t i = 0; i < line.size();) {
+    if (line.substr(i).starts_with(keyword)) return true;
+    const auto c = static_cast<unsigned char>(line[i]);
+    i += (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC) ? 2 : 1;
+  }
+  return false;
+}
+
 std::string Save(const LineList& list, std::size_t first, std::size_t last) {
   std::string out;
   for (std::size_t i = first; i < last; ++i) out += std::string(list[i]) + "\r\n";
@@ -84,6 +95,11 @@ Outcome ConditionalSplit(const std::string& bytes, const pokunari::SplitRequest&
       bool selected = kind && user && period;
       const long long m = static_cast<long long>(block.Count());
       if (r.complete_only && textlog::Find(block.At(m - 2), "-----") == 0) selected = false;
+      if (!r.keyword || !r.keyword->empty()) {
+        bool contained = false;
+        for (std::string_view line : block.Lines()) contained = contained || (r.keyword && AtCharacterStart(line, *r.keyword));
+        if (contained != r.keyword_contained) selected = false;
+      }
       if (selected) {
         ++copied;
         output += Save(block, 0, block.Count());

@@ -123,6 +123,11 @@ TEST_F(Streaming, ConditionalSplitCountAndSplitByCount) {
     request.period_end = request.period_start + static_cast<double>(rng() % 60);
     request.whole_period = rng() % 4 == 0;
     request.complete_only = rng() % 2 == 0;
+    // A keyword: none, one most games hold, a player's name, a byte that is
+    // also the second byte of ソ and 表, one that few games hold.
+    const std::string keywords[] = {"", Sj("リーチ"), players[rng() % players.size()], "\\", Sj("九蓮宝燈")};
+    request.keyword = keywords[rng() % std::size(keywords)];
+    request.keyword_contained = rng() % 2 == 0;
     RecordingSink sink;
     const std::string failure = Failure([&] { pokunari::RunConditionalSplit(request, sink); });
     Expect(reference::ConditionalSplit(log, request), {failure.empty() ? ReadFile(dir / "out.txt") : ""}, sink.shown,

@@ -18,6 +18,18 @@ const char* FindCrOrLf(const char* p, const char* end);
 // or `end`.
 const char* FindMarker(const char* p, const char* end);
 
+// The first `pattern` (not empty) that starts in [p, end) and lies wholly in
+// it, or `end`. Bytes only: it may start on the second byte of a character.
+const char* FindBytes(const char* p, const char* end, std::string_view pattern);
+
+// Whether `pattern` stands in one of the lines of `lines` (text that begins
+// at a line start) beginning at a character boundary of its line. In CP932
+// a byte 0x81-0x9F or 0xE0-0xFC and the byte after it in its line make one
+// character; a match may not begin on that second byte (so ソ, 0x83 0x5C,
+// holds no "\\"). A pattern never spans lines: an empty pattern, or one that
+// holds a CR or LF, stands nowhere.
+bool ContainsAtCharacterStart(std::string_view lines, std::string_view pattern);
+
 // Every line break in `bytes` is CR LF and the bytes end with one.
 bool IsCrLfClean(std::string_view bytes);
 

@@ -85,6 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       request.period_end = request.period_start + data[6] - 8;
       request.names.fill("/");
       request.names[data[7] % 8] = TakeName(rest);
+      // A keyword, after the name: none, some bytes (a line break among
+      // them stands in no game), or one CP932 cannot hold.
+      if (data[4] & 8) request.keyword = TakeName(rest);
+      if (data[4] & 16) request.keyword = std::nullopt;
+      request.keyword_contained = data[4] & 32;
       WriteFile(in, rest);
       RecordingSink sink;
       const std::string failure = Failure([&] { pokunari::RunConditionalSplit(request, sink); });
