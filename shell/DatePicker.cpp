@@ -48,6 +48,10 @@ DatePicker::DatePicker(const QTime& time_of_day, QWidget* parent)
   calendar_->hide();
 
   connect(editor_, &QLineEdit::editingFinished, this, &DatePicker::Commit);
+  // A day typed over a text that was none is no longer marked.
+  connect(editor_, &QLineEdit::textEdited, this, [this](const QString& text) {
+    if (invalid_ && QDate::fromString(text, kFormat).isValid()) MarkInvalid(false);
+  });
   connect(button_, &QToolButton::clicked, this, &DatePicker::showCalendar);
   // A click, or Return on a day, picks it.
   const auto pick = [this](const QDate& day) {

@@ -48,7 +48,9 @@ QProgressDialog* OperationProgress::MakeDialog(QWidget* window, const QString& n
   auto* dialog = new QProgressDialog(name, QString::fromUtf8("キャンセル"), 0, kSteps, window);
   dialog->setObjectName("ProgressDialog");
   dialog->setWindowTitle(MessageBoxes::Title());
-  dialog->setWindowModality(Qt::WindowModal);
+  // Not modal: the window drops input itself (below), and a close request
+  // for a window a modal dialog blocks would never reach it.
+  dialog->setWindowModality(Qt::NonModal);
   dialog->setMinimumDuration(0);
   dialog->setAutoClose(false);
   dialog->setAutoReset(false);

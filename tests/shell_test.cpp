@@ -18,6 +18,9 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTest>
+#include <QThread>
+#include <QProgressDialog>
+#include <QWindow>
 #include <QUrl>
 #include <memory>
 
@@ -293,6 +296,12 @@ class TestWindow : public QObject {
       QCOMPARE(OpenDialog::LastPurpose(), OpenDialog::Purpose::kSave);
     }
     QCOMPARE(OpenDialog::LastProposed(), Find<QLineEdit>(*form, "Edit20")->text());
+    // An output chosen is no log's next proposal.
+    OpenDialog::SetNextAnswer(U("/out/parts.txt"));
+    Click(*form, "Button10");
+    OpenDialog::SetNextAnswer(std::nullopt);
+    Click(*form, "Button13");
+    QCOMPARE(OpenDialog::LastProposed(), U("/logs/b.txt"));
     // Button6 has its own dialog, opened on Edit11's file.
     OpenDialog::SetNextAnswer(U("/out/c.txt"));
     Click(*form, "Button6");
@@ -437,13 +446,24 @@ class TestWindow : public QObject {
     Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
     Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
     Find<QCheckBox>(*form, "CheckBox15")->setChecked(true);
-    bool closed_at_once = true;
+    // Closed as the window manager closes it, while the progress dialog
+    // shows: a close request for a window that a modal window blocks is
+    // dropped before it reaches the window, so no modal window may be open.
+    bool closed_at_once = true, dialog_shown = false, blocked = true;
     OperationProgress::OnReportForTesting([&](int report) {
-      if (report == 3) closed_at_once = form->close();
+      if (report == 3) QThread::msleep(600);  // the dialog shows from half a second on
+      if (report == 6) {
+        auto* dialog = form->findChild<QProgressDialog*>("ProgressDialog");
+        dialog_shown = dialog && dialog->isVisible();
+        blocked = QGuiApplication::modalWindow() != nullptr;
+        closed_at_once = form->windowHandle()->close();
+      }
     });
     Click(*form, "Button7");
     OperationProgress::OnReportForTesting({});
     textlog::TextWindow::SetChunkForTesting(0);
+    QVERIFY(dialog_shown);
+    QVERIFY(!blocked);
     QVERIFY(!closed_at_once);
     QCOMPARE(Texts(), QStringList{U("中止しました")});
     QCOMPARE(ReadFile(Path("out.txt")), std::string("earlier\r\n"));

@@ -217,15 +217,20 @@ TEST_F(Pages, KeywordIsRememberedAndCheckedWithThePage) {
   EXPECT_EQ(again.ComboBox1, 1);
 }
 
-// Every output's 参照 starts at its own field's path; the logs' 参照 of
-// pages 2-4 share one dialog that keeps its last file.
+// Every output's 参照 starts at its own field's path, through a dialog the
+// logs do not share; the logs' 参照 of pages 2-4 share one dialog that keeps
+// the last log chosen.
 TEST(Choosers, OutputsStartAtTheirOwnField) {
   for (int button : {6, 10, 15, 19}) {
     const pokunari::Chooser chooser = pokunari::ChooserOf(button);
     EXPECT_EQ(chooser.purpose, pokunari::Chooser::Purpose::kSave) << button;
     EXPECT_TRUE(chooser.propose_field) << button;
+    EXPECT_EQ(chooser.dialog, 2) << button;
   }
-  for (int button : {8, 13, 14, 18}) EXPECT_FALSE(pokunari::ChooserOf(button).propose_field) << button;
+  for (int button : {8, 13, 14, 18}) {
+    EXPECT_FALSE(pokunari::ChooserOf(button).propose_field) << button;
+    EXPECT_EQ(pokunari::ChooserOf(button).dialog, 1) << button;
+  }
 }
 
 TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {

@@ -426,7 +426,7 @@ TEST_F(Window, FileChoosers) {
     OpenDialog::SetNextAnswer(chosen);
     Press(*form, c.button);
     EXPECT_EQ(form->Edit[c.field]->Text(), chosen);
-    if (c.button != 6) last_through_dialog1 = chosen;
+    if (c.purpose == Purpose::kOpen) last_through_dialog1 = chosen;  // an output is no log's proposal
     if (c.proposes_field) {
       // Asked again, it starts at the field's new path.
       OpenDialog::SetNextAnswer(std::nullopt);

@@ -85,20 +85,20 @@ Form DefaultForm(const std::string& log, const std::string& output) {
 
 Chooser ChooserOf(int button) {
   using P = Chooser::Purpose;
-  // The conditional split's own dialogs start at their fields' paths; the
-  // other pages' logs share the first dialog, which keeps its last file.
-  // Every output starts at its own field's path: an output proposed from
-  // another field's log could be the live log itself.
+  // The logs share the first dialog; those of pages 2-4 propose the file
+  // chosen last through it. Every output starts at its own field's path (an
+  // output proposed from a log could be the live log itself), through the
+  // second dialog, so that no output becomes the logs' next proposal.
   switch (button) {
     case 5: return {1, 10, true, P::kOpen};
     case 6: return {2, 11, true, P::kSave};
     case 8: return {1, 12, false, P::kOpen};
-    case 10: return {1, 14, true, P::kSave};
+    case 10: return {2, 14, true, P::kSave};
     case 13: return {1, 16, false, P::kOpen};
     case 14: return {1, 17, false, P::kOpen};
-    case 15: return {1, 18, true, P::kSave};
+    case 15: return {2, 18, true, P::kSave};
     case 18: return {1, 19, false, P::kOpen};
-    default: return {1, 20, true, P::kSave};  // 19
+    default: return {2, 20, true, P::kSave};  // 19
   }
 }
 
