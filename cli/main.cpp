@@ -205,6 +205,7 @@ void AddCount(CLI::App& app, PathOptions& o, std::function<int()>& action) {
     action = [&o] {
       TerminalProgress progress("試合数チェック");
       const long long games = pokunari::CountGames(o.in, -1, &progress);
+      TerminalProgress::WipeActive();  // the count on a line of its own
       std::cout << games << '\n';
       return kExitOk;
     };

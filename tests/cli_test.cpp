@@ -544,8 +544,8 @@ TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
 }
 
 
-// Runs the CLI with standard error on a terminal (a pseudo terminal) and
-// returns what it wrote there.
+// Runs the CLI with standard output and standard error on one terminal (a
+// pseudo terminal) and returns what it wrote there.
 std::string ErrorOnATerminal(const std::vector<std::string>& args) {
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
   if (terminal < 0 || grantpt(terminal) != 0 || unlockpt(terminal) != 0) return "no pseudo terminal";
@@ -557,8 +557,8 @@ std::string ErrorOnATerminal(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, side.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, side.c_str(), O_RDWR | O_NOCTTY, 0);
+  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   pid_t pid = -1;
   const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
@@ -597,7 +597,14 @@ TEST_F(CliOthers, ProgressOnATerminalCountsMiB) {
   const std::string total = std::to_string(log.size() >> 20);
   EXPECT_NE(from_file.find("% (0 / " + total + " MiB)"), std::string::npos) << from_file;
   EXPECT_NE(from_pipe.find(" 0 MiB"), std::string::npos) << from_pipe;
-  for (const std::string& written : {from_file, from_pipe}) EXPECT_EQ(written.find(" MB"), std::string::npos) << written;
+  for (const std::string& written : {from_file, from_pipe}) {
+    EXPECT_EQ(written.find(" MB"), std::string::npos) << written;
+    // The count stands on the line the progress left clean.
+    const std::size_t wiped = written.rfind("\r\033[K");
+    ASSERT_NE(wiped, std::string::npos) << written;
+    const std::string rest = written.substr(wiped + 4);
+    EXPECT_TRUE(rest.size() > 2 && rest.find_first_not_of("0123456789\r\n") == std::string::npos) << written;
+  }
 }
 
 #endif
