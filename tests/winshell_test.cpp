@@ -624,7 +624,7 @@ TEST_F(Window, InputDuringAnOperationIsDropped) {
   OperationProgress::OnReportForTesting([&](int report) {
     if (report != 3) return;
     ++acted;
-    EXPECT_FALSE(IsWindowEnabled(form->hwnd()));
+    EXPECT_TRUE(IsWindowEnabled(form->hwnd()));  // its close box works (below)
     HWND page3 = form->Button[3]->hwnd();
     PostMessageW(page3, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(page3, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
@@ -647,25 +647,41 @@ TEST_F(Window, InputDuringAnOperationIsDropped) {
 }
 
 // Closing the window during an operation stops it as キャンセル does (the
-// output as it was, no temporary file), then the window closes.
+// output as it was, no temporary file), then the window closes: by a close
+// request, by its close box (which sends SC_CLOSE), by Alt+F4.
 TEST_F(Window, ClosingDuringAnOperationStopsItThenCloses) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(400)));
-  WriteFile(Path("out.txt"), "earlier\r\n");
-  textlog::TextWindow::SetChunkForTesting(1024);
-  auto form = NewForm();
-  Type(form->Edit[10], WPath("mjscore.txt"));
-  Type(form->Edit[11], WPath("out.txt"));
-  for (int n : {3, 15, 16}) form->CheckBox[n]->SetChecked(true);
-  OperationProgress::OnReportForTesting([&](int report) {
-    if (report == 3) SendMessageW(form->hwnd(), WM_CLOSE, 0, 0);
-  });
-  Press(*form, 7);
-  OperationProgress::OnReportForTesting({});
-  Pump(nullptr);
-  EXPECT_EQ(shown, Texts{L"中止しました"});
-  EXPECT_TRUE(ReadFile(Path("out.txt")) == "earlier\r\n");
-  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
-  EXPECT_EQ(form->hwnd(), nullptr);
+  const struct {
+    const char* how;
+    UINT message;
+    WPARAM wparam;
+    LPARAM lparam;
+  } ways[] = {{"WM_CLOSE", WM_CLOSE, 0, 0},
+              {"the close box", WM_SYSCOMMAND, SC_CLOSE, 0},
+              {"Alt+F4", WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(1 | (1 << 29))}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    shown.clear();
+    WriteFile(Path("out.txt"), "earlier\r\n");
+    textlog::TextWindow::SetChunkForTesting(1024);
+    auto form = NewForm();
+    Type(form->Edit[10], WPath("mjscore.txt"));
+    Type(form->Edit[11], WPath("out.txt"));
+    for (int n : {3, 15, 16}) form->CheckBox[n]->SetChecked(true);
+    OperationProgress::OnReportForTesting([&](int report) {
+      if (report != 3) return;
+      PostMessageW(form->hwnd(), way.message, way.wparam, way.lparam);
+      Sleep(50);  // the next report handles what waits
+    });
+    Press(*form, 7);
+    OperationProgress::OnReportForTesting({});
+    textlog::TextWindow::SetChunkForTesting(0);
+    Pump(nullptr);
+    EXPECT_EQ(shown, Texts{L"中止しました"});
+    EXPECT_TRUE(ReadFile(Path("out.txt")) == "earlier\r\n");
+    EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+    EXPECT_EQ(form->hwnd(), nullptr);
+  }
 }
 
 // The system's date picker holds only days: a 30 typed into February's day

@@ -18,16 +18,12 @@ bool IsUserInput(UINT message) {
 }  // namespace
 
 OperationProgress::OperationProgress(HWND window, HFONT font, std::wstring name)
-    : window_(window), font_(font), name_(std::move(name)) {
-  EnableWindow(window_, FALSE);
-}
+    : window_(window), font_(font), name_(std::move(name)) {}
 
 OperationProgress::~OperationProgress() {
   // What waits still: input meant for the window is dropped, not kept for
   // later.
   Pump();
-  // The window first, so that it becomes the active one again.
-  EnableWindow(window_, TRUE);
   if (dialog_) {
     SetActiveWindow(window_);
     cancel_.reset();
@@ -88,8 +84,10 @@ void OperationProgress::Pump() {
       PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that waits for it
       return;
     }
-    // Clicks and keys meant for the window are dropped, not kept for later.
-    if (IsUserInput(message.message) && message.hwnd &&
+    // Clicks and keys meant for the window are dropped, not kept for later;
+    // Alt+F4 closes it (which stops the operation), as its close box does.
+    const bool alt_f4 = message.message == WM_SYSKEYDOWN && message.wParam == VK_F4;
+    if (IsUserInput(message.message) && !alt_f4 && message.hwnd &&
         (message.hwnd == window_ || IsChild(window_, message.hwnd))) {
       if (message.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(message.wParam));
       continue;

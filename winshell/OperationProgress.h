@@ -1,7 +1,8 @@
 // How the window shows a long operation: after about half a second a dialog
 // with the operation's name, a bar and キャンセル. While the operation runs
-// the window repaints but takes no input (it is disabled, as under a modal
-// dialog); closing it stops the operation (see TForm1).
+// the window repaints but takes no input: its clicks and keys are dropped.
+// It stays enabled, so that its close box (and Alt+F4) still close it, which
+// stops the operation as キャンセル does (see TForm1).
 #pragma once
 
 #include <windows.h>
