@@ -811,19 +811,12 @@ TEST_F(CliWindows, ManifestsAllowLongPaths) {
   }
 }
 
-std::string KnownFolder(const KNOWNFOLDERID& id) {
-  PWSTR path = nullptr;
-  std::string folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = textlog::Narrow(path);
-  CoTaskMemFree(path);
-  return folder;
-}
-
 // A log the client wrote through the VirtualStore, in this Wine prefix's
 // own known folders (Wine itself does not virtualize): found, read and
 // rewritten in place by the path the client was installed at.
 TEST_F(CliWindows, TheLogTheClientKeepsInTheVirtualStore) {
-  const std::string program_files = KnownFolder(FOLDERID_ProgramFilesX86), local = KnownFolder(FOLDERID_LocalAppData);
+  const std::string program_files = textlog::Narrow(textlog::KnownFolder(FOLDERID_ProgramFilesX86)),
+                    local = textlog::Narrow(textlog::KnownFolder(FOLDERID_LocalAppData));
   ASSERT_FALSE(program_files.empty());
   ASSERT_FALSE(local.empty());
   const std::string client = program_files + "\\pokunari-test-" + std::to_string(GetCurrentProcessId());

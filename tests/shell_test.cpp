@@ -68,6 +68,15 @@ class TestWindow : public QObject {
   std::string Path(const char* name) const { return *dir / name; }
   QString QPath(const char* name) const { return QString::fromStdString(Path(name)); }
   std::unique_ptr<TForm1> NewForm() { return std::make_unique<TForm1>(nullptr, QPath("pokunari_1.txt")); }
+  // Page 1 asks for the ranking table's games of anyone, from mjscore.txt
+  // to out.txt in the test's folder, over the whole log or the period shown.
+  void AskForRankingGames(TForm1& form, bool whole_period) {
+    Type(form, "Edit10", QPath("mjscore.txt"));
+    Type(form, "Edit11", QPath("out.txt"));
+    Find<QCheckBox>(form, "CheckBox3")->setChecked(true);
+    Find<QCheckBox>(form, "CheckBox16")->setChecked(true);
+    Find<QCheckBox>(form, "CheckBox15")->setChecked(whole_period);
+  }
   template <typename T>
   static T* Find(TForm1& form, const char* name) {
     T* widget = form.findChild<T*>(name);
@@ -371,11 +380,7 @@ class TestWindow : public QObject {
     WriteFile(Path("out.txt"), "earlier\r\n");
     textlog::TextWindow::SetChunkForTesting(1024);
     auto form = NewForm();
-    Type(*form, "Edit10", QPath("mjscore.txt"));
-    Type(*form, "Edit11", QPath("out.txt"));
-    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
-    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
-    Find<QCheckBox>(*form, "CheckBox15")->setChecked(true);
+    AskForRankingGames(*form, true);
     OperationProgress::StopAtReportForTesting(20);
     Click(*form, "Button7");
     QCOMPARE(Texts(), QStringList{U("中止しました")});
@@ -441,11 +446,7 @@ class TestWindow : public QObject {
     textlog::TextWindow::SetChunkForTesting(1024);
     auto form = NewForm();
     form->show();
-    Type(*form, "Edit10", QPath("mjscore.txt"));
-    Type(*form, "Edit11", QPath("out.txt"));
-    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
-    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
-    Find<QCheckBox>(*form, "CheckBox15")->setChecked(true);
+    AskForRankingGames(*form, true);
     // Closed as the window manager closes it, while the progress dialog
     // shows: a close request for a window that a modal window blocks is
     // dropped before it reaches the window, so no modal window may be open.
@@ -476,10 +477,7 @@ class TestWindow : public QObject {
     WriteFile(Path("mjscore.txt"), Crlf(RankingGames(3)));
     auto form = NewForm();
     form->show();
-    Type(*form, "Edit10", QPath("mjscore.txt"));
-    Type(*form, "Edit11", QPath("out.txt"));
-    Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
-    Find<QCheckBox>(*form, "CheckBox16")->setChecked(true);
+    AskForRankingGames(*form, false);
     DatePicker* picker = form->DateTimePicker1;
     picker->editor()->setFocus();
     picker->editor()->selectAll();

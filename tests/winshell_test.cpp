@@ -69,14 +69,6 @@ bool SamePath(std::wstring a, std::wstring b) {
   return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
-std::wstring KnownFolder(const KNOWNFOLDERID& id) {
-  PWSTR path = nullptr;
-  std::wstring folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = path;
-  CoTaskMemFree(path);
-  return folder;
-}
-
 bool Shown(const win::Control* control) { return IsWindowVisible(control->hwnd()) != FALSE; }
 
 LONG_PTR Style(const win::Control* control) { return GetWindowLongPtrW(control->hwnd(), GWL_STYLE); }
@@ -285,8 +277,8 @@ TEST_F(Window, CaptionsAndDefaults) {
 
   // The client's log where a 32-bit client installs on 64-bit Windows (this
   // prefix has none), the output on the desktop, from the known folders.
-  const std::wstring log = KnownFolder(FOLDERID_ProgramFilesX86) + L"\\MjTonpu\\mjscore.txt";
-  const std::wstring output = KnownFolder(FOLDERID_Desktop) + L"\\pokunari.txt";
+  const std::wstring log = textlog::KnownFolder(FOLDERID_ProgramFilesX86) + L"\\MjTonpu\\mjscore.txt";
+  const std::wstring output = textlog::KnownFolder(FOLDERID_Desktop) + L"\\pokunari.txt";
   ASSERT_GT(log.size(), 23u);
   ASSERT_GT(output.size(), 13u);
   // A split with the defaults finds the output's folder.

@@ -39,18 +39,9 @@ const char* FindByteTail(const char* p, const char* end, char c) {
 }
 
 // The first place a pattern of two bytes or more starts, a candidate at a
-// time: its first byte found by memchr, the rest compared.
-const char* FindBytesTail(const char* p, const char* end, std::string_view pattern) {
-  const std::size_t n = pattern.size();
-  while (static_cast<std::size_t>(end - p) >= n) {
-    const void* hit = std::memchr(p, pattern.front(), static_cast<std::size_t>(end - p) - (n - 1));
-    if (!hit) break;
-    const char* q = static_cast<const char*>(hit);
-    if (std::memcmp(q + 1, pattern.data() + 1, n - 1) == 0) return q;
-    p = q + 1;
-  }
-  return end;
-}
+// time: its first byte found by FindByte, the rest compared.
+const char* FindBytesTail(const char* p, const char* end, std::string_view pattern);
+
 
 bool IsCrLfCleanTail(const char* p, const char* end, bool carry) {
   for (; p < end; ++p) {
@@ -256,10 +247,7 @@ const char* FindMarker(const char* p, const char* end) {
 }
 
 const char* FindBytes(const char* p, const char* end, std::string_view pattern) {
-  if (pattern.size() == 1) {
-    const void* hit = p < end ? std::memchr(p, pattern.front(), static_cast<std::size_t>(end - p)) : nullptr;
-    return hit ? static_cast<const char*>(hit) : end;
-  }
+  if (pattern.size() == 1) return FindByte(p, end, pattern.front());
 #if defined(POKUNARI_X86_64)
   return HaveAvx2() ? FindBytesAvx2(p, end, pattern) : FindBytesSse2(p, end, pattern);
 #else
@@ -268,6 +256,18 @@ const char* FindBytes(const char* p, const char* end, std::string_view pattern) 
 }
 
 namespace {
+
+const char* FindBytesTail(const char* p, const char* end, std::string_view pattern) {
+  const std::size_t n = pattern.size();
+  while (static_cast<std::size_t>(end - p) >= n) {
+    const char* const last_start = end - (n - 1);
+    const char* q = FindByte(p, last_start, pattern.front());
+    if (q == last_start) break;
+    if (std::memcmp(q + 1, pattern.data() + 1, n - 1) == 0) return q;
+    p = q + 1;
+  }
+  return end;
+}
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 

@@ -75,6 +75,15 @@ std::wstring FileApiPath(std::string_view utf8) {
   return path;
 }
 
+std::wstring KnownFolder(const GUID& id) {
+  PWSTR path = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) folder = path;
+  CoTaskMemFree(path);
+  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
+  return folder;
+}
+
 std::string_view FolderPart(std::string_view path) {
   const std::size_t cut = path.find_last_of("\\/:");
   return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
@@ -390,15 +399,6 @@ struct Virtualization {
 };
 
 std::optional<Virtualization> virtualization_for_testing;
-
-std::wstring KnownFolder(const KNOWNFOLDERID& id) {
-  PWSTR path = nullptr;
-  std::wstring folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path))) folder = path;
-  CoTaskMemFree(path);
-  while (folder.size() > 3 && folder.back() == L'\\') folder.pop_back();
-  return folder;
-}
 
 const Virtualization& SystemVirtualization() {
   static const Virtualization system = [] {

@@ -2,6 +2,8 @@
 // side of the platform layer.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 #include <string_view>
 
@@ -16,5 +18,10 @@ std::string Narrow(std::wstring_view wide);
 // every Windows takes up to 32767 characters, whatever its long-path
 // setting. Paths already in a "\\?\" or "\\.\" form stay as they are.
 std::wstring FileApiPath(std::string_view utf8);
+
+// A known folder of the user or the system (FOLDERID_Desktop,
+// FOLDERID_ProgramFilesX86, ...), in full without a trailing "\\", whether
+// or not it exists; empty when the system has no such folder.
+std::wstring KnownFolder(const GUID& id);
 
 }  // namespace textlog

@@ -9,18 +9,6 @@
 #include "textlog/file_system.h"
 #include "textlog/windows_text.h"
 
-namespace {
-
-std::string KnownFolder(const KNOWNFOLDERID& id) {
-  PWSTR path = nullptr;
-  std::string folder;
-  if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path))) folder = textlog::Narrow(path);
-  CoTaskMemFree(path);
-  return folder;
-}
-
-}  // namespace
-
 DefaultPaths DefaultPathsFor(const std::string& desktop, const std::string& program_files_x86,
                              const std::string& program_files) {
   DefaultPaths paths{pokunari::kOriginalLogPath, pokunari::kOriginalOutputPath};
@@ -48,6 +36,6 @@ DefaultPaths DefaultPathsFor(const std::string& desktop, const std::string& prog
 }
 
 DefaultPaths DefaultPathsHere() {
-  return DefaultPathsFor(KnownFolder(FOLDERID_Desktop), KnownFolder(FOLDERID_ProgramFilesX86),
-                         KnownFolder(FOLDERID_ProgramFiles));
+  const auto known = [](const GUID& id) { return textlog::Narrow(textlog::KnownFolder(id)); };
+  return DefaultPathsFor(known(FOLDERID_Desktop), known(FOLDERID_ProgramFilesX86), known(FOLDERID_ProgramFiles));
 }

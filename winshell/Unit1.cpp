@@ -241,11 +241,7 @@ std::wstring TForm1::DefaultSettingsFile() {
   std::wstring executable(path.data(), GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
   const std::size_t separator = executable.find_last_of(L"\\/");
   const std::wstring folder = separator == std::wstring::npos ? L"." : executable.substr(0, separator);
-  std::wstring appdata;
-  PWSTR known = nullptr;
-  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known))) appdata = known;
-  CoTaskMemFree(known);
-  return SettingsFileFor(folder, appdata);
+  return SettingsFileFor(folder, textlog::KnownFolder(FOLDERID_RoamingAppData));
 }
 
 RECT TForm1::PlaceWithin(const RECT& available, SIZE frame, POINT wanted) {
