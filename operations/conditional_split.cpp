@@ -245,6 +245,7 @@ void RunConditionalSplit(const SplitRequest& typed, MessageSink& sink, Progress*
   textlog::ProgressMeter meter(progress);
   log.ReportTo(&meter);
   textlog::AtomicFile output(request.output_path);
+  output.ReportTo(&meter);
   textlog::RangeWriter writer(output);
   Selector selector(request);
   long long copied = 0;

@@ -82,6 +82,7 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   a.log.ReportTo(&meter);
   b.log.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(output_path, textlog::PathUse::kWrite));
+  output.ReportTo(&meter);
   textlog::RangeWriter writer(output);
 
   if (!textlog::AtTextEnd(a.log, 0, 0) && !textlog::AtTextEnd(b.log, 0, 0)) {
@@ -113,8 +114,8 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   writer.Flush();
   a.log.Close();  // the output may replace either, if it is still as read
   b.log.Close();
-  output.ReplaceOnlyIfUnchanged(a.log.Stamp());
-  output.ReplaceOnlyIfUnchanged(b.log.Stamp());
+  output.ReplaceOnlyIfUnchanged(a.log);
+  output.ReplaceOnlyIfUnchanged(b.log);
   output.Commit();
   sink.Show("ソート終了");
 }

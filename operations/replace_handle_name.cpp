@@ -120,6 +120,7 @@ void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Prog
   textlog::ProgressMeter meter(progress);
   input.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(request.output_path, textlog::PathUse::kWrite));
+  output.ReportTo(&meter);
   textlog::RangeWriter writer(output);
   const std::string pattern = old_name + " ";
   const PatternSearch search(pattern, input.View(input.Start(), input.Limit()));
@@ -152,7 +153,7 @@ void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Prog
   textlog::CopyRest(input, written, writer);
   writer.Flush();
   input.Close();  // the output may replace it, if it is still as read
-  output.ReplaceOnlyIfUnchanged(input.Stamp());
+  output.ReplaceOnlyIfUnchanged(input);
   output.Commit();
   sink.Show("HN 置換終了");
 }

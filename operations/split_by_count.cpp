@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "textlog/atomic_file.h"
+#include "textlog/save_batch.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/log_scan.h"
@@ -157,7 +157,9 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
     if (input_known && textlog::StampOfPath(path, &there) && there.SameFile(input)) {
       throw textlog::Failure("mjscoreと保存先が同じです");
     }
-    return std::make_unique<textlog::AtomicFile>(path);
+    auto file = std::make_unique<textlog::AtomicFile>(path);
+    file->ReportTo(&meter);
+    return file;
   };
   long long piece = 1;
   textlog::SaveBatch saved;

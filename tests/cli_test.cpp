@@ -505,44 +505,73 @@ TEST_F(CliOthers, MergeOfOverlappingLogs) {
 }
 
 #ifndef _WIN32  // a named pipe and a signal sent to the process
-// Ctrl+C (or a terminal closed, or a plain kill) while the log is still
-// coming down a pipe: the split stops where it is, says so, exits 130 and
-// leaves the earlier output and no temporary file.
+// Ctrl+C (or a terminal closed, or a plain kill) while a rename in place
+// waits for the client to let go of its log: the rename stops, says so,
+// exits 130 and leaves the log as it was and no temporary file.
 TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "in.txt").c_str(), 0600), 0);
-    WriteFile(dir / "out.txt", "earlier\r\n");
-    const pid_t pid = StartCli(dir, {"split", dir / "in.txt", dir / "out.txt", "--kind", "3", "--any-user", "--whole-period"});
-    ASSERT_GT(pid, 0);
-    // Opening the pipe waits for the CLI to open it: past that, it handles the signal.
-    const int fd = open((dir / "in.txt").c_str(), O_WRONLY);
-    ASSERT_GE(fd, 0);
     const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 300000);
-    ASSERT_EQ(write(fd, log.data(), log.size()), static_cast<ssize_t>(log.size()));
-    // The pipe stays open until the CLI has ended: it cannot finish normally.
-    // A signal that comes between two reads is seen at the next one, which
-    // may never come on a silent pipe: sent again, as a user presses Ctrl+C
-    // again, until the CLI has ended.
+    WriteFile(dir / "log.txt", log);
+    // The client has the log open for writing: the save waits for it.
+    const int client = open((dir / "log.txt").c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(client, 0);
+    const pid_t pid = StartCli(dir, {"replace-hn", dir / "log.txt", dir / "log.txt", "--old", "a", "--new", "b"});
+    ASSERT_GT(pid, 0);
+    // Sent again, as a user presses Ctrl+C again, until the CLI has ended.
     std::atomic<bool> ended{false};
     std::thread again([&] {
       while (!ended) {
-        kill(pid, signal);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, signal);
       }
     });
+    const auto started = std::chrono::steady_clock::now();
     const Result r = FinishCli(dir, pid);
     ended = true;
     again.join();
-    close(fd);
+    close(client);
     EXPECT_EQ(r.status, 130) << signal;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "中止しました\n");
-    EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n");
-    EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"in.txt", "out.txt"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4)) << "the stop waited for the wait's end";
+    EXPECT_EQ(ReadFile(dir / "log.txt"), log);
+    EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"log.txt"}));
   }
 }
 
+// Only regular files are read or replaced. A FIFO named as the log is
+// refused at once (it would wait for a writer for ever); a FIFO, a device or
+// a symbolic link loop named as the output is refused before anything is
+// written, and stays as it was.
+TEST_F(CliOthers, OnlyRegularFilesAreReadOrReplaced) {
+  TempDir dir;
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 30000);
+  WriteFile(dir / "log.txt", log);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop2", (dir / "loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", (dir / "loop2").c_str()), 0);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"count", dir / "fifo"},
+                                               {"replace-hn", dir / "fifo", dir / "out.txt", "--old", "a", "--new", "b"},
+                                               {"merge", dir / "fifo", dir / "log.txt", dir / "out.txt"}}) {
+    const Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 1) << args[0];
+    EXPECT_EQ(r.err, "ファイル " + (dir / "fifo") + " は開けません\n") << args[0];
+  }
+  for (const std::string& output : {dir / "fifo", dir / "loop1", std::string("/dev/null")}) {
+    const Result r = RunCli(dir, {"replace-hn", dir / "log.txt", output, "--old", "a", "--new", "b"});
+    EXPECT_EQ(r.status, 1) << output;
+    EXPECT_EQ(r.err, "ファイル " + output + " を作成できません\n") << output;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((dir / "fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  ASSERT_EQ(stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  ASSERT_EQ(lstat((dir / "loop1").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"fifo", "log.txt", "loop1", "loop2"}));
+}
 
 // Runs the CLI with standard output and standard error on one terminal (a
 // pseudo terminal) and returns what it wrote there.
@@ -575,36 +604,18 @@ std::string ErrorOnATerminal(const std::vector<std::string>& args) {
 }
 
 // On a terminal, a line shows how far the input has been read, in MiB
-// (units of 2^20 bytes): beside the percentage of a file, alone for a pipe,
-// whose size is unknown.
+// (units of 2^20 bytes), beside the percentage.
 TEST_F(CliOthers, ProgressOnATerminalCountsMiB) {
-  TempDir dir;
-  ASSERT_EQ(mkfifo((dir / "pipe.txt").c_str(), 0600), 0);
   const std::string log = ReadFile(*dir_ / "mjscore.txt");
-  std::thread writer([&] {
-    const int fd = open((dir / "pipe.txt").c_str(), O_WRONLY);
-    if (fd < 0) return;
-    for (std::size_t at = 0; at < log.size();) {
-      const ssize_t put = write(fd, log.data() + at, log.size() - at);
-      if (put <= 0) break;
-      at += static_cast<std::size_t>(put);
-    }
-    close(fd);
-  });
-  const std::string from_pipe = ErrorOnATerminal({"count", dir / "pipe.txt"});
-  writer.join();
-  const std::string from_file = ErrorOnATerminal({"count", *dir_ / "mjscore.txt"});
+  const std::string written = ErrorOnATerminal({"count", *dir_ / "mjscore.txt"});
   const std::string total = std::to_string(log.size() >> 20);
-  EXPECT_NE(from_file.find("% (0 / " + total + " MiB)"), std::string::npos) << from_file;
-  EXPECT_NE(from_pipe.find(" 0 MiB"), std::string::npos) << from_pipe;
-  for (const std::string& written : {from_file, from_pipe}) {
-    EXPECT_EQ(written.find(" MB"), std::string::npos) << written;
-    // The count stands on the line the progress left clean.
-    const std::size_t wiped = written.rfind("\r\033[K");
-    ASSERT_NE(wiped, std::string::npos) << written;
-    const std::string rest = written.substr(wiped + 4);
-    EXPECT_TRUE(rest.size() > 2 && rest.find_first_not_of("0123456789\r\n") == std::string::npos) << written;
-  }
+  EXPECT_NE(written.find("% (0 / " + total + " MiB)"), std::string::npos) << written;
+  EXPECT_EQ(written.find(" MB"), std::string::npos) << written;
+  // The count stands on the line the progress left clean.
+  const std::size_t wiped = written.rfind("\r\033[K");
+  ASSERT_NE(wiped, std::string::npos) << written;
+  const std::string rest = written.substr(wiped + 4);
+  EXPECT_TRUE(rest.size() > 2 && rest.find_first_not_of("0123456789\r\n") == std::string::npos) << written;
 }
 
 #endif

@@ -12,11 +12,13 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/memory_files.h"
+#include "textlog/progress.h"
 
 namespace textlog {
 namespace {
@@ -39,8 +41,6 @@ std::unique_ptr<char[]> TakeBuffer() {
   return std::unique_ptr<char[]>(new char[AtomicFile::kBufferSize]);
 }
 
-std::function<void(AtomicFile::ReplaceStep)> replace_hook;
-
 void GiveBack(std::unique_ptr<char[]> buffer) {
   if (!buffer) return;
   std::lock_guard lock(store_mutex);
@@ -61,6 +61,11 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffe
     return;
   }
   target_ = SaveTarget(path);
+  // Only a regular file is replaced: a device, a FIFO or a folder named as
+  // the output stays as it is, and nothing waits on it.
+  if (KindOf(target_) == FileKind::kOther) {
+    ThrowCannotCreate(path_, std::make_error_code(std::errc::invalid_argument));
+  }
   had_target_ = StampOfPath(target_, &target_at_start_);
   fd_ = CreateTempBeside(target_, &temp_);
   if (fd_ < 0) Fail(LastError());
@@ -68,9 +73,9 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffe
 
 // The writer thread writes the buffers queued to it in turn and puts each
 // one, written or not, among the `done` ones for the owner to take back.
-// Asked to stop, it ends once the queue is empty, flushing the file to disk
-// first when asked to. Closing, renaming, removing and reporting stay with
-// the owner.
+// Asked to stop, it ends once the queue is empty, starting the file's
+// write-back first when asked to. Flushing, closing, renaming, removing and
+// reporting stay with the owner.
 struct AtomicFile::Writer {
   struct Piece {
     std::unique_ptr<char[]> buffer;
@@ -82,7 +87,6 @@ struct AtomicFile::Writer {
   std::deque<Piece> queue;
   std::vector<std::unique_ptr<char[]>> done;
   bool stop = false;
-  bool sync = false;
   bool write_back = false;
   bool failed = false;
   std::error_code reason;  // of the first failure
@@ -129,10 +133,6 @@ struct AtomicFile::Writer {
       done.push_back(std::move(piece.buffer));
       Change();
     }
-    if (sync && !failed && !FlushFile(fd)) {
-      failed = true;
-      reason = LastError();
-    }
     if (write_back && !failed) StartWriteBack(fd);
   }
 };
@@ -144,13 +144,12 @@ AtomicFile::~AtomicFile() {
   GiveBack(std::move(buffer_));
 }
 
-void AtomicFile::StopWriter(bool sync, bool write_back) {
+void AtomicFile::StopWriter(bool write_back) {
   if (!writer_) return;
   {
     std::lock_guard lock(writer_->mutex);
     if (writer_->stop) return;
     writer_->stop = true;
-    writer_->sync = sync;
     writer_->write_back = write_back;
     writer_->Change();
   }
@@ -158,7 +157,7 @@ void AtomicFile::StopWriter(bool sync, bool write_back) {
 
 void AtomicFile::JoinWriter() {
   if (!writer_) return;
-  StopWriter(false, false);
+  StopWriter(false);
   writer_->thread.join();
   if (writer_->failed) {
     if (!failed_) reason_ = writer_->reason;
@@ -248,8 +247,7 @@ void AtomicFile::StartCommit(Flush flush) {
   const bool at_once = flush == Flush::kAtOnce;
   if (writer_ && used_ > 0) HandOver(false);
   if (writer_) {
-    StopWriter(at_once, !at_once);
-    writer_syncs_ = at_once;
+    StopWriter(!at_once);
   } else if (!at_once && !failed_) {
     // Small enough for one buffer: written here, the flush left for later.
     if (!WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
@@ -275,108 +273,50 @@ void AtomicFile::FinishCommit(bool sync_folder) {
     return;
   }
   JoinWriter();
-  if (!writer_syncs_) {
-    if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
-    if (!failed_ && !flushed_ && !FlushFile(fd_)) Fail(LastError());
-  }
+  if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
   used_ = 0;
+  if (!failed_ && !flushed_) {
+    // The last bytes may take long to reach the disk: a stop is still
+    // heard meanwhile.
+    const FlushResult flush = FlushFileWatched(fd_, [this] { return !meter_ || meter_->Poll(); });
+    if (flush == FlushResult::kStopped) {
+      Fail();
+      throw Stopped();
+    }
+    if (flush == FlushResult::kFailed) Fail(LastError());
+  }
+  Placement placement;
+  if (!failed_ && !StampOf(fd_, &placement.temp_stamp)) Fail(LastError());
+  if (!failed_ && !NameTemp(fd_, target_, &temp_)) Fail(LastError());
   if (!failed_) {
     const int fd = fd_;
     fd_ = -1;
     if (!CloseFile(fd)) Fail(LastError());
   }
-  for (int attempt = 1; !failed_; ++attempt) {
-    if (replace_hook) replace_hook(ReplaceStep::kBeforeCheck);
-    const FileStamp* read = ReadStampOfTarget();
-    const int held = read ? HoldForReplace(target_) : -1;
-    // The slower test first, so that the last one before the rename is the
-    // quick look at the file itself.
-    if (read && HeldOpenForWriting(target_)) {
-      // Most such holds last as long as one game is written: waited for, as
-      // any passing hold.
-      ReleaseAfterReplace(held, false, 0, target_);
-      if (WaitForBusyFile(attempt)) continue;
-      Fail();
-      ThrowHeldOpen(path_);
-    }
-    if (read && !StillAsRead(*read)) {
-      ReleaseAfterReplace(held, false, 0, target_);
-      Fail();
-      ThrowChangedMeanwhile(path_);
-    }
-    if (replace_hook) replace_hook(ReplaceStep::kBeforeRename);
-    const ReplaceResult result = ReplaceWith(temp_, target_);
-    const std::error_code replace_error = result == ReplaceResult::kDone ? std::error_code() : LastError();
-    if (replace_hook && result == ReplaceResult::kDone) replace_hook(ReplaceStep::kAfterRename);
-    ReleaseAfterReplace(held, result == ReplaceResult::kDone, read ? read->size : 0, target_);
-    if (result == ReplaceResult::kDone) break;
-    if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) Fail(replace_error);
-  }
   if (failed_) ThrowCannotCreate(path_, reason_);
-  temp_.clear();
+  // From here the temporary file is PutInPlace's, on success and failure.
+  placement.temp = std::exchange(temp_, std::string());
+  placement.target = target_;
+  placement.shown = path_;
+  placement.read = ReadLogOfTarget();
+  placement.meter = meter_;
+  failed_ = true;  // nothing more to commit, whatever happens
+  PutInPlace(placement);
   if (sync_folder) SyncFolder(Folder());
 }
 
-void AtomicFile::ReplaceOnlyIfUnchanged(const FileStamp& read) { read_.push_back(read); }
+void AtomicFile::ReplaceOnlyIfUnchanged(const TextWindow& read) {
+  read_.push_back(ReadLog{read.Stamp(), read.Tail(), read.EndedAtNul()});
+}
 
-void AtomicFile::SetReplaceHookForTesting(std::function<void(ReplaceStep)> hook) { replace_hook = std::move(hook); }
-
-const FileStamp* AtomicFile::ReadStampOfTarget() const {
+const ReadLog* AtomicFile::ReadLogOfTarget() const {
   if (read_.empty()) return nullptr;
   FileStamp now;
   const bool exists = StampOfPath(target_, &now);
-  for (const FileStamp& read : read_) {
-    if ((had_target_ && read.SameFile(target_at_start_)) || (exists && read.SameFile(now))) return &read;
+  for (const ReadLog& read : read_) {
+    if ((had_target_ && read.stamp.SameFile(target_at_start_)) || (exists && read.stamp.SameFile(now))) return &read;
   }
   return nullptr;
-}
-
-bool AtomicFile::StillAsRead(const FileStamp& read) const {
-  FileStamp now;
-  return StampOfPath(target_, &now) && now == read;
-}
-
-void SaveBatch::Add(std::unique_ptr<AtomicFile> file, std::size_t bytes) {
-  // The file before has had the time this one took to be written.
-  if (!files_.empty()) files_.back()->Settle();
-  files_.push_back(std::move(file));
-  bytes_ += bytes;
-  if (files_.size() >= kFiles || bytes_ >= kBytes) Commit();
-}
-
-void SaveBatch::Commit() {
-  std::vector<std::unique_ptr<AtomicFile>> files;
-  files.swap(files_);
-  bytes_ = 0;
-  if (!files.empty()) files.back()->Settle();
-  // One flush of the file system for all files in a folder, instead of one
-  // per file (each of which waits for the disk on its own); the first file
-  // of each folder asks for it.
-  std::vector<std::string> folders;
-  std::vector<bool> flushed;  // of each folder
-  for (auto& file : files) {
-    const std::string folder = file->Folder();
-    const auto at = std::find(folders.begin(), folders.end(), folder);
-    const std::size_t k = static_cast<std::size_t>(at - folders.begin());
-    if (at == folders.end()) {
-      folders.push_back(folder);
-      flushed.push_back(file->FlushFileSystem());
-    }
-    if (flushed[k]) file->MarkFlushed();
-  }
-  const auto sync_folders = [&folders] {
-    for (const std::string& folder : folders) SyncFolder(folder);
-  };
-  try {
-    for (auto& file : files) {
-      file->FinishCommit(false);
-      file.reset();
-    }
-  } catch (...) {
-    sync_folders();  // the renames done before the failure
-    throw;           // the files after it go with `files`
-  }
-  sync_folders();
 }
 
 }  // namespace textlog

@@ -24,6 +24,10 @@ void ThrowHeldOpen(std::string_view path) {
                 " を他のプログラムが書き込み用に開いています。東風荘などを閉じてからもう一度実行してください");
 }
 
+void ThrowNulInside(std::string_view path) {
+  throw Failure("ファイル " + ShowableUtf8(path) + " の途中に NUL 文字があるので置き換えません");
+}
+
 void ThrowIndexOutOfRange(long long index) {
   throw Failure("リストのインデックスが範囲を超えています (" + std::to_string(index) + ")");
 }

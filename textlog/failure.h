@@ -36,6 +36,9 @@ class Failure : public std::exception {
 // holds open for writing, which a replace would cut off from its later
 // writes.
 [[noreturn]] void ThrowHeldOpen(std::string_view path);
+// "ファイル %s の途中に NUL 文字があるので置き換えません": a log to be replaced
+// whose text ends at a NUL byte before its end, which a rewrite would drop.
+[[noreturn]] void ThrowNulInside(std::string_view path);
 // "リストのインデックスが範囲を超えています (%d)": a line index outside a list.
 [[noreturn]] void ThrowIndexOutOfRange(long long index);
 // "'%s' は整数ではありません"; `text` is CP932.

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -58,14 +60,23 @@ bool FolderExists(const std::string& path);
 // not reported (the save into it that follows reports it).
 void MakeFolders(const std::string& path);
 
-// Opens a file to be read from start to end; `size` gets its size when it
-// is a regular file (else 0). A file that cannot be opened, or a folder,
-// throws "ファイル %s は開けません" with `path`.
+// Opens a regular file to be read from start to end; `size` gets its size.
+// Anything else (a folder, a device, a FIFO, a socket) is refused at once,
+// never waited on: it and a file that cannot be opened throw
+// "ファイル %s は開けません" with `path`.
 int OpenForReading(const std::string& path, std::size_t* size);
+
+// Opens an existing file to read it (`append` false) or to append to it, for
+// a moment, without waiting or throwing: -1 when it cannot.
+int OpenExisting(const std::string& path, bool append);
 
 // Reads up to `size` bytes: their number, 0 at the end, -1 on a failure,
 // -2 when a signal interrupted the wait (read again).
 long long ReadSome(int fd, char* data, std::size_t size);
+
+// Reads up to `size` bytes from `offset` on, without moving the file's
+// position: their number, 0 at the end, -1 on a failure.
+long long ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size);
 
 // Writes all of `data`; false when the system refuses.
 bool WriteAll(int fd, const char* data, std::size_t size);
@@ -78,19 +89,66 @@ bool WriterThreadPays();
 // Flushes the file's bytes to disk; false on a failure.
 bool FlushFile(int fd);
 
+// FlushFile for a file that may be large, asking `go_on` at least every
+// few dozen milliseconds whether to go on, so that a window stays live and
+// キャンセル is heard: kStopped when it said no (the file is then only partly
+// on disk).
+enum class FlushResult { kDone, kStopped, kFailed };
+FlushResult FlushFileWatched(int fd, const std::function<bool()>& go_on);
+
 // Closes the descriptor; false on a failure (of a file written to, a write
 // the system had put off).
 bool CloseFile(int fd);
+
+// A descriptor closed when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& o) noexcept : fd_(o.Release()) {}
+  UniqueFd& operator=(UniqueFd&& o) noexcept {
+    if (this != &o) Reset(o.Release());
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
+  // Closes it now: false when the close reports a failure.
+  bool Reset(int fd = -1) {
+    const bool ok = fd_ < 0 || CloseFile(fd_);
+    fd_ = fd;
+    return ok;
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 // The file a save to `path` replaces: a symbolic link is followed to the
 // file it points to (a dangling one to where it points).
 std::string SaveTarget(const std::string& path);
 
+// What a path names, symbolic links followed: nothing, a regular file, or
+// something a save must leave alone (a folder, a device, a FIFO, a socket, a
+// link that cannot be resolved, as a loop).
+enum class FileKind { kNone, kRegular, kOther };
+FileKind KindOf(const std::string& path);
+
 // Creates a new temporary file beside `target` for a save, with the
 // permissions (and, where allowed, the owner) `target` has, or those of a
-// new file; its path goes to `temp`. -1 when it cannot be created, or when
-// `target` names a folder.
+// new file. Where the system can, the file goes with the process if it dies
+// before NameTemp (Linux: a file without a name, O_TMPFILE, and `temp` stays
+// empty; Windows: a file marked for deletion); else `temp` gets its name.
+// -1 when it cannot be created, or when `target` names a folder.
 int CreateTempBeside(const std::string& target, std::string* temp);
+
+// Gives the temporary file of CreateTempBeside a name beside `target` (when
+// it has none yet, into `temp`) that stays when the process ends; from then
+// on the caller removes it on a failure. False when it cannot.
+bool NameTemp(int fd, const std::string& target, std::string* temp);
 
 // What a file was at one moment: which file (its identity, however it is
 // named), its size and when it was last written. A file that a program
@@ -116,32 +174,48 @@ bool StampOfPath(const std::string& path, FileStamp* stamp);
 // "." and "..", in no particular order; empty when it cannot be read.
 std::vector<std::string> FolderEntries(const std::string& folder);
 
-// How a replace ended. kBusy: another program holds the target (or the
-// temporary file) open for a moment, as Windows' virus scanners, indexers and
-// cloud-sync clients do with fresh files; trying again soon may succeed.
+// How a swap ended.
+//  kSwapped: `temp` stands at `target` and the file that stood there is
+//    kept under the name `*out`, in the same folder;
+//  kNew: there was no target (and `may_create`): `temp` stands there now;
+//  kGone: there was no target and `may_create` was false: nothing changed;
+//  kBusy: another program holds one of the files for a moment, as
+//    Windows' virus scanners, indexers and cloud-sync clients do with fresh
+//    files: nothing changed, trying again soon may succeed;
+//  kUnsupported: the file system cannot swap in one step (Linux: FAT, some
+//    network and FUSE file systems): nothing changed; ReplaceWith replaces;
+//  kFailed: nothing changed (LastError tells why).
+enum class SwapResult { kSwapped, kNew, kGone, kBusy, kUnsupported, kFailed };
+
+// Puts the flushed and closed file `temp` in place of `target` in one step
+// that also hands back the file it replaces (Linux: renameat2 with
+// RENAME_EXCHANGE; Windows: ReplaceFileW with a backup name), keeping what
+// the system keeps of the file it replaces (on Windows its attributes,
+// read-only and hidden among them).
+SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out);
+
+// How a plain replace ended (kBusy as above).
 enum class ReplaceResult { kDone, kBusy, kFailed };
 
-// Puts the flushed and closed temporary file in place of `target`, keeping
-// what the system keeps of the file it replaces (on Windows its attributes,
-// read-only and hidden among them).
+// Puts the flushed and closed temporary file in place of `target`, the
+// file it replaces gone, where SwapInto is kUnsupported.
 ReplaceResult ReplaceWith(const std::string& temp, const std::string& target);
 
-// Another program (or this one) holds the file `path` names open for
+// Some program (this one included) has the file `path` names open for
 // writing: a log replaced now would lose what it writes later, to the old
-// file.
+// file. One call that touches no other file where the system can tell
+// (Linux: a read lease, refused exactly then, sees every user's programs);
+// else a look at each program's open files (Linux, /proc: those of this
+// user) or an open that shares only reading (Windows).
 bool HeldOpenForWriting(const std::string& path);
 
-// Opens the file `path` names so that it stays reachable while a replace
-// takes the name away: -1 where that is not done (on Windows an open file
-// could not be replaced) or it cannot be opened.
-int HoldForReplace(const std::string& path);
-
-// Closes what HoldForReplace opened. When `path` was replaced, bytes that a
-// program which had the held file open appends to it past `size` are first
-// appended to the file `path` names now, for as long as such a program
-// keeps it open (a few seconds at the most), so that they are not lost with
-// the old file.
-void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std::string& path);
+// Serialises this program's own saves over one target among its processes
+// (Linux: a lock on the target's folder; Windows: a named mutex of the
+// target's file). TryLockSaves takes it without waiting: false while
+// another process holds it; a lock that cannot be had at all counts as
+// taken (0). UnlockSaves lets go of what TryLockSaves took.
+bool TryLockSaves(const std::string& target, std::intptr_t* lock);
+void UnlockSaves(std::intptr_t lock);
 
 // Waits before attempt `attempt` (1, 2, ...) at a file another program holds
 // for a moment: short waits first, about 2 seconds in all. False, without

@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <functional>
 #include <chrono>
 #include <climits>
 #include <filesystem>
@@ -54,17 +58,29 @@ void MakeFolders(const std::string& path) {
 std::error_code LastError() { return {errno, std::generic_category()}; }
 
 int OpenForReading(const std::string& path, std::size_t* size) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) ThrowCannotOpen(path, LastError());
+  // Without blocking: a FIFO would wait for a writer at the open itself.
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) ThrowCannotOpen(path, LastError());
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    const std::error_code reason = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : LastError();
-    close(fd);
-    ThrowCannotOpen(path, reason);
+  if (fstat(fd.get(), &st) != 0) ThrowCannotOpen(path, LastError());
+  if (!S_ISREG(st.st_mode)) {
+    ThrowCannotOpen(path, std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument));
   }
-  posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-  *size = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 0;
-  return fd;
+  posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+  *size = static_cast<std::size_t>(st.st_size);
+  return fd.Release();
+}
+
+int OpenExisting(const std::string& path, bool append) {
+  return open(path.c_str(), (append ? O_WRONLY | O_APPEND : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+}
+
+long long ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
+  for (;;) {
+    const ssize_t n = pread(fd, data, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
 }
 
 long long ReadSome(int fd, char* data, std::size_t size) {
@@ -86,6 +102,21 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 bool FlushFile(int fd) { return fsync(fd) == 0; }
 
+FlushResult FlushFileWatched(int fd, const std::function<bool()>& go_on) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return FlushResult::kFailed;
+  // The write-back of the whole file is started first, then waited for a
+  // piece at a time, so that the disk never waits for the next request.
+  constexpr off_t kPiece = off_t{8} << 20;
+  sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  for (off_t at = 0; at < st.st_size; at += kPiece) {
+    if (!go_on()) return FlushResult::kStopped;
+    sync_file_range(fd, at, kPiece, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+  }
+  if (!go_on()) return FlushResult::kStopped;
+  return fsync(fd) == 0 ? FlushResult::kDone : FlushResult::kFailed;
+}
+
 bool CloseFile(int fd) { return close(fd) == 0; }
 
 std::string SaveTarget(const std::string& given) {
@@ -99,7 +130,14 @@ std::string SaveTarget(const std::string& given) {
     target.resize(static_cast<std::size_t>(n));
     path = target[0] == '/' ? target : std::string(FolderPart(path)) + target;
   }
-  return path;
+  return path;  // a loop: KindOf tells
+}
+
+FileKind KindOf(const std::string& path) {
+  struct stat st;
+  if (path.empty()) return FileKind::kNone;
+  if (stat(path.c_str(), &st) != 0) return errno == ELOOP ? FileKind::kOther : FileKind::kNone;
+  return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
 }
 
 namespace {
@@ -110,32 +148,70 @@ mode_t CurrentUmask() {
   return mask;
 }
 
+std::string FolderOrDot(const std::string& path) {
+  const std::string folder(FolderPart(path));
+  return folder.empty() ? "." : folder;
+}
+
+std::string TempName(const std::string& target) { return std::string(FolderPart(target)) + ".pokunari-save-XXXXXX"; }
+
 }  // namespace
 
 int CreateTempBeside(const std::string& target, std::string* temp) {
+  // A file too large for the process's limit (ulimit -f) fails its write
+  // with EFBIG, as a full disk does, instead of ending the process.
+  static const bool ignoring_size_limit = [] { return signal(SIGXFSZ, SIG_IGN) != SIG_ERR; }();
+  (void)ignoring_size_limit;
   struct stat st;
   const bool exists = stat(target.c_str(), &st) == 0;
   if ((exists && S_ISDIR(st.st_mode)) || target.empty() || target.back() == '/') {
     errno = EISDIR;
     return -1;
   }
-  std::string name = std::string(FolderPart(target)) + ".pokunari-save-XXXXXX";
-  const int fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) return -1;
-  // mkostemp makes the file 0600; give it the mode the target has, or the
-  // one a newly created file would get.
+  // A file without a name goes with the process, whatever ends it; where
+  // the file system has none such, a hidden named one.
+  UniqueFd fd(open(FolderOrDot(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  std::string name;
+  if (!fd) {
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
+    name = TempName(target);
+    fd = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
+    if (!fd) return -1;
+  }
+  // Give the file the mode the target has, or the one a newly created file
+  // would get.
   const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (fchmod(fd, mode) != 0) {
-    close(fd);
-    unlink(name.c_str());
+  if (fchmod(fd.get(), mode) != 0) {
+    const int reason = errno;
+    if (!name.empty()) unlink(name.c_str());
+    errno = reason;
     return -1;
   }
   if (exists && geteuid() == 0) {
     // Best effort: keep the owner when running with the rights to do so.
-    [[maybe_unused]] int ignored = fchown(fd, st.st_uid, st.st_gid);
+    [[maybe_unused]] int ignored = fchown(fd.get(), st.st_uid, st.st_gid);
   }
   *temp = name;
-  return fd;
+  return fd.Release();
+}
+
+bool NameTemp(int fd, const std::string& target, std::string* temp) {
+  if (!temp->empty()) return true;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TempName(target);
+    // A fresh random name: mkstemp's, its file removed at once.
+    const int probe = mkostemp(name.data(), O_CLOEXEC);
+    if (probe < 0) return false;
+    close(probe);
+    unlink(name.c_str());
+    if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      *temp = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
 }
 
 namespace {
@@ -176,6 +252,21 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
   }
   closedir(dir);
   return names;
+}
+
+SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out) {
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) == 0) {
+    *out = temp;
+    return SwapResult::kSwapped;
+  }
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return SwapResult::kUnsupported;
+  if (errno != ENOENT || access(temp.c_str(), F_OK) != 0) return SwapResult::kFailed;
+  if (!may_create) return SwapResult::kGone;
+  // No target: the new file takes the name, unless one has come meanwhile.
+  if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return SwapResult::kNew;
+  if (errno == EEXIST) return SwapInto(temp, target, may_create, out);
+  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) return SwapResult::kUnsupported;
+  return SwapResult::kFailed;
 }
 
 ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
@@ -219,52 +310,36 @@ bool WritersOf(dev_t dev, ino_t ino) {
 }  // namespace
 
 bool HeldOpenForWriting(const std::string& path) {
-  struct stat target;
-  if (MemoryFiles::Active() || stat(path.c_str(), &target) != 0) return false;
-  return WritersOf(target.st_dev, target.st_ino);
-}
-
-int HoldForReplace(const std::string& path) {
-  if (MemoryFiles::Active()) return -1;
-  return open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-void ReleaseAfterReplace(int held, bool replaced, std::uint64_t size, const std::string& path) {
-  if (held < 0) return;
-  // A program that opened the old file just before the rename may write to
-  // it after: what it writes is carried over to the end of the new file,
-  // for as long as any program has the old one open for writing (about 5
-  // seconds at the most).
-  std::uint64_t carried = size;
-  const auto carry = [&] {
-    struct stat st;
-    if (fstat(held, &st) != 0 || static_cast<std::uint64_t>(st.st_size) <= carried) return;
-    const int to = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    struct stat now;
-    if (to >= 0 && (fstat(to, &now) != 0 || (now.st_dev == st.st_dev && now.st_ino == st.st_ino))) {
-      close(to);  // never the held file onto itself
-      return;
-    }
-    if (to < 0) return;
-    char buffer[64 << 10];
-    for (;;) {
-      const ssize_t n = pread(held, buffer, sizeof buffer, static_cast<off_t>(carried));
-      if (n <= 0 || !WriteAll(to, buffer, static_cast<std::size_t>(n))) break;
-      carried += static_cast<std::uint64_t>(n);
-    }
-    fsync(to);
-    close(to);
-  };
-  struct stat old;
-  if (replaced && fstat(held, &old) == 0) {
-    for (int round = 0; round < 500; ++round) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(round == 0 ? 2 : 10));
-      carry();
-      if (!WritersOf(old.st_dev, old.st_ino)) break;
-    }
-    carry();  // what came before the last writer let go
+  if (MemoryFiles::Active()) return false;
+  UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  // A read lease is refused (EAGAIN) exactly while some descriptor of any
+  // process has the file open for writing. It is let go at once; a writer
+  // that opens meanwhile waits those microseconds, and the signal that
+  // would tell of it is one that is ignored unless handled.
+  fcntl(fd.get(), F_SETSIG, SIGURG);
+  if (fcntl(fd.get(), F_SETLEASE, F_RDLCK) == 0) {
+    fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    return false;
   }
-  close(held);
+  if (errno == EAGAIN) return true;
+  // No lease to be had (a file of another user, a network file system):
+  // every process's open files are looked at.
+  return WritersOf(st.st_dev, st.st_ino);
+}
+
+bool TryLockSaves(const std::string& target, std::intptr_t* lock) {
+  *lock = -1;
+  UniqueFd folder(open(FolderOrDot(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!folder) return true;
+  if (flock(folder.get(), LOCK_EX | LOCK_NB) != 0) return errno != EWOULDBLOCK;
+  *lock = folder.Release();
+  return true;
+}
+
+void UnlockSaves(std::intptr_t lock) {
+  if (lock >= 0) close(static_cast<int>(lock));  // which lets go of the lock
 }
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }

@@ -14,6 +14,9 @@
 #include <shlobj.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cwchar>
+#include <thread>
 #include <climits>
 #include <cstdio>
 #include <optional>
@@ -147,10 +150,12 @@ int OpenForReading(const std::string& path, std::size_t* size) {
     }
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    // Only files are read: not a folder, nor a device (NUL, CON, COM1) or a pipe.
     const std::error_code reason = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                        ? std::make_error_code(std::errc::is_a_directory)
-                                       : LastError();
+                                       : std::make_error_code(std::errc::invalid_argument);
     CloseHandle(h);
     ThrowCannotOpen(path, reason);
   }
@@ -162,6 +167,25 @@ int OpenForReading(const std::string& path, std::size_t* size) {
   LARGE_INTEGER bytes;
   *size = GetFileSizeEx(h, &bytes) ? static_cast<std::size_t>(bytes.QuadPart) : 0;
   return fd;
+}
+
+int OpenExisting(const std::string& path, bool append) {
+  if (path.empty()) return -1;
+  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), (append ? _O_WRONLY | _O_APPEND : _O_RDONLY) | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+long long ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (ReadFile(Handle(fd), data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, &at)) return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
 }
 
 long long ReadSome(int fd, char* data, std::size_t size) {
@@ -188,6 +212,26 @@ bool WriterThreadPays() { return false; }
 
 bool FlushFile(int fd) { return FlushFileBuffers(Handle(fd)) != 0; }
 
+FlushResult FlushFileWatched(int fd, const std::function<bool()>& go_on) {
+  // FlushFileBuffers takes the whole file in one call: a large one is
+  // flushed by a thread while this one goes on asking.
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(Handle(fd), &size) || size.QuadPart < (LONGLONG{16} << 20)) {
+    if (!go_on()) return FlushResult::kStopped;
+    return FlushFile(fd) ? FlushResult::kDone : FlushResult::kFailed;
+  }
+  std::atomic<int> result{-1};
+  std::thread flush([&] { result = FlushFile(fd) ? 1 : 0; });
+  bool stopped = false;
+  while (result < 0) {
+    stopped = !go_on() || stopped;
+    if (result < 0) Sleep(30);
+  }
+  flush.join();
+  if (stopped) return FlushResult::kStopped;
+  return result == 1 ? FlushResult::kDone : FlushResult::kFailed;
+}
+
 bool CloseFile(int fd) { return _close(fd) == 0; }
 
 std::string SaveTarget(const std::string& path) {
@@ -205,6 +249,30 @@ std::string SaveTarget(const std::string& path) {
   return std::string(FolderPart(path)) + Narrow(found.cFileName);
 }
 
+FileKind KindOf(const std::string& path) {
+  if (path.empty()) return FileKind::kNone;
+  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::kOther : FileKind::kNone;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  return regular ? FileKind::kRegular : FileKind::kOther;
+}
+
+namespace {
+
+// Marks an open file to be deleted when its last handle closes, or clears
+// the mark.
+bool MarkForDeletion(int fd, bool mark) {
+  FILE_DISPOSITION_INFO disposition{};
+  disposition.DeleteFile = mark ? TRUE : FALSE;
+  return SetFileInformationByHandle(Handle(fd), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+}
+
+}  // namespace
+
 int CreateTempBeside(const std::string& target, std::string* temp) {
   const DWORD attributes = Attributes(target);
   if (target.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ||
@@ -218,7 +286,8 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     char suffix[20];
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     const std::string name = std::string(FolderPart(target)) + ".pokunari-save-" + suffix;
-    HANDLE h = CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return -1;
@@ -229,11 +298,16 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
       DeleteFileW(FileApiPath(name).c_str());
       return -1;
     }
+    // Until NameTemp, the file goes when its handle closes, also when the
+    // process is killed.
+    MarkForDeletion(fd, true);
     *temp = name;
     return fd;
   }
   return -1;
 }
+
+bool NameTemp(int fd, const std::string&, std::string*) { return MarkForDeletion(fd, false); }
 
 namespace {
 
@@ -377,12 +451,93 @@ bool HeldOpenForWriting(const std::string& path) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
-// Windows refuses to replace a file that is open (only newer NTFS volumes
-// allow it): nothing is held.
-int HoldForReplace(const std::string&) { return -1; }
-void ReleaseAfterReplace(int, bool, std::uint64_t, const std::string&) {}
+SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out) {
+  const std::wstring from = FileApiPath(temp), to = FileApiPath(target);
+  const DWORD before = GetFileAttributesW(to.c_str());
+  DWORD error = ERROR_SUCCESS;
+  if (before == INVALID_FILE_ATTRIBUTES) {
+    if (!may_create) return SwapResult::kGone;
+    // A new file, unless one has come meanwhile.
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return SwapResult::kNew;
+    error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return SwapInto(temp, target, may_create, out);
+    SetLastError(error);
+    return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+  }
+  if (before & FILE_ATTRIBUTE_DIRECTORY) return SwapResult::kFailed;
 
-void RemoveFile(const std::string& path) { DeleteFileW(FileApiPath(path).c_str()); }
+  // Windows replaces no read-only file (ReplaceFileW refuses it as "access
+  // denied", like a file held open): the flag comes off for the swap and
+  // goes back on after it, on whichever file is then the target.
+  const DWORD kept = before & kKeptAttributes;
+  if (before & FILE_ATTRIBUTE_READONLY) SetAttributes(to, before & ~FILE_ATTRIBUTE_READONLY);
+  // The backup name receives the file replaced: that is what comes out.
+  const std::string backup_name = temp + ".old";
+  const std::wstring backup = FileApiPath(backup_name);
+  SwapResult result = SwapResult::kSwapped;
+  if (!ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+    error = GetLastError();
+    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+      // The earlier file went to the backup and the new one could not
+      // follow at once: it has now.
+    } else {
+      // Should the earlier file be at the backup name, it goes back; never
+      // over another file.
+      if (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+      result = Busy(error) ? SwapResult::kBusy : SwapResult::kUnsupported;
+    }
+  }
+  const DWORD after = GetFileAttributesW(to.c_str());
+  if (after != INVALID_FILE_ATTRIBUTES && (after & kept) != kept) SetAttributes(to, after | kept);
+  if (result == SwapResult::kSwapped) {
+    *out = backup_name;
+    return result;
+  }
+  if ((before & FILE_ATTRIBUTE_READONLY) && after != INVALID_FILE_ATTRIBUTES) SetAttributes(to, after | kept);
+  SetLastError(error);
+  return result;
+}
+
+bool TryLockSaves(const std::string& target, std::intptr_t* lock) {
+  *lock = 0;
+  const HANDLE h = CreateFileW(FileApiPath(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return true;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool known = GetFileInformationByHandle(h, &info) != 0;
+  CloseHandle(h);
+  if (!known) return true;
+  // One name per file, however it is spelt: its volume and index.
+  wchar_t name[64];
+  std::swprintf(name, 64, L"Local\\pokunari-save-%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
+                static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
+  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  if (!mutex) return true;
+  const DWORD waited = WaitForSingleObject(mutex, 0);
+  if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+    *lock = reinterpret_cast<std::intptr_t>(mutex);
+    return true;
+  }
+  CloseHandle(mutex);
+  return waited != WAIT_TIMEOUT;
+}
+
+void UnlockSaves(std::intptr_t lock) {
+  if (lock == 0) return;
+  const HANDLE mutex = reinterpret_cast<HANDLE>(lock);
+  ReleaseMutex(mutex);
+  CloseHandle(mutex);
+}
+
+void RemoveFile(const std::string& path) {
+  const std::wstring wide = FileApiPath(path);
+  if (DeleteFileW(wide.c_str()) || GetLastError() != ERROR_ACCESS_DENIED) return;
+  // A read-only file (a replaced log keeps its attributes) goes too.
+  const DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY)) return;
+  SetFileAttributesW(wide.c_str(), (attributes & ~FILE_ATTRIBUTE_READONLY) | FILE_ATTRIBUTE_NORMAL);
+  DeleteFileW(wide.c_str());
+}
 
 // Each file of a batch is flushed on its own; the renames write through.
 void StartWriteBack(int) {}

@@ -39,6 +39,9 @@ class ProgressMeter {
     done_ += bytes;
     Check();
   }
+  // Asks without throwing: false when asked to stop. Keeps a window live
+  // during work that is not reading.
+  bool Poll() { return !progress_ || progress_->Continue(done_, total_); }
   // Asks again without new bytes (a read that was interrupted).
   void Check() {
     if (progress_ && !progress_->Continue(done_, total_)) throw Stopped();

@@ -73,6 +73,8 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       start_(o.start_),
       size_(o.size_),
       complete_(o.complete_),
+      tail_(std::move(o.tail_)),
+      ended_at_nul_(o.ended_at_nul_),
       stamped_(o.stamped_),
       opened_(o.opened_),
       stamp_(o.stamp_) {
@@ -107,13 +109,17 @@ void TextWindow::ReadMore() {
       return;
     }
     read_ += static_cast<std::uint64_t>(n);
+    const char* const got = data_.get() + size_ + n;
+    const std::size_t new_tail = std::min<std::size_t>(static_cast<std::size_t>(n), kTailSize);
+    if (tail_.size() + new_tail > kTailSize) tail_.erase(0, tail_.size() + new_tail - kTailSize);
+    tail_.append(got - new_tail, new_tail);
     if (meter_) meter_->Read(static_cast<std::uint64_t>(n));
     // A NUL byte ends the text.
-    const char* const got = data_.get() + size_ + n;
     const char* const nul = FindByte(data_.get() + size_, got, '\0');
     if (nul != got) {
       size_ = static_cast<std::size_t>(nul - data_.get());
       complete_ = true;
+      ended_at_nul_ = true;
       if (fd_ >= 0) StampAtTheEnd(opened_.size);
       return;
     }

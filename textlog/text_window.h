@@ -56,6 +56,16 @@ class TextWindow {
   // has a stamp that matches no file. All zero for a text in memory.
   const FileStamp& Stamp() const { return stamp_; }
 
+  // The last bytes of the file as read (up to kTailSize), ending where
+  // Stamp()'s size does: a save that replaces the file tells by them
+  // whether a file that grew meanwhile was only appended to.
+  static constexpr std::size_t kTailSize = 4096;
+  const std::string& Tail() const { return tail_; }
+
+  // The text ended at a NUL byte, before the end of the file: the bytes
+  // after it are not in the text.
+  bool EndedAtNul() const { return ended_at_nul_; }
+
   // Reports every read to `meter` (which may stop the operation), counting
   // the file's size into its total; bytes read before count too.
   void ReportTo(ProgressMeter* meter);
@@ -89,6 +99,8 @@ class TextWindow {
   bool complete_ = false;
   void StampAtTheEnd(std::uint64_t size);  // `size`: what the file held if it did not change
 
+  std::string tail_;
+  bool ended_at_nul_ = false;
   bool stamped_ = false;
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;

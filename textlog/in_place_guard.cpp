@@ -1,0 +1,205 @@
+#include "textlog/in_place_guard.h"
+
+#include <chrono>
+#include <optional>
+#include <thread>
+
+#include "textlog/failure.h"
+#include "textlog/progress.h"
+
+namespace textlog {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::function<void(ReplaceStep)> placement_hook;
+
+void Hook(ReplaceStep step) {
+  if (placement_hook) placement_hook(step);
+}
+
+// Waits a little; a stop asked meanwhile ends the save (Stopped).
+void Pause(ProgressMeter* meter, int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  if (meter) meter->Check();
+}
+
+bool Past(Clock::time_point start, int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); }
+
+// Holds TryLockSaves's lock while it lives: waited for (at most
+// kLockWaitMs, after which the save goes on without it: the swap's check
+// still keeps every change).
+class SaveLock {
+ public:
+  SaveLock(const std::string& target, ProgressMeter* meter) {
+    const Clock::time_point start = Clock::now();
+    while (!TryLockSaves(target, &lock_) && !Past(start, kLockWaitMs)) Pause(meter, 20);
+  }
+  ~SaveLock() { UnlockSaves(lock_); }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  std::intptr_t lock_ = -1;
+};
+
+// The bytes of the file at `path` from `offset` are `expected`.
+bool BytesAre(const std::string& path, std::uint64_t offset, const std::string& expected) {
+  UniqueFd fd(OpenExisting(path, false));
+  if (!fd) return false;
+  std::string got(expected.size(), '\0');
+  std::size_t have = 0;
+  while (have < got.size()) {
+    const long long n = ReadAt(fd.get(), offset + have, got.data() + have, got.size() - have);
+    if (n <= 0) return false;
+    have += static_cast<std::size_t>(n);
+  }
+  return got == expected;
+}
+
+// Appends what the file `from` holds past `*carried` to the file `to`.
+void CarryOver(const std::string& from, const std::string& to, std::uint64_t* carried) {
+  UniqueFd in(OpenExisting(from, false));
+  FileStamp now;
+  if (!in || !StampOf(in.get(), &now) || now.size <= *carried) return;
+  UniqueFd out(OpenExisting(to, true));
+  if (!out) return;
+  static thread_local char buffer[64 << 10];
+  for (;;) {
+    const long long n = ReadAt(in.get(), *carried, buffer, sizeof buffer);
+    if (n <= 0 || !WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) break;
+    *carried += static_cast<std::uint64_t>(n);
+  }
+  FlushFile(out.get());
+}
+
+// Swaps the file that came out (`out`) back into the target's place; the
+// new file that comes out again is removed. False when it could not be
+// done (both files then stay where they are).
+bool PutBack(const Placement& p, const std::string& out) {
+  for (int attempt = 1;; ++attempt) {
+    std::string back;
+    const SwapResult result = SwapInto(out, p.target, false, &back);
+    if (result == SwapResult::kSwapped) {
+      // Only the new file goes: one that came in meanwhile stays.
+      FileStamp came;
+      if (StampOfPath(back, &came) && came.SameFile(p.temp_stamp)) RemoveFile(back);
+      return true;
+    }
+    if (result != SwapResult::kBusy || !WaitForBusyFile(attempt)) return false;
+  }
+}
+
+// The plain replace of a file system that cannot swap: the check right
+// before the rename is all there is (and the lock, against this program's
+// own saves).
+void ReplaceWithoutSwap(const Placement& p) {
+  for (int attempt = 1;; ++attempt) {
+    if (p.read) {
+      FileStamp now;
+      if (!StampOfPath(p.target, &now) || !(now == p.read->stamp)) ThrowChangedMeanwhile(p.shown);
+    }
+    const ReplaceResult result = ReplaceWith(p.temp, p.target);
+    if (result == ReplaceResult::kDone) return;
+    const std::error_code why = LastError();
+    if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) ThrowCannotCreate(p.shown, why);
+    if (p.meter) p.meter->Check();
+  }
+}
+
+// Until the swap: nothing has changed, and a stop is honoured.
+bool Swap(const Placement& p, std::string* out) {
+  const ReadLog* const read = p.read;
+  const Clock::time_point start = Clock::now();
+  for (int busy = 1;;) {
+    Hook(ReplaceStep::kBeforeCheck);
+    if (read) {
+      // The slower test first, so that the last one before the swap is the
+      // quick look at the file itself.
+      if (HeldOpenForWriting(p.target)) {
+        // Most such holds last as long as one game is written.
+        if (Past(start, kWriterWaitMs)) ThrowHeldOpen(p.shown);
+        Pause(p.meter, 20);
+        continue;
+      }
+      FileStamp now;
+      if (!StampOfPath(p.target, &now) || !(now == read->stamp)) ThrowChangedMeanwhile(p.shown);
+    }
+    if (p.meter) p.meter->Check();  // the last moment a stop changes nothing
+    Hook(ReplaceStep::kBeforeRename);
+    const SwapResult result = SwapInto(p.temp, p.target, read == nullptr, out);
+    const std::error_code why = LastError();
+    if (result == SwapResult::kSwapped || result == SwapResult::kNew) {
+      Hook(ReplaceStep::kAfterRename);
+      return result == SwapResult::kSwapped;
+    }
+    if (result == SwapResult::kGone) ThrowChangedMeanwhile(p.shown);
+    if (result == SwapResult::kUnsupported) {
+      ReplaceWithoutSwap(p);
+      return false;
+    }
+    if (result == SwapResult::kFailed || !WaitForBusyFile(busy++)) ThrowCannotCreate(p.shown, why);
+    if (p.meter) p.meter->Check();
+  }
+}
+
+}  // namespace
+
+void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook) { placement_hook = std::move(hook); }
+
+void PutInPlace(const Placement& p) {
+  const ReadLog* const read = p.read;
+  std::string out;
+  std::optional<SaveLock> lock;
+  try {
+    if (read && read->cut_at_nul) ThrowNulInside(p.shown);
+    if (read) lock.emplace(p.target, p.meter);
+    if (!Swap(p, &out)) return;
+  } catch (...) {
+    RemoveFile(p.temp);  // not swapped: the new file is still there
+    throw;
+  }
+  // Swapped: the result stands from here on, whatever is asked.
+  if (!read) {
+    RemoveFile(out);
+    return;
+  }
+  FileStamp came;
+  const bool known = StampOfPath(out, &came);
+  const bool as_read = known && came == read->stamp;
+  const std::uint64_t size = read->stamp.size;
+  const bool appended = known && !as_read && came.SameFile(read->stamp) && came.size > size &&
+                        read->tail.size() <= size && BytesAre(out, size - read->tail.size(), read->tail);
+  if (!as_read && !appended) {
+    // Another program put a file in place of the log, or rewrote it: the
+    // log goes back as that program left it.
+    PutBack(p, out);
+    ThrowChangedMeanwhile(p.shown);
+  }
+  // What was appended to the log before the swap, and what a program that
+  // opened it before writes to it after, is carried over to the new log,
+  // for as long as such a program keeps it open (kCarryWaitMs at the most).
+  std::uint64_t carried = size;
+  const Clock::time_point swapped = Clock::now();
+  for (;;) {
+    CarryOver(out, p.target, &carried);
+    if (!HeldOpenForWriting(out)) break;
+    if (Past(swapped, kCarryWaitMs)) {
+      // It does not let go: the log goes back with all it wrote, as long
+      // as the new one is still as this save left it; else the old file
+      // stays beside it, under its temporary name.
+      FileStamp now;
+      if (StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) && now.size == p.temp_stamp.size + (carried - size) &&
+          PutBack(p, out)) {
+        ThrowHeldOpen(p.shown);
+      }
+      return;
+    }
+    if (p.meter) p.meter->Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CarryOver(out, p.target, &carried);  // what came before the last writer let go
+  RemoveFile(out);
+}
+
+}  // namespace textlog

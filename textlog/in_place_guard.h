@@ -1,0 +1,61 @@
+// Puts a finished save in place of its target. When the target is a log
+// the output was made from (a rename or a merge in place), the swap is a
+// compare-and-swap: the file that comes out must be exactly the file that
+// was read, else it goes back and the save fails; so a success always means
+// the change is in the log, and no game is lost.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "textlog/file_system.h"
+
+namespace textlog {
+
+class ProgressMeter;
+
+// A log as an input read it, for a save that may replace it.
+struct ReadLog {
+  FileStamp stamp;    // as read (TextWindow::Stamp)
+  std::string tail;   // its last bytes (TextWindow::Tail)
+  bool cut_at_nul = false;  // its text ended at a NUL byte before its end
+};
+
+struct Placement {
+  std::string temp;       // the new file: named, flushed to disk and closed
+  FileStamp temp_stamp;   // its identity
+  std::string target;     // symbolic links followed
+  std::string shown;      // the path as the user gave it, for messages
+  const ReadLog* read = nullptr;  // the target as an input read it; null: not an input
+  ProgressMeter* meter = nullptr;  // may stop the save until the swap; null: none
+};
+
+// How long each wait lasts at the most.
+inline constexpr int kWriterWaitMs = 5000;  // for a program to let go of the log before the swap
+inline constexpr int kCarryWaitMs = 5000;   // for one that still writes to the old log after it
+inline constexpr int kLockWaitMs = 20000;   // for another pokunari's save over the same log
+
+// Puts `temp` in place of `target`:
+//  - not an input: swapped in (or renamed, for a new file); the file it
+//    replaces is removed;
+//  - an input: refused with "ファイル %s の途中に NUL 文字があるので置き換えません"
+//    when its text ended at a NUL; waited for while a program has it open
+//    for writing (then "…を他のプログラムが書き込み用に開いています…"); swapped in
+//    only if it is still as read, and then checked: the file that came out
+//    must be the one read, or that file with bytes appended (which are
+//    carried over to the end of the new log, as are those a program that
+//    still has the old file open writes for a few seconds more); anything
+//    else is put back and "ファイル %s が処理中に書き換えられました…" thrown.
+// A stop asked through `meter` is honoured until the swap (Stopped); after
+// it the result stands. Other failures throw "ファイル %s を作成できません".
+// On a throw `temp` may still exist: the caller removes it.
+void PutInPlace(const Placement& placement);
+
+// Tests: runs before the tests of each attempt (kBeforeCheck), as if another
+// program acted between the read and the swap, after them (kBeforeRename)
+// and right after a successful swap (kAfterRename). Empty: nothing.
+enum class ReplaceStep { kBeforeCheck, kBeforeRename, kAfterRename };
+void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook);
+
+}  // namespace textlog
