@@ -224,7 +224,7 @@ TEST(WindowsFiles, SaveOverAFileAnotherProgramHolds) {
 // the replace): what it writes later would go to the replaced file. A
 // passing hold is waited out; a long one refuses, the log as it was.
 TEST(WindowsFiles, InPlaceWhileAWriterHoldsTheLog) {
-  for (const int hold_ms : {150, 5000}) {
+  for (const int hold_ms : {150, textlog::kWriterWaitMs + 3000}) {
     SCOPED_TRACE(hold_ms);
     TempDir dir;
     const std::string path = Backslashed(dir / "mjscore.txt");

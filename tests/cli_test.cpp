@@ -28,6 +28,7 @@ extern char** environ;
 #include <set>
 
 #include "bench/loggen.h"
+#include "textlog/date_time.h"
 #include "tests/test_support.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
@@ -478,6 +479,46 @@ TEST_F(CliOthers, CheckOrderVerdicts) {
   EXPECT_EQ(r.out, "正規順にならんでません。" + start + "の日時があやしいです。\nだめっぽい\n");
   r = RunCli(dir, {"check-order", dir / "none.txt"});
   EXPECT_EQ(r.status, 1);
+}
+
+// Two pokunari at once on one log, started together: a rename in place and
+// a merge into it. Whatever their order, each that says it is done has its
+// change in the log, one that fails says the log changed (or is held), and
+// no game is lost or doubled, no file left behind.
+TEST_F(CliOthers, TwoSavesInPlaceAtOnceLoseNothing) {
+  loggen::Options options;
+  options.owner = "甲";
+  loggen::Generator generator(options);
+  std::string log;
+  for (int i = 0; i < 300; ++i) log += generator.Next().text;
+  const std::string extra = testing_support::Sj(loggen::HeaderLine(0, 1, textlog::ParseDateTime("2099/01/01 00:00:00"))) + "\r\n  [1] extra\r\n";
+  const auto games = [](const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find("===== "); at != std::string::npos; at = text.find("===== ", at + 1)) ++n;
+    return n;
+  };
+  const std::string owner = testing_support::Sj("甲");
+  for (int round = 0; round < 12; ++round) {
+    TempDir dir, out1, out2;
+    WriteFile(dir / "log.txt", log);
+    WriteFile(dir / "extra.txt", extra);
+    const auto rename = StartCli(out1, {"replace-hn", dir / "log.txt", dir / "log.txt", "--old", "甲", "--new", "乙"});
+    const auto merge = StartCli(out2, {"merge", dir / "log.txt", dir / "extra.txt", dir / "log.txt"});
+    const Result r1 = FinishCli(out1, rename);
+    const Result r2 = FinishCli(out2, merge);
+    const std::string now = ReadFile(dir / "log.txt");
+    const bool renamed = now.find(owner) == std::string::npos;
+    const bool merged = now.find(extra) != std::string::npos;
+    for (const Result* r : {&r1, &r2}) {
+      EXPECT_TRUE(r->status == 0 || r->err.find("書き換えられました") != std::string::npos ||
+                  r->err.find("開いています") != std::string::npos)
+          << r->status << " " << r->err;
+    }
+    EXPECT_TRUE(r1.status != 0 || renamed) << round << ": the rename said done, its change is not in the log";
+    EXPECT_TRUE(r2.status != 0 || merged) << round << ": the merge said done, its game is not in the log";
+    EXPECT_EQ(games(now), games(log) + (merged ? 1 : 0)) << round;
+    EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"extra.txt", "log.txt"})) << round;
+  }
 }
 
 TEST_F(CliOthers, MergeOfOverlappingLogs) {

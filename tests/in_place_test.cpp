@@ -21,6 +21,7 @@
 #include "tests/test_support.h"
 #include "textlog/atomic_file.h"
 #include "textlog/failure.h"
+#include "textlog/in_place_guard.h"
 #include "textlog/progress.h"
 #include "textlog/text_window.h"
 
@@ -120,6 +121,124 @@ TEST(InPlace, ALogChangedMeanwhileIsNotReplaced) {
       EXPECT_NE(ReadFile(dir / c.output), "earlier\r\n") << c.what;
     }
     EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "b.txt", "out.txt"})) << c.what;
+  }
+}
+
+// Between the last look at the log and the swap, another program acts on it.
+// What comes out of the swap is checked: the log read, with bytes appended
+// at most (they are carried over to the new log), or the save is undone and
+// fails; no game, no change is lost, and a success means the change is in.
+TEST(InPlace, WhatComesOutOfTheSwapIsChecked) {
+  const std::string kGame = "===== client's new game\r\n";
+  enum class Client { kAppends, kRenamesACopyOver, kRewritesLonger, kRewritesShorter };
+  struct Case {
+    const char* what;
+    Client client;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a game appended", Client::kAppends, false},
+      {"truncated and written again with a game more", Client::kRewritesLonger, false},
+      {"a copy with a game more renamed over it", Client::kRenamesACopyOver, true},
+      {"truncated and written again shorter", Client::kRewritesShorter, true},
+  };
+  struct Job {
+    const char* what;
+    std::function<void(RecordingSink&, const TempDir&)> run;
+  };
+  const Job jobs[] = {
+      {"rename", [](RecordingSink& s, const TempDir& d) { pokunari::ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }},
+      {"merge", [](RecordingSink& s, const TempDir& d) { pokunari::MergeScoreLogs(d / "b.txt", d / "a.txt", d / "a.txt", s); }},
+  };
+  const std::string log = loggen::GeneratedLog(40);
+  for (const Job& job : jobs) {
+    // What the job makes of the log when nobody acts.
+    TempDir quiet;
+    WriteFile(quiet / "a.txt", log);
+    WriteFile(quiet / "b.txt", loggen::GeneratedLog(30, 2));
+    RecordingSink ignored;
+    job.run(ignored, quiet);
+    const std::string done = ReadFile(quiet / "a.txt");
+    for (const Case& c : cases) {
+      TempDir dir;
+      WriteFile(dir / "a.txt", log);
+      WriteFile(dir / "b.txt", loggen::GeneratedLog(30, 2));
+      std::string client_left;  // the log as the client leaves it
+      bool acted = false;
+      AroundRename client([&](Step step) {
+        if (step != Step::kBeforeRename || acted) return;
+        acted = true;
+        switch (c.client) {
+          case Client::kAppends:
+            Append(dir / "a.txt", kGame);
+            break;
+          case Client::kRewritesLonger:
+            WriteFile(dir / "a.txt", log + kGame);
+            break;
+          case Client::kRewritesShorter:
+            WriteFile(dir / "a.txt", log.substr(0, log.size() / 2));
+            break;
+          case Client::kRenamesACopyOver:
+            WriteFile(dir / "copy.txt", log + kGame);
+            std::filesystem::rename(std::filesystem::u8path(dir / "copy.txt"), std::filesystem::u8path(dir / "a.txt"));
+            break;
+        }
+        client_left = ReadFile(dir / "a.txt");
+      });
+      RecordingSink sink;
+      std::string failure;
+      try {
+        job.run(sink, dir);
+      } catch (const textlog::Failure& f) {
+        failure = f.message();
+      }
+      const std::string what = std::string(job.what) + ", " + c.what;
+      ASSERT_TRUE(acted) << what;
+      if (c.refused) {
+        EXPECT_EQ(failure, "ファイル " + (dir / "a.txt") + " が処理中に書き換えられました。もう一度実行してください") << what;
+        EXPECT_TRUE(ReadFile(dir / "a.txt") == client_left) << what;
+      } else {
+        EXPECT_EQ(failure, "") << what;
+        EXPECT_TRUE(ReadFile(dir / "a.txt") == done + kGame) << what;
+      }
+      EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "b.txt"})) << what;
+    }
+  }
+}
+
+// A log whose text ends at a NUL byte before its end (as a crash may leave
+// it) is not rewritten in place: the bytes after the NUL would be lost. Read
+// into another file, its text ends there, as always.
+TEST(InPlace, ALogWithANulInsideIsNotRewrittenInPlace) {
+  const std::string text = loggen::GeneratedLog(20);
+  const std::string log = text + std::string(1, '\0') + loggen::GeneratedLog(10, 2);
+  for (const bool in_place : {true, false}) {
+    for (const bool merge : {false, true}) {
+      TempDir dir;
+      WriteFile(dir / "a.txt", log);
+      WriteFile(dir / "b.txt", "");
+      const std::string out = in_place ? "a.txt" : "out.txt";
+      RecordingSink sink;
+      std::string failure;
+      try {
+        if (merge) {
+          pokunari::MergeScoreLogs(dir / "b.txt", dir / "a.txt", dir / out, sink);
+        } else {
+          pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / out, sink);
+        }
+      } catch (const textlog::Failure& f) {
+        failure = f.message();
+      }
+      const std::string what = std::string(merge ? "merge" : "rename") + (in_place ? " in place" : " into another file");
+      EXPECT_TRUE(ReadFile(dir / "a.txt") == log) << what;
+      if (in_place) {
+        EXPECT_EQ(failure, "ファイル " + (dir / "a.txt") + " の途中に NUL 文字があるので置き換えません") << what;
+        EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "b.txt"})) << what;
+      } else {
+        EXPECT_EQ(failure, "") << what;
+        EXPECT_LT(ReadFile(dir / out).size(), text.size() + 100) << what;
+      }
+    }
   }
 }
 
@@ -235,6 +354,38 @@ TEST(InPlace, AGameWrittenDuringTheRenameIsCarriedOver) {
     EXPECT_EQ(now.substr(now.size() - kGame.size()), kGame) << later_ms;
     EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
   }
+}
+
+// A program that opened the log just before the swap and keeps it open
+// past the wait after it: the log goes back, with all it wrote, and the
+// operation says the log is held open.
+TEST(InPlace, AWriterThatNeverLetsGoGetsTheLogBack) {
+  TempDir dir;
+  const std::string log = loggen::GeneratedLog(40);
+  WriteFile(dir / "a.txt", log);
+  const std::string kGame = "===== client's new game\r\n";
+  int client = -1;
+  AroundRename around([&](Step step) {
+    if (step == Step::kBeforeRename && client < 0) client = open((dir / "a.txt").c_str(), O_WRONLY | O_APPEND);
+    if (step == Step::kAfterRename && client >= 0) {
+      ASSERT_EQ(write(client, kGame.data(), kGame.size()), static_cast<ssize_t>(kGame.size()));
+    }
+  });
+  RecordingSink sink;
+  std::string failure;
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  close(client);
+  EXPECT_EQ(failure, "ファイル " + (dir / "a.txt") +
+                         " を他のプログラムが書き込み用に開いています。東風荘などを閉じてからもう一度実行してください");
+  EXPECT_TRUE(ReadFile(dir / "a.txt") == log + kGame);
+  EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
+  EXPECT_LT(waited, std::chrono::milliseconds(textlog::kCarryWaitMs + 3000));
 }
 #endif
 

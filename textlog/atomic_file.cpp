@@ -306,15 +306,21 @@ void AtomicFile::FinishCommit(bool sync_folder) {
 }
 
 void AtomicFile::ReplaceOnlyIfUnchanged(const TextWindow& read) {
-  read_.push_back(ReadLog{read.Stamp(), read.Tail(), read.EndedAtNul()});
+  read_.push_back(ReadLog{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()});
 }
 
 const ReadLog* AtomicFile::ReadLogOfTarget() const {
   if (read_.empty()) return nullptr;
   FileStamp now;
   const bool exists = StampOfPath(target_, &now);
+  // By its name, whatever happened to the file meanwhile (another program
+  // may have put a new one in its place since it was read), or by its
+  // identity, however it is spelt.
   for (const ReadLog& read : read_) {
-    if ((had_target_ && read.stamp.SameFile(target_at_start_)) || (exists && read.stamp.SameFile(now))) return &read;
+    if (read.path == target_ || (had_target_ && read.stamp.SameFile(target_at_start_)) ||
+        (exists && read.stamp.SameFile(now))) {
+      return &read;
+    }
   }
   return nullptr;
 }

@@ -17,6 +17,7 @@ class ProgressMeter;
 
 // A log as an input read it, for a save that may replace it.
 struct ReadLog {
+  std::string path;   // SaveTarget of the path it was read from
   FileStamp stamp;    // as read (TextWindow::Stamp)
   std::string tail;   // its last bytes (TextWindow::Tail)
   bool cut_at_nul = false;  // its text ended at a NUL byte before its end
