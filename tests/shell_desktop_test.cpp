@@ -131,11 +131,18 @@ class TestDesktop : public QObject {
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
     QCOMPARE(form->focusWidget(), form->Button[1]);
+    // Enough pixels change to be seen: as many as a line along half the
+    // control's outline.
     const auto shows_focus = [&](QWidget* control, QWidget* elsewhere) {
       control->setFocus(Qt::OtherFocusReason);
       const QImage focused = control->grab().toImage();
       elsewhere->setFocus(Qt::OtherFocusReason);
-      return focused != control->grab().toImage();
+      const QImage plain = control->grab().toImage();
+      int changed = 0;
+      for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) changed += focused.pixel(x, y) != plain.pixel(x, y);
+      }
+      return changed >= (plain.width() + plain.height()) / 2;
     };
     QVERIFY(shows_focus(form->Button[1], form->Button[2]));  // the shown page's, at the start
     int seen = 0;
