@@ -5,6 +5,10 @@
 #   scripts/install-deps.sh           what pokunari needs to build, test and run
 #   scripts/install-deps.sh windows   the Windows cross-build and Wine with a
 #                                     virtual display (scripts/windows.sh)
+#   scripts/install-deps.sh a11y      trying the Linux window by hand as a
+#                                     screen reader sees it: a virtual display
+#                                     with a window manager, the AT-SPI bus
+#                                     and pyatspi, xdotool for keys
 set -euo pipefail
 
 case "${1:-}" in
@@ -23,7 +27,11 @@ case "${1:-}" in
       googletest libcli11-dev
       wine wine64 fonts-wine fonts-ipafont-gothic xvfb xauth imagemagick
     ) ;;
-  *) echo "usage: scripts/install-deps.sh [windows]" >&2; exit 2 ;;
+  a11y)
+    packages=(
+      xvfb xauth openbox xdotool dbus dbus-x11 at-spi2-core python3-pyatspi
+    ) ;;
+  *) echo "usage: scripts/install-deps.sh [windows|a11y]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QToolButton>
 
 #include "shell/DatePicker.h"
@@ -53,6 +54,15 @@ void NameControls(TForm1& form) {
       Name(picker->editor(), name);
       for (QToolButton* button : picker->findChildren<QToolButton*>()) Name(button, name);
     }
+    // Qt on Linux gives a combo box its current item as name, whatever it
+    // is called; a reader then takes its name from the label tied to it,
+    // here one that is never shown.
+    if (auto* combo = qobject_cast<QComboBox*>(control)) {
+      auto* label = new QLabel(QString::fromUtf8(name.name), combo->parentWidget());
+      label->setObjectName(combo->objectName() + "Label");
+      label->hide();
+      label->setBuddy(combo);
+    }
     if (name.named_by && name.named_by->kind == pokunari::ControlKind::kLabel) {
       static_cast<QLabel*>(ControlOf(form, name.named_by->kind, name.named_by->number))->setBuddy(control);
     }
@@ -60,6 +70,7 @@ void NameControls(TForm1& form) {
 }
 
 void MarkPageButton(QPushButton* button, bool shown) {
+  const QSignalBlocker quiet(button);
   button->setChecked(shown);
   QFont font = button->font();
   font.setBold(shown);

@@ -33,6 +33,14 @@ void ShowBox(QWidget* parent, const QString& text, QMessageBox::Icon icon, bool 
     return;
   }
   QMessageBox box(icon, MessageBoxes::Title(), text, QMessageBox::Ok, parent);
+  // OK shows its focus (once shown: showing a window forgets it).
+  QMetaObject::invokeMethod(
+      &box,
+      [&box] {
+        box.setAttribute(Qt::WA_KeyboardFocusChange);
+        if (QWidget* focus = box.focusWidget()) focus->update();
+      },
+      Qt::QueuedConnection);
   box.exec();
 }
 

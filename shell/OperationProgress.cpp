@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QProgressDialog>
 #include <QWidget>
 
@@ -41,7 +44,11 @@ OperationProgress::OperationProgress(QWidget* window, QString name, std::functio
 
 OperationProgress::~OperationProgress() {
   qApp->removeEventFilter(this);
-  delete dialog_;
+  if (dialog_) {
+    delete dialog_;
+    // The window is active again, its focus where it was.
+    if (window_->isVisible()) window_->activateWindow();
+  }
 }
 
 QProgressDialog* OperationProgress::MakeDialog(QWidget* window, const QString& name) {
@@ -55,14 +62,33 @@ QProgressDialog* OperationProgress::MakeDialog(QWidget* window, const QString& n
   dialog->setAutoClose(false);
   dialog->setAutoReset(false);
   dialog->setMinimumWidth(320);
+  // No close box: キャンセル (or Escape) stops the operation; closing the
+  // dialog as a window (Alt+F4, the window manager's menu) closes the
+  // window, as its own close box does (see eventFilter).
+  dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+  // A screen reader hears the bar by the operation's name.
+  if (auto* bar = dialog->findChild<QProgressBar*>()) {
+    bar->setAccessibleName(name);
+    if (auto* label = dialog->findChild<QLabel*>()) label->setBuddy(bar);
+  }
   return dialog;
+}
+
+QPushButton* OperationProgress::CancelButton(QProgressDialog* dialog) {
+  return dialog ? dialog->findChild<QPushButton*>() : nullptr;
 }
 
 void OperationProgress::Refresh(std::uint64_t done, std::uint64_t total, bool show_dialog) {
   if (!dialog_ && show_dialog) {
     dialog_ = MakeDialog(window_, name_);
     if (total == 0) dialog_->setRange(0, 0);  // a pipe: size unknown
+    // Shown in front and active, キャンセル focused: a screen reader
+    // announces it, and Escape or Space stop the operation.
     dialog_->show();
+    dialog_->setAttribute(Qt::WA_KeyboardFocusChange);  // キャンセル shows its focus
+    dialog_->raise();
+    dialog_->activateWindow();
+    if (QPushButton* cancel = CancelButton(dialog_)) cancel->setFocus(Qt::ActiveWindowFocusReason);
   }
   if (dialog_ && total > 0) dialog_->setValue(static_cast<int>(done * kSteps / total));
   QApplication::processEvents();
@@ -71,6 +97,12 @@ void OperationProgress::Refresh(std::uint64_t done, std::uint64_t total, bool sh
 bool OperationProgress::Cancelled() const { return closing_ || (dialog_ && dialog_->wasCanceled()); }
 
 bool OperationProgress::eventFilter(QObject* watched, QEvent* event) {
+  // The dialog closed as a window closes the window.
+  if (dialog_ && watched == dialog_ && event->type() == QEvent::Close) {
+    window_->close();
+    event->ignore();
+    return true;
+  }
   if (!watched->isWidgetType() || static_cast<QWidget*>(watched)->window() != window_) {
     return QObject::eventFilter(watched, event);
   }

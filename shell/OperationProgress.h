@@ -1,9 +1,10 @@
-// How the window shows a long operation: after about half a second a modal
-// dialog with the operation's name, a bar and キャンセル. While the operation
-// runs the window repaints but takes no input (clicks and keys meant for it
-// are dropped, not kept for later). Closing the window stops the operation
-// as キャンセル does and calls `on_close`, for the window to close once the
-// operation has ended.
+// How the window shows a long operation: after about half a second a dialog
+// with the operation's name, a bar and キャンセル, active, with キャンセル
+// focused. While the operation runs the window repaints but takes no input
+// (clicks and keys meant for it are dropped, not kept for later). Closing
+// the window (also by closing the dialog as a window: Alt+F4 on it) stops
+// the operation as キャンセル does and calls `on_close`, for the window to
+// close once the operation has ended.
 #pragma once
 
 #include <QObject>
@@ -13,6 +14,7 @@
 #include "window/window_progress.h"
 
 class QProgressDialog;
+class QPushButton;
 class QWidget;
 
 class OperationProgress : public QObject, public pokunari::WindowProgress {
@@ -25,6 +27,8 @@ class OperationProgress : public QObject, public pokunari::WindowProgress {
 
   // The dialog as it appears (for the screenshot helper too).
   static QProgressDialog* MakeDialog(QWidget* window, const QString& name);
+  // Its キャンセル.
+  static QPushButton* CancelButton(QProgressDialog* dialog);
 
  protected:
   void Refresh(std::uint64_t done, std::uint64_t total, bool show_dialog) override;

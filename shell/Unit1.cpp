@@ -24,6 +24,7 @@
 #include "shell/PathField.h"
 #include "operations/settings.h"
 #include "textlog/date_time.h"
+#include "window/accessible_names.h"
 #include "window/layout.h"
 
 namespace {
@@ -102,6 +103,7 @@ TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_
   setObjectName("Form1");
   setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
   setWindowTitle(QString::fromUtf8(pokunari::kWindowTitle));
+  setAccessibleName(QString::fromStdString(pokunari::AccessibleWindowName()));
   QFont font;
   // ＭＳ Ｐゴシック where it exists; IPAPGothic has the same metrics.
   font.setFamilies({QString::fromUtf8("ＭＳ Ｐゴシック"), "MS PGothic", "IPAPGothic", "IPAexGothic", "Noto Sans CJK JP"});
@@ -127,7 +129,17 @@ TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_
   for (QPushButton* button : Button) {
     if (button) button->installEventFilter(this);
   }
-  for (int i = 1; i <= 4; ++i) Button[i]->setCheckable(true);
+  // The page buttons are one choice of four: a screen reader hears them as
+  // such, and its action on one shows that page as a click does (the
+  // shown page's button cannot be unticked).
+  for (int i = 1; i <= 4; ++i) {
+    QPushButton* page = Button[static_cast<std::size_t>(i)];
+    page->setCheckable(true);
+    page->setAutoExclusive(true);
+    connect(page, &QPushButton::toggled, this, [this, i](bool checked) {
+      if (checked) ShowPage(i);
+    });
+  }
 
   const std::array<void (TForm1::*)(), 21> clicks = {
       nullptr,              &TForm1::Button1Click,  &TForm1::Button2Click,  &TForm1::Button3Click,
@@ -280,6 +292,14 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
+void TForm1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The focused control shows its focus from the start, not only once Tab
+  // has moved it (Qt's styles draw it only after a focus change by the
+  // keyboard, which showing a window forgets).
+  setAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 
 void TForm1::ShowPage(int page) {
@@ -309,7 +329,9 @@ void TForm1::Choose(int button) {
   const pokunari::Chooser chooser = pokunari::ChooserOf(button);
   OpenDialog* dialog = chooser.dialog == 1 ? OpenDialog1 : OpenDialog2;
   QLineEdit* field = Edit[static_cast<std::size_t>(chooser.edit)];
-  if (chooser.propose_field) dialog->FileName = field->text();
+  const auto bytes = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
+  dialog->FileName = QFile::decodeName(QByteArray::fromStdString(pokunari::ProposedPath(
+      chooser, bytes(dialog->FileName), bytes(field->text()), bytes(defaults_.log), bytes(defaults_.output))));
   const auto purpose =
       chooser.purpose == pokunari::Chooser::Purpose::kSave ? OpenDialog::Purpose::kSave : OpenDialog::Purpose::kOpen;
   if (dialog->Execute(this, purpose)) field->setText(dialog->FileName);

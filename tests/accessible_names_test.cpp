@@ -16,21 +16,22 @@ std::string Of(const pokunari::ControlSpec& c) {
   return std::to_string(static_cast<int>(c.kind)) + "/" + std::to_string(c.number);
 }
 
-// Every control has a name; two controls of one role on one page never
-// sound the same (name and description), so a 参照 or an HN field can be
-// told from its twin.
-TEST(AccessibleNames, EveryControlNamedAndNoTwoInputsAlike) {
-  std::set<std::tuple<int, int, std::string, std::string>> heard;
+// Every control has a name, and no two controls of a page that take input
+// share one: a screen reader's list of a page's controls tells each from
+// its twin (the two HN fields, the 参照 buttons, the kinds of two services).
+TEST(AccessibleNames, EveryControlNamedAndNoTwoOfAPageAlike) {
+  std::map<std::pair<int, std::string>, std::string> heard;
   for (const pokunari::ControlSpec& c : pokunari::Layout()) {
     const pokunari::AccessibleName name = pokunari::AccessibleNameOf(c.kind, c.number);
     EXPECT_FALSE(name.name.empty()) << Of(c);
     if (!pokunari::TakesInput(c.kind)) continue;
-    const int role = c.kind == K::kPathEdit || c.kind == K::kDatePicker || c.kind == K::kComboBox
-                         ? static_cast<int>(K::kEdit)
-                         : static_cast<int>(c.kind);
-    EXPECT_TRUE(heard.emplace(c.page, role, name.name, name.description).second)
-        << Of(c) << " sounds like another: " << name.name << " / " << name.description;
+    const auto [at, added] = heard.emplace(std::pair{c.page, name.name}, Of(c));
+    EXPECT_TRUE(added) << Of(c) << " is called as " << at->second << ": " << name.name;
   }
+}
+
+TEST(AccessibleNames, TheWindowWithoutItsPadding) {
+  EXPECT_EQ(pokunari::AccessibleWindowName(), "ぽくなりくん vol.10 もりのおと");
 }
 
 // A control that names a field stands right before it, in its group: the
@@ -61,22 +62,28 @@ TEST(AccessibleNames, WhatEachKindOfControlIsCalled) {
   const Case cases[] = {
       {K::kEdit, 10, "mjscore", "ファイル", true},                     // its label
       {K::kEdit, 11, "保存先", "ファイル", true},
-      {K::kEdit, 21, "HN", "ロードファイル　＆　置換対象ＨＮ", true},  // twins, told by the group
-      {K::kEdit, 22, "HN", "セーブファイル　＆　置換ＨＮ", true},
-      {K::kEdit, 13, "上の mjscore の試合数をチェック", "mjscore", true},  // the button that fills it
-      {K::kEdit, 12, "mjscore", "mjscore", false},                    // the group, alone in it
+      {K::kEdit, 21, "HN（置換前）", "ロードファイル　＆　置換対象ＨＮ", true},  // its label says too little
+      {K::kEdit, 22, "HN（置換後）", "セーブファイル　＆　置換ＨＮ", true},
+      {K::kEdit, 13, "試合数", "mjscore", false},  // not the button beside it
+      {K::kEdit, 12, "mjscore", "mjscore", false},  // the group, the only other field in it
       {K::kEdit, 2, "ユーザー名 1", "ユーザー名", false},             // the group, numbered
       {K::kEdit, 9, "ユーザー名 8", "ユーザー名", false},
       {K::kEdit, 1, "キーワード", "その他", false},
-      {K::kComboBox, 1, "その他", "その他", false},
-      {K::kDatePicker, 1, "期間 1", "期間", false},
-      {K::kDatePicker, 2, "期間 2", "期間", false},  // not "～", the label between the pickers
+      {K::kComboBox, 1, "キーワードの条件", "その他", false},  // not its current choice
+      {K::kDatePicker, 1, "期間の始め", "期間", false},
+      {K::kDatePicker, 2, "期間の終わり", "期間", false},  // not "～", the label between the pickers
       {K::kButton, 2, "試合数分割", "", false},       // a page button
-      {K::kButton, 6, "参照", "保存先", false},       // a 参照 by the field it fills
-      {K::kButton, 19, "参照", "セーブファイル　＆　置換ＨＮ", false},
-      {K::kCheckBox, 7, "ワイワイ卓", "第二東風荘", false},
+      {K::kButton, 7, "分割", "", false},
+      {K::kButton, 6, "参照（保存先）", "保存先", false},       // a 参照 by the field it fills
+      {K::kButton, 19, "参照（セーブファイル　＆　置換ＨＮ）", "セーブファイル　＆　置換ＨＮ", false},
+      {K::kButton, 17, "正規順チェック（結合mjscore2）", "結合mjscore2", false},
+      {K::kButton, 9, "上の mjscore の試合数をチェック", "mjscore", false},
+      {K::kCheckBox, 7, "ワイワイ卓（第二東風荘）", "第二東風荘", false},
+      {K::kCheckBox, 13, "ラン卓（R1600）", "第三東風荘", false},  // once on its page
+      {K::kCheckBox, 16, "任意のユーザー名", "ユーザー名", false},
       {K::kGroupBox, 1, "東風荘", "対戦・卓種類", false},
       {K::kLabel, 1, "～", "期間", false},
+      {K::kLabel, 5, "HN", "ロードファイル　＆　置換対象ＨＮ", false},
       {K::kPanel, 3, "mjscore 結合", "", false},  // a page and its notes: the page's button
       {K::kMemo, 1, "試合数分割", "", false},
   };

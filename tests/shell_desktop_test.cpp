@@ -37,6 +37,14 @@ QString ObjectName(const pokunari::ControlSpec& c) {
   }
 }
 
+// The text of the label a screen reader takes as `widget`'s name.
+QString LabelOf(QWidget* widget) {
+  for (const auto& [label, relation] : QAccessible::queryAccessibleInterface(widget)->relations(QAccessible::Label)) {
+    return label->text(QAccessible::Name);
+  }
+  return {};
+}
+
 QString AccessibleName(QWidget* widget) {
   QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
   return accessible ? accessible->text(QAccessible::Name) : QString();
@@ -70,9 +78,10 @@ class TestDesktop : public QObject {
       const pokunari::AccessibleName want = pokunari::AccessibleNameOf(c.kind, c.number);
       QVERIFY(!want.name.empty());
       QCOMPARE(control->accessibleName(), QString::fromStdString(want.name));
-      // Qt on Linux calls a combo box by its current item (a reader takes
-      // its label from the relations); every other control as named.
+      // Qt on Linux calls a combo box by its current item: a reader takes
+      // its name from the label tied to it. Every other control as named.
       if (c.kind != K::kComboBox) QCOMPARE(AccessibleName(control), QString::fromStdString(want.name));
+      if (c.kind == K::kComboBox) QCOMPARE(LabelOf(control), QString::fromStdString(want.name));
       QCOMPARE(control->accessibleDescription(), QString::fromStdString(want.description));
       // A date picker takes the focus in its field, which is what is heard.
       if (auto* picker = qobject_cast<DatePicker*>(control)) {
@@ -90,6 +99,66 @@ class TestDesktop : public QObject {
       QVERIFY2(related, qPrintable(ObjectName(c)));
     }
     QCOMPARE(labelled, 5);
+    // The window without the spaces that pad its title.
+    QCOMPARE(AccessibleName(form.get()), QString::fromUtf8("ぽくなりくん vol.10 もりのおと"));
+  }
+
+  // A screen reader's action on a page button shows its page as a click
+  // does, and only the shown page's button is checked, whichever it acts on.
+  void pageButtonsActionShowsThePage() {
+    auto form = NewForm();
+    form->show();
+    for (int page : {3, 3, 1, 4, 2}) {
+      QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Button[static_cast<std::size_t>(page)]);
+      QCOMPARE(button->role(), QAccessible::RadioButton);  // one of four
+      QAccessibleActionInterface* actions = button->actionInterface();
+      QVERIFY(actions);
+      QVERIFY(!actions->actionNames().isEmpty());
+      actions->doAction(actions->actionNames().first());
+      for (int i = 1; i <= 4; ++i) {
+        QCOMPARE(form->Panel[static_cast<std::size_t>(i)]->isVisible(), i == page);
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->Button[static_cast<std::size_t>(i)])->state().checked,
+                 i == page);
+        QCOMPARE(form->Button[static_cast<std::size_t>(i)]->font().bold(), i == page);
+      }
+    }
+  }
+
+  // Every control that takes the focus shows it, from the start and after
+  // a mouse click: its picture with the focus differs from the one without.
+  void everyFocusableControlShowsItsFocus() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QCOMPARE(form->focusWidget(), form->Button[1]);
+    // Enough pixels change to be seen: as many as a line along half the
+    // control's outline.
+    const auto shows_focus = [&](QWidget* control, QWidget* elsewhere) {
+      control->setFocus(Qt::OtherFocusReason);
+      const QImage focused = control->grab().toImage();
+      elsewhere->setFocus(Qt::OtherFocusReason);
+      const QImage plain = control->grab().toImage();
+      int changed = 0;
+      for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) changed += focused.pixel(x, y) != plain.pixel(x, y);
+      }
+      return changed >= (plain.width() + plain.height()) / 2;
+    };
+    QVERIFY(shows_focus(form->Button[1], form->Button[2]));  // the shown page's, at the start
+    int seen = 0;
+    for (int page = 1; page <= 4; ++page) {
+      QTest::mouseClick(form->Button[static_cast<std::size_t>(page)], Qt::LeftButton);
+      for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+        if ((c.page != page && c.page != 0) || !pokunari::TakesInput(c.kind) || !c.enabled) continue;
+        auto* control = form->findChild<QWidget*>(ObjectName(c));
+        QVERIFY2(control, qPrintable(ObjectName(c)));
+        if (auto* picker = qobject_cast<DatePicker*>(control)) control = picker->editor();
+        QWidget* elsewhere = control == form->Button[1] ? form->Button[2] : form->Button[1];
+        QVERIFY2(shows_focus(control, elsewhere), qPrintable(ObjectName(c)));
+        ++seen;
+      }
+    }
+    QVERIFY(seen > 0);
   }
 
   // The shown page's button is pressed (checked, as a screen reader says)

@@ -1,6 +1,7 @@
 // The window, offscreen: pages, captions, file choosers, the settings file
 // and every button's operation, with message boxes and dialogs answered by
 // the test.
+#include <QAccessible>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -19,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QWindow>
 #include <QUrl>
@@ -279,6 +281,20 @@ class TestWindow : public QObject {
   }
 
   void fileChoosers() {
+    // Before any log was chosen through the shared dialog, a log's 参照
+    // opens at its field's path (a quoted one unquoted), with the field
+    // empty at the client's log.
+    {
+      auto fresh = NewForm();
+      OpenDialog::SetNextAnswer(std::nullopt);
+      Click(*fresh, "Button14");
+      QCOMPARE(OpenDialog::LastProposed(), DefaultPathsHere().log);
+      fresh = NewForm();
+      Type(*fresh, "Edit17", U(" \"/logs/pc2/mjscore.txt\" "));
+      OpenDialog::SetNextAnswer(std::nullopt);
+      Click(*fresh, "Button14");
+      QCOMPARE(OpenDialog::LastProposed(), U("/logs/pc2/mjscore.txt"));
+    }
     auto form = NewForm();
     const QString before = Find<QLineEdit>(*form, "Edit10")->text();
     // Button5 proposes the file in Edit10; a confirm fills the field.
@@ -470,6 +486,49 @@ class TestWindow : public QObject {
     QCOMPARE(ReadFile(Path("out.txt")), std::string("earlier\r\n"));
     QCOMPARE(QDir(dir->path().c_str()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
+    QVERIFY(!form->isVisible());
+  }
+
+  // The progress dialog, once it shows, is the active window with キャンセル
+  // focused and its bar called by the operation, so that a screen reader
+  // announces it; it has no close box. Closing it as a window (Alt+F4 on
+  // it) closes the window as the window's own close box does: the operation
+  // stops, its message comes, then the window goes.
+  void progressDialogIsAnnouncedAndAltF4OnItClosesTheWindow() {
+    WriteFile(Path("mjscore.txt"), Crlf(RankingGames(400)));
+    WriteFile(Path("out.txt"), "earlier\r\n");
+    textlog::TextWindow::SetChunkForTesting(1024);
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    AskForRankingGames(*form, true);
+    bool shown = false, active = false, focused = false, close_box = true;
+    QString bar_name, bar_label;
+    OperationProgress::OnReportForTesting([&](int report) {
+      if (report == 3) QThread::msleep(600);  // the dialog shows from half a second on
+      if (report != 8) return;
+      auto* dialog = form->findChild<QProgressDialog*>("ProgressDialog");
+      shown = dialog && dialog->isVisible();
+      if (!shown) return;
+      active = QApplication::activeWindow() == dialog;
+      focused = QApplication::focusWidget() && QApplication::focusWidget() == OperationProgress::CancelButton(dialog);
+      close_box = dialog->windowFlags().testFlag(Qt::WindowCloseButtonHint);
+      QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(dialog->findChild<QProgressBar*>());
+      bar_name = bar->text(QAccessible::Name);
+      for (const auto& [label, relation] : bar->relations(QAccessible::Label)) bar_label = label->text(QAccessible::Name);
+      dialog->windowHandle()->close();  // as the window manager does for Alt+F4
+    });
+    Click(*form, "Button7");
+    OperationProgress::OnReportForTesting({});
+    textlog::TextWindow::SetChunkForTesting(0);
+    QVERIFY(shown);
+    QVERIFY(active);
+    QVERIFY(focused);
+    QVERIFY(!close_box);
+    QCOMPARE(bar_name, U("条件分割"));
+    QCOMPARE(bar_label, U("条件分割"));
+    QCOMPARE(Texts(), QStringList{U("中止しました")});
+    QCOMPARE(ReadFile(Path("out.txt")), std::string("earlier\r\n"));
     QVERIFY(!form->isVisible());
   }
 

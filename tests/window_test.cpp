@@ -233,6 +233,102 @@ TEST(Choosers, OutputsStartAtTheirOwnField) {
   }
 }
 
+// A path in a path field as the user pastes it: Explorer's "Copy as path"
+// and file managers wrap it in double quotes.
+TEST(TypedPath, OnePairOfQuotesAndTheBlanksAroundThemComeOff) {
+  const struct {
+    const char* typed;
+    const char* path;
+  } cases[] = {
+      {"\"C:\\Users\\me\\Desktop\\mjscore.txt\"", "C:\\Users\\me\\Desktop\\mjscore.txt"},
+      {"  \"/home/me/ログ/a b.txt\" \t", "/home/me/ログ/a b.txt"},  // blanks around the quotes
+      {"\"/a.txt\"\r\n", "/a.txt"},                               // a copied line's end
+      {"\"C:\\a b\\\"", "C:\\a b\\"},
+      {"\"\"", ""},
+      // Anything else stays as typed, blanks too.
+      {"C:\\a.txt", "C:\\a.txt"},
+      {" /a b.txt ", " /a b.txt "},
+      {"\"/a.txt", "\"/a.txt"},          // one quote
+      {"/a.txt\"", "/a.txt\""},
+      {"\"", "\""},
+      {"\"/a\" \"/b\"", "\"/a\" \"/b\""},  // two quoted paths, not one
+      {"\"\"/a.txt\"\"", "\"\"/a.txt\"\""},
+      {"  ", "  "},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pokunari::TypedPath(c.typed), c.path) << c.typed;
+}
+
+// Every button reads its paths unquoted, and the fields show them so
+// afterwards; other fields keep their quotes.
+TEST_F(Pages, QuotedPathsInEveryPathField) {
+  const auto game = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]abc R1");
+  WriteFile(Path("in.txt"), Crlf(game));
+  const auto quoted = [&](const char* name) { return " \"" + Path(name) + "\" "; };
+  Form form = Open();
+  form.Edit[10] = quoted("in.txt");
+  form.Edit[11] = quoted("split.txt");
+  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
+  form.Edit[1] = "\"abc\"";  // a keyword no game holds
+  pages->Button7Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
+  EXPECT_EQ(form.Edit[10], Path("in.txt"));
+  EXPECT_EQ(form.Edit[11], Path("split.txt"));
+  EXPECT_EQ(form.Edit[1], "\"abc\"");
+  EXPECT_EQ(Open().Edit[10], Path("in.txt"));  // remembered unquoted
+
+  form.Edit[12] = quoted("in.txt");
+  form.Edit[14] = quoted("piece.txt");
+  form.Edit[15] = "10";
+  form.Edit[16] = quoted("in.txt");
+  form.Edit[17] = quoted("in.txt");
+  form.Edit[18] = quoted("merged.txt");
+  form.Edit[19] = quoted("in.txt");
+  form.Edit[20] = quoted("renamed.txt");
+  form.Edit[21] = "abc";
+  form.Edit[22] = "xyz";
+  front_end.shown.clear();
+  for (auto click : {&pokunari::Pages::Button9Click, &pokunari::Pages::Button11Click, &pokunari::Pages::Button16Click,
+                     &pokunari::Pages::Button17Click, &pokunari::Pages::Button12Click, &pokunari::Pages::Button20Click}) {
+    ((*pages).*click)(form);
+  }
+  EXPECT_EQ(front_end.shown, (Texts{"分割が終了しました。", "正規順に並んでます。OKです。", "正規順に並んでます。OKです。",
+                                    "ソート終了", "HN 置換終了"}));
+  EXPECT_EQ(form.Edit[13], "1");
+  EXPECT_TRUE(Exists(Path("piece1.txt")));
+  EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(game));
+  EXPECT_TRUE(Exists(Path("renamed.txt")));
+  for (int n : {12, 14, 16, 17, 18, 19, 20}) EXPECT_EQ(form.Edit[static_cast<std::size_t>(n)].find('"'), std::string::npos) << n;
+}
+
+// Where a 参照 button's dialog opens: an output at its field; a log of pages
+// 2-4 at the file chosen last through the shared dialog, and before any was
+// chosen, at its field's path, then at the default log.
+TEST(Choosers, WhereEachDialogOpens) {
+  const struct {
+    int button;
+    const char* last_chosen;
+    const char* field;
+    const char* proposed;
+  } cases[] = {
+      {14, "/chosen.txt", "/field.txt", "/chosen.txt"},
+      {14, "", "/field.txt", "/field.txt"},
+      {14, "", " \"/field.txt\"", "/field.txt"},
+      {14, "", "", "/log.txt"},  // 結合mjscore2 starts empty
+      {8, "", "/field.txt", "/field.txt"},
+      {5, "/chosen.txt", "/field.txt", "/field.txt"},  // the first page's log: its own field
+      {5, "", "\"/field.txt\"", "/field.txt"},
+      {15, "/chosen.txt", "/field.txt", "/field.txt"},
+      {15, "", "", "/out.txt"},  // the merge's 保存先 starts empty
+      {6, "", "\"/out/x.txt\"", "/out/x.txt"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pokunari::ProposedPath(pokunari::ChooserOf(c.button), c.last_chosen, c.field, "/log.txt", "/out.txt"),
+              c.proposed)
+        << c.button << " " << c.last_chosen << " " << c.field;
+  }
+}
+
 TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
   WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "2003/04/05", Sj("名前")}));
   Form form = Open();

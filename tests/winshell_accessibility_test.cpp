@@ -96,13 +96,15 @@ TEST_F(WindowNames, EveryInputControlIsNamed) {
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(form.accessibility().NameOf(control), name);
     if (c.kind == K::kButton || c.kind == K::kCheckBox) {
-      EXPECT_EQ(AccName(control), name);
+      // A 参照 told from its twin by its annotation; Wine says its text.
+      EXPECT_EQ(AccName(control), annotated ? name : Wide(c.caption));
     } else if (want.named_by && want.named_by->kind == K::kLabel) {
       ++labelled;
       const HWND label = ControlOf(form, K::kLabel, want.named_by->number);
       EXPECT_EQ(GetWindow(control, GW_HWNDPREV), label);
-      EXPECT_EQ(TextOf(label), name);
-      EXPECT_EQ(AccName(control), name);
+      EXPECT_EQ(TextOf(label), Wide(want.named_by->caption));
+      // "HN（置換前）" where annotations are taken, the label's "HN" else.
+      EXPECT_EQ(AccName(control), annotated ? name : TextOf(label));
     } else if (annotated) {
       EXPECT_EQ(AccName(control), name);
     }

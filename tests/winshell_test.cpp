@@ -388,6 +388,20 @@ TEST_F(Window, PickingADayKeepsTheTimeOfDay) {
 }
 
 TEST_F(Window, FileChoosers) {
+  // Before any log was chosen through the shared dialog, a log's 参照 opens
+  // at its field's path (a quoted one unquoted), with the field empty at
+  // the client's log.
+  {
+    auto fresh = NewForm();
+    OpenDialog::SetNextAnswer(std::nullopt);
+    Press(*fresh, 14);
+    EXPECT_EQ(OpenDialog::LastProposed(), Wide(DefaultPathsHere().log));
+    fresh = NewForm();
+    Type(fresh->Edit[17], L"\"C:\\pc2\\mjscore.txt\"");
+    OpenDialog::SetNextAnswer(std::nullopt);
+    Press(*fresh, 14);
+    EXPECT_EQ(OpenDialog::LastProposed(), L"C:\\pc2\\mjscore.txt");
+  }
   auto form = NewForm();
   using Purpose = OpenDialog::Purpose;
   // Button, its field, whether the field's text is proposed, what for.
@@ -648,9 +662,12 @@ TEST_F(Window, ClosingDuringAnOperationStopsItThenCloses) {
     UINT message;
     WPARAM wparam;
     LPARAM lparam;
-  } ways[] = {{"WM_CLOSE", WM_CLOSE, 0, 0},
-              {"the close box", WM_SYSCOMMAND, SC_CLOSE, 0},
-              {"Alt+F4", WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(1 | (1 << 29))}};
+    bool on_dialog;  // sent to the progress dialog's focus
+  } ways[] = {{"WM_CLOSE", WM_CLOSE, 0, 0, false},
+              {"the close box", WM_SYSCOMMAND, SC_CLOSE, 0, false},
+              {"Alt+F4", WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(1 | (1 << 29)), false},
+              {"Alt+F4 on the progress dialog", WM_SYSKEYDOWN, VK_F4, static_cast<LPARAM>(1 | (1 << 29)), true},
+              {"closing the progress dialog", WM_CLOSE, 0, 0, true}};
   for (const auto& way : ways) {
     SCOPED_TRACE(way.how);
     shown.clear();
@@ -660,9 +677,19 @@ TEST_F(Window, ClosingDuringAnOperationStopsItThenCloses) {
     Type(form->Edit[10], WPath("mjscore.txt"));
     Type(form->Edit[11], WPath("out.txt"));
     for (int n : {3, 15, 16}) form->CheckBox[n]->SetChecked(true);
+    bool dialog_focused = false, close_box = true;
     OperationProgress::OnReportForTesting([&](int report) {
-      if (report != 3) return;
-      PostMessageW(form->hwnd(), way.message, way.wparam, way.lparam);
+      if (way.on_dialog && report == 3) Sleep(600);  // the dialog shows from half a second on
+      if (report != (way.on_dialog ? 5 : 3)) return;
+      HWND target = form->hwnd();
+      if (way.on_dialog) {
+        const HWND dialog = form->running() ? form->running()->dialog() : nullptr;
+        ASSERT_TRUE(dialog);
+        close_box = (GetWindowLongPtrW(dialog, GWL_STYLE) & WS_SYSMENU) != 0;
+        dialog_focused = GetFocus() && IsChild(dialog, GetFocus());
+        target = way.message == WM_CLOSE ? dialog : GetFocus();
+      }
+      PostMessageW(target, way.message, way.wparam, way.lparam);
       Sleep(50);  // the next report handles what waits
     });
     Press(*form, 7);
@@ -673,6 +700,57 @@ TEST_F(Window, ClosingDuringAnOperationStopsItThenCloses) {
     EXPECT_TRUE(ReadFile(Path("out.txt")) == "earlier\r\n");
     EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{"mjscore.txt", "out.txt", "pokunari_1.txt"}));
     EXPECT_EQ(form->hwnd(), nullptr);
+    if (way.on_dialog) {
+      EXPECT_TRUE(dialog_focused);  // キャンセル
+      EXPECT_FALSE(close_box);      // キャンセル stops, closing closes
+    }
+  }
+}
+
+// A text pasted with a line break into a field that is no path (the
+// keyword, a name) stays whole, and the split refuses it as the Linux window
+// does; a line without one is pasted as the system pastes it. A path pasted
+// in quotes is taken as the path inside them.
+TEST_F(Window, PastedLineBreaksStayAndAreRefused) {
+  WriteFile(Path("mjscore.txt"), Crlf(RankingGames(2)));
+  const auto paste = [](win::Control* field, const std::wstring& text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    auto* chars = static_cast<wchar_t*>(GlobalLock(memory));
+    text.copy(chars, text.size());
+    chars[text.size()] = L'\0';
+    GlobalUnlock(memory);
+    SetClipboardData(CF_UNICODETEXT, memory);
+    CloseClipboard();
+    SendMessageW(field->hwnd(), EM_SETSEL, 0, -1);
+    SendMessageW(field->hwnd(), WM_PASTE, 0, 0);
+  };
+  const struct {
+    int field;
+    std::wstring pasted;
+    Texts shown;
+  } cases[] = {
+      {1, L"九蓮宝燈\r\n途中流局", {L"キーワードに誤りがあります"}},
+      {1, L"九蓮宝燈\n", {L"キーワードに誤りがあります"}},
+      {1, L"九蓮宝燈", {L"2試合コピーしました"}},  // the keyword with 含まれない: no game holds it
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.pasted));
+    shown.clear();
+    auto form = NewForm();
+    Type(form->Edit[10], L" \"" + WPath("mjscore.txt") + L"\" ");
+    Type(form->Edit[11], L"\"" + WPath("out.txt") + L"\"");
+    for (int n : {3, 15, 16}) form->CheckBox[n]->SetChecked(true);
+    paste(form->Edit[c.field], c.pasted);
+    EXPECT_EQ(form->Edit[c.field]->Text(), c.pasted);
+    Press(*form, 7);
+    EXPECT_EQ(shown, c.shown);
+    EXPECT_EQ(Exists(Path("out.txt")), c.shown.front() != L"キーワードに誤りがあります");
+    if (Exists(Path("out.txt"))) {
+      EXPECT_EQ(form->Edit[10]->Text(), WPath("mjscore.txt"));  // shown unquoted once read
+      std::filesystem::remove(Path("out.txt"));
+    }
   }
 }
 

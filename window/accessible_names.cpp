@@ -26,24 +26,50 @@ const ControlSpec& Find(K kind, int number) {
   throw std::out_of_range("no such control");
 }
 
-// The fields a caption of another control names: Edit13 shows the count its
-// button takes.
+// The labels tied to the fields they stand before.
 struct Tie {
   int edit;
-  K by_kind;
-  int by;
+  int label;
 };
-constexpr Tie kTies[] = {
-    {10, K::kLabel, 2}, {11, K::kLabel, 3}, {15, K::kLabel, 4},  {21, K::kLabel, 5},
-    {22, K::kLabel, 8}, {13, K::kButton, 9},
-};
+constexpr Tie kTies[] = {{10, 2}, {11, 3}, {15, 4}, {21, 5}, {22, 8}};
 
 const ControlSpec* NamedBy(const ControlSpec& c) {
   if (!Same(c.kind, K::kEdit)) return nullptr;
   for (const Tie& tie : kTies) {
-    if (tie.edit == c.number) return &Find(tie.by_kind, tie.by);
+    if (tie.edit == c.number) return &Find(K::kLabel, tie.label);
   }
   return nullptr;
+}
+
+// Fields whose label or group does not say what they hold: the two HN
+// fields (one label "HN" each), the count beside the button that fills it,
+// the keyword's choice, the two ends of the period.
+struct OwnName {
+  K kind;
+  int number;
+  const char* name;
+};
+constexpr OwnName kOwnNames[] = {
+    {K::kEdit, 21, "HN（置換前）"},        {K::kEdit, 22, "HN（置換後）"},      {K::kEdit, 13, "試合数"},
+    {K::kComboBox, 1, "キーワードの条件"}, {K::kDatePicker, 1, "期間の始め"}, {K::kDatePicker, 2, "期間の終わり"},
+};
+
+const char* OwnNameOf(const ControlSpec& c) {
+  for (const OwnName& own : kOwnNames) {
+    if (Same(own.kind, c.kind) && own.number == c.number) return own.name;
+  }
+  return nullptr;
+}
+
+// Whether another control of the page that takes input has `c`'s caption.
+bool CaptionTwice(const ControlSpec& c) {
+  for (const ControlSpec& other : Layout()) {
+    if (&other != &c && other.page == c.page && TakesInput(other.kind) && !IsField(other.kind) &&
+        std::string_view(other.caption) == c.caption) {
+      return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -62,9 +88,12 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   if (!IsField(c.kind)) {
     result.name = c.caption;
     // A 参照 button is told from the others by the field it fills.
-    if (c.kind == K::kButton && std::string_view(c.caption) == "参照") {
-      result.description = AccessibleNameOf(K::kEdit, ChooserOf(c.number).edit).name;
-    }
+    const bool chooser = c.kind == K::kButton && std::string_view(c.caption) == "参照";
+    if (chooser) result.description = AccessibleNameOf(K::kEdit, ChooserOf(c.number).edit).name;
+    // A caption met twice on a page (参照, 正規順チェック, the table kinds
+    // of two services) is told apart in the name too, by what the
+    // description says.
+    if (TakesInput(c.kind) && CaptionTwice(c)) result.name.append("（").append(result.description).append("）");
     return result;
   }
   // A field that shows its own caption while empty (the keyword) is
@@ -74,6 +103,10 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
     return result;
   }
   result.named_by = NamedBy(c);
+  if (const char* own = OwnNameOf(c)) {
+    result.name = own;
+    return result;
+  }
   if (result.named_by) {
     result.name = result.named_by->caption;
     return result;
@@ -84,7 +117,7 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   int count = 0, index = 0;
   for (const ControlSpec& other : Layout()) {
     if (!IsField(other.kind) || other.page != c.page || other.group != c.group || NamedBy(other) ||
-        (other.caption && *other.caption)) {
+        OwnNameOf(other) || (other.caption && *other.caption)) {
       continue;
     }
     ++count;
@@ -92,6 +125,16 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   }
   if (count > 1) result.name.append(" ").append(std::to_string(index));
   return result;
+}
+
+std::string AccessibleWindowName() {
+  // The title pads its two parts apart with a run of spaces; one is heard.
+  std::string name;
+  for (const char* p = kWindowTitle; *p; ++p) {
+    if (*p == ' ' && !name.empty() && name.back() == ' ') continue;
+    name += *p;
+  }
+  return name;
 }
 
 }  // namespace pokunari

@@ -1,10 +1,14 @@
 // What a screen reader calls each control of the window, whatever draws it.
-// A button, a check box, a group box or a label is called by its caption; a
-// field by the label tied to it (the label stands right before it in the
-// layout, so that it also comes right before it in the Tab order, where
-// Windows looks for a field's label), or, with no label, by the caption of
-// the group it stands in, numbered when the group holds several such
-// fields. A page and its notes are called by the page's button.
+// A button, a check box, a group box or a label is called by its caption (a
+// button or check box whose caption another one of its page shares, with
+// what tells it apart: the field a 参照 fills, else its group); a field by
+// a name of its own where label and group do not say what it holds, else
+// by the label tied to it (the label stands right before it in the layout,
+// so that it also comes right before it in the Tab order, where Windows
+// looks for a field's label), or, with no label, by the caption of the
+// group it stands in, numbered when the group holds several such fields. A
+// page and its notes are called by the page's button. No two controls of a
+// page that take input are called alike.
 #pragma once
 
 #include <string>
@@ -18,13 +22,17 @@ struct AccessibleName {
   // The caption of the group the control stands in (empty on a page); for a
   // 参照 button, the name of the field it fills.
   std::string description;
-  // The control whose caption names a field (a label, or the button whose
-  // result the field shows); null for any other control.
+  // The label tied to a field, which stands right before it; null for any
+  // other control. Its caption is the field's name, or the start of it.
   const ControlSpec* named_by = nullptr;
 };
 
 // `kind` kPathEdit and kEdit are one kind here, as Edit<number> is one name.
 AccessibleName AccessibleNameOf(ControlKind kind, int number);
+
+// What the window is called: its title without the run of spaces that pads
+// its two parts apart.
+std::string AccessibleWindowName();
 
 // Whether a control takes input: a button, a check box, a field, the combo
 // box or a date picker.

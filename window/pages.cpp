@@ -102,13 +102,42 @@ Chooser ChooserOf(int button) {
   }
 }
 
+std::string TypedPath(const std::string& field) {
+  constexpr const char* kBlanks = " \t\r\n";
+  const std::size_t first = field.find_first_not_of(kBlanks);
+  if (first == std::string::npos) return field;
+  const std::size_t last = field.find_last_not_of(kBlanks);
+  // One pair: a quote inside would make it some other text.
+  if (last == first || field[first] != '"' || field[last] != '"') return field;
+  const std::string inside = field.substr(first + 1, last - first - 1);
+  return inside.find('"') == std::string::npos ? inside : field;
+}
+
+void TypedPaths(Form& form) {
+  for (const ControlSpec& c : Layout()) {
+    if (c.kind == ControlKind::kPathEdit) {
+      std::string& text = form.Edit[static_cast<std::size_t>(c.number)];
+      text = TypedPath(text);
+    }
+  }
+}
+
+std::string ProposedPath(const Chooser& chooser, const std::string& last_chosen, const std::string& field,
+                         const std::string& default_log, const std::string& default_output) {
+  if (!chooser.propose_field && !last_chosen.empty()) return last_chosen;
+  const std::string typed = TypedPath(field);
+  if (!typed.empty()) return typed;
+  return chooser.purpose == Chooser::Purpose::kOpen ? default_log : default_output;
+}
+
 Pages::Pages(FrontEnd& front_end, std::string settings_file)
     : front_end_(front_end), settings_file_(std::move(settings_file)) {}
 
 template <typename Operation>
-void Pages::Run(const char* name, Operation operation) {
+void Pages::Run(Form& form, const char* name, Operation operation) {
   if (running_) return;
   running_ = true;
+  TypedPaths(form);
   std::string failure;
   bool stopped = false;
   {
@@ -148,7 +177,7 @@ void Pages::FormCreate(Form& form) {
 }
 
 void Pages::Button7Click(Form& form) {
-  Run("条件分割", [&](Progress* progress) {
+  Run(form, "条件分割", [&](Progress* progress) {
     // A date field that does not hold a day is refused before anything
     // else: the split never runs over a period the user did not type.
     for (const std::string& typed : form.InvalidDate) {
@@ -166,12 +195,12 @@ void Pages::Button7Click(Form& form) {
 }
 
 void Pages::Button9Click(Form& form) {
-  Run("試合数チェック",
+  Run(form, "試合数チェック",
       [&](Progress* progress) { form.Edit[13] = std::to_string(CountGames(form.Edit[12], -1, progress)); });
 }
 
 void Pages::Button11Click(Form& form) {
-  Run("試合数分割", [&](Progress* progress) {
+  Run(form, "試合数分割", [&](Progress* progress) {
     FrontEndSink sink(pending_);
     const SplitByCountRequest request{TypedNumber(form.Edit[13]), TypedNumber(form.Edit[15]), form.Edit[14],
                                       form.Edit[12]};
@@ -180,28 +209,28 @@ void Pages::Button11Click(Form& form) {
 }
 
 void Pages::Button12Click(Form& form) {
-  Run("mjscore結合", [&](Progress* progress) {
+  Run(form, "mjscore結合", [&](Progress* progress) {
     FrontEndSink sink(pending_);
     MergeScoreLogs(form.Edit[16], form.Edit[17], form.Edit[18], sink, progress);
   });
 }
 
 void Pages::Button16Click(Form& form) {
-  Run("正規順チェック", [&](Progress* progress) {
+  Run(form, "正規順チェック", [&](Progress* progress) {
     FrontEndSink sink(pending_);
     CheckOrder(form.Edit[16], sink, progress);
   });
 }
 
 void Pages::Button17Click(Form& form) {
-  Run("正規順チェック", [&](Progress* progress) {
+  Run(form, "正規順チェック", [&](Progress* progress) {
     FrontEndSink sink(pending_);
     CheckOrder(form.Edit[17], sink, progress);
   });
 }
 
 void Pages::Button20Click(Form& form) {
-  Run("ＨＮ 置換", [&](Progress* progress) {
+  Run(form, "ＨＮ 置換", [&](Progress* progress) {
     FrontEndSink sink(pending_);
     const ReplaceRequest request{TypedName(form.Edit[21]), TypedName(form.Edit[22]), form.Edit[19], form.Edit[20]};
     if (CheckReplaceHandleName(request, sink)) RunReplaceHandleName(request, sink, progress);

@@ -65,6 +65,23 @@ struct Chooser {
 // Of Button5, 6, 8, 10, 13, 14, 15, 18 and 19.
 Chooser ChooserOf(int button);
 
+// The path a 参照 button's dialog opens at: the field's own path when the
+// chooser proposes it, else the file chosen last through the shared dialog
+// (`last_chosen`); while that is still empty, the field's path, and with
+// the field empty too, the default log (an open dialog) or output (a save
+// dialog), as DefaultForm has them. A quoted path is proposed unquoted.
+std::string ProposedPath(const Chooser& chooser, const std::string& last_chosen, const std::string& field,
+                         const std::string& default_log, const std::string& default_output);
+
+// A path as typed or pasted into a path field: one pair of double quotes
+// around it (as Explorer's "Copy as path" and file managers give a path),
+// with blanks (spaces, tabs, line breaks) before or after them, is taken
+// off; any other text stays as it is.
+std::string TypedPath(const std::string& field);
+// Every path field of `form` through TypedPath: the buttons read them so,
+// and the fields show them so afterwards.
+void TypedPaths(Form& form);
+
 class Pages {
  public:
   // `settings_file`: where the conditional split page is remembered.
@@ -86,11 +103,12 @@ class Pages {
   const std::string& settings_file() const { return settings_file_; }
 
  private:
-  // Runs an operation named `name` while the window shows it busy; a failure
+  // Runs an operation named `name` on `form`, its paths as TypedPaths takes
+  // them, while the window shows it busy; a failure
   // the operation does not test for goes to the error box, a stop by the
   // user to a message. One at a time.
   template <typename Operation>
-  void Run(const char* name, Operation operation);
+  void Run(Form& form, const char* name, Operation operation);
 
   FrontEnd& front_end_;
   std::string settings_file_;

@@ -59,7 +59,10 @@ void Accessibility::NameControls(const TForm1& form) {
     names_[control] = text;
     if (!services) continue;
     bool taken = true;
-    if (HasNoCaption(c.kind)) {
+    // A control whose own text is not its name: a field, or a button told
+    // from its twin.
+    const bool renamed = HasNoCaption(c.kind) || text != textlog::Wide(c.caption);
+    if (renamed) {
       taken = SUCCEEDED(services->SetHwndPropStr(control, OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME, text.c_str()));
     }
     if (!description.empty()) {
@@ -67,9 +70,14 @@ void Accessibility::NameControls(const TForm1& form) {
                                                  description.c_str())) &&
               taken;
     }
-    if (taken && (HasNoCaption(c.kind) || !description.empty())) ++annotated_;
+    if (taken && (renamed || !description.empty())) ++annotated_;
   }
-  if (services) services->Release();
+  // The window without the spaces that pad its title.
+  if (services) {
+    services->SetHwndPropStr(form.hwnd(), OBJID_CLIENT, CHILDID_SELF, PROPID_ACC_NAME,
+                             textlog::Wide(pokunari::AccessibleWindowName()).c_str());
+    services->Release();
+  }
 }
 
 void Accessibility::MarkPageButton(HWND button, bool shown) {

@@ -19,12 +19,13 @@ class Accessibility {
   // Names every control of `form` (window/accessible_names.h). A button, a
   // check box, a group box or a label is called by its own text; a field
   // has none, so Windows calls it by the label right before it in the Tab
-  // order, which the layout gives the fields that have one. Every field and
-  // every control with a description is also annotated with its name and
-  // description (IAccPropServices), which Windows' screen readers take
-  // first: that names the fields no label stands before. Annotating needs
-  // COM on this thread and is skipped without it; Wine does not implement
-  // it.
+  // order, which the layout gives the fields that have one. Every control
+  // whose name is not its own text (every field, a 参照 told from its twin),
+  // every control with a description and the window (its title without
+  // its padding) are also annotated with their names and descriptions
+  // (IAccPropServices), which Windows' screen readers take first: that
+  // names the fields no label stands before. Annotating needs COM on this
+  // thread and is skipped without it; Wine does not implement it.
   void NameControls(const TForm1& form);
 
   // The shown page's button is pushed and its caption bold; the others not.

@@ -105,24 +105,43 @@ GroupBox::GroupBox(const CreateArgs& args) { Create(args, L"BUTTON", BS_GROUPBOX
 
 Label::Label(const CreateArgs& args) { Create(args, L"STATIC", SS_LEFT | SS_NOPREFIX); }
 
-Edit::Edit(const CreateArgs& args, bool takes_dropped_files) : takes_dropped_files_(takes_dropped_files) {
+Edit::Edit(const CreateArgs& args, bool path_field) : path_field_(path_field) {
   CreateArgs empty = args;
   empty.text = {};
-  Create(empty, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE | (takes_dropped_files ? WS_EX_ACCEPTFILES : 0));
+  Create(empty, L"EDIT", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE | (path_field ? WS_EX_ACCEPTFILES : 0));
   // A caption shows grey while the field is empty (a cue banner).
   if (hwnd_ && !args.text.empty()) {
     const std::wstring cue(args.text);
     SendMessageW(hwnd_, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
   }
-  if (hwnd_ && takes_dropped_files) SetWindowSubclass(hwnd_, Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
+  if (hwnd_) SetWindowSubclass(hwnd_, Subclass, 1, reinterpret_cast<DWORD_PTR>(this));
 }
 
 Edit::~Edit() {
-  if (hwnd_ && takes_dropped_files_) RemoveWindowSubclass(hwnd_, Subclass, 1);
+  if (hwnd_) RemoveWindowSubclass(hwnd_, Subclass, 1);
 }
 
+namespace {
+
+// The clipboard's text, or nothing.
+std::wstring ClipboardText(HWND owner) {
+  std::wstring text;
+  if (!IsClipboardFormatAvailable(CF_UNICODETEXT) || !OpenClipboard(owner)) return text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = chars;
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return text;
+}
+
+}  // namespace
+
 LRESULT CALLBACK Edit::Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR self) {
-  if (message == WM_DROPFILES) {
+  const bool path_field = reinterpret_cast<Edit*>(self)->path_field_;
+  if (message == WM_DROPFILES && path_field) {
     auto* drop = reinterpret_cast<HDROP>(wparam);
     // The first file dropped; none while an operation keeps the window
     // from taking input.
@@ -135,6 +154,13 @@ LRESULT CALLBACK Edit::Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
     }
     DragFinish(drop);
     return 0;
+  }
+  if (message == WM_PASTE && !path_field && !(GetWindowLongPtrW(hwnd, GWL_STYLE) & ES_READONLY)) {
+    const std::wstring text = ClipboardText(hwnd);
+    if (text.find_first_of(L"\r\n") != std::wstring::npos) {
+      SendMessageW(hwnd, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+      return 0;
+    }
   }
   return DefSubclassProc(hwnd, message, wparam, lparam);
 }

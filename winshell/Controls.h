@@ -97,17 +97,20 @@ class Label : public Control {
   explicit Label(const CreateArgs& args);
 };
 
-// A single-line field. A path field also takes a file dropped on it from
-// Explorer (WM_DROPFILES) while its window takes input.
-// A one-line field; `args.text` is its cue banner, not its text.
+// A single-line field; `args.text` is its cue banner, not its text. A path
+// field also takes a file dropped on it from Explorer (WM_DROPFILES) while
+// its window takes input. Any other field keeps a pasted text whole, line
+// breaks and all, where the system's field would keep only its first line:
+// the pages then refuse it, as they refuse it from the Linux window, rather
+// than work with a text the user did not give.
 class Edit : public Control {
  public:
-  explicit Edit(const CreateArgs& args, bool takes_dropped_files = false);
+  explicit Edit(const CreateArgs& args, bool path_field = false);
   ~Edit() override;
 
  private:
   static LRESULT CALLBACK Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR self);
-  bool takes_dropped_files_;
+  bool path_field_;
 };
 
 // A read-only note of several lines on a white ground, scrolled upright.

@@ -37,7 +37,10 @@ HWND OperationProgress::Owner() const { return dialog_ ? dialog_ : window_; }
 
 void OperationProgress::ShowDialog(bool known_total) {
   win::RegisterWindowClass(kDialogClass, Procedure);
-  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  // No close box: キャンセル (or Escape) stops the operation; closing the
+  // dialog as a window (Alt+F4 on it) closes the window, as the window's own
+  // close box does.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
   RECT frame{0, 0, win::Scale(kWidth), win::Scale(kHeight)};
   AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);
   const int w = frame.right - frame.left, h = frame.bottom - frame.top;
@@ -70,7 +73,7 @@ LRESULT CALLBACK OperationProgress::Procedure(HWND hwnd, UINT message, WPARAM wp
       if (LOWORD(wparam) == IDCANCEL && self) self->cancelled_ = true;
       return 0;
     case WM_CLOSE:
-      if (self) self->cancelled_ = true;
+      if (self) PostMessageW(self->window_, WM_CLOSE, 0, 0);
       return 0;
     default:
       return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -87,6 +90,10 @@ void OperationProgress::Pump() {
     // Clicks and keys meant for the window are dropped, not kept for later;
     // Alt+F4 closes it (which stops the operation), as its close box does.
     const bool alt_f4 = message.message == WM_SYSKEYDOWN && message.wParam == VK_F4;
+    if (alt_f4 && dialog_ && (message.hwnd == dialog_ || IsChild(dialog_, message.hwnd))) {
+      PostMessageW(window_, WM_CLOSE, 0, 0);
+      continue;
+    }
     if (IsUserInput(message.message) && !alt_f4 && message.hwnd &&
         (message.hwnd == window_ || IsChild(window_, message.hwnd))) {
       if (message.message == WM_DROPFILES) DragFinish(reinterpret_cast<HDROP>(message.wParam));

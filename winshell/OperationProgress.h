@@ -1,8 +1,8 @@
 // How the window shows a long operation: after about half a second a dialog
 // with the operation's name, a bar and キャンセル. While the operation runs
 // the window repaints but takes no input: its clicks and keys are dropped.
-// It stays enabled, so that its close box (and Alt+F4) still close it, which
-// stops the operation as キャンセル does (see TForm1).
+// It stays enabled, so that its close box (and Alt+F4, also on the dialog)
+// still close it, which stops the operation as キャンセル does (see TForm1).
 #pragma once
 
 #include <windows.h>

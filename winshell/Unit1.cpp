@@ -110,8 +110,8 @@ TForm1::TForm1(std::wstring settings_file) : front_end_(std::make_unique<FrontEn
   Build();
   accessibility_.NameControls(*this);
   // The client's log and the desktop in the path fields.
-  const DefaultPaths paths = DefaultPathsHere();
-  WriteForm(pokunari::DefaultForm(paths.log, paths.output));
+  defaults_ = DefaultPathsHere();
+  WriteForm(pokunari::DefaultForm(defaults_.log, defaults_.output));
 
   const std::array<void (TForm1::*)(), 21> clicks = {
       nullptr,              &TForm1::Button1Click,  &TForm1::Button2Click,  &TForm1::Button3Click,
@@ -348,7 +348,8 @@ void TForm1::Choose(int button) {
   const pokunari::Chooser chooser = pokunari::ChooserOf(button);
   OpenDialog& dialog = chooser.dialog == 1 ? OpenDialog1 : OpenDialog2;
   win::Edit* field = Edit[static_cast<std::size_t>(chooser.edit)];
-  if (chooser.propose_field) dialog.FileName = field->Text();
+  dialog.FileName =
+      Wide(pokunari::ProposedPath(chooser, Narrow(dialog.FileName), Narrow(field->Text()), defaults_.log, defaults_.output));
   const auto purpose =
       chooser.purpose == pokunari::Chooser::Purpose::kSave ? OpenDialog::Purpose::kSave : OpenDialog::Purpose::kOpen;
   if (dialog.Execute(hwnd_, purpose)) field->SetText(dialog.FileName);

@@ -15,6 +15,7 @@
 #include "window/pages.h"
 #include "winshell/Accessibility.h"
 #include "winshell/Controls.h"
+#include "winshell/DefaultPaths.h"
 #include "winshell/Dialogs.h"
 
 class OperationProgress;
@@ -107,6 +108,7 @@ class TForm1 {
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<pokunari::Pages> pages_;
   Accessibility accessibility_;
+  DefaultPaths defaults_;  // where the path fields start
 
  public:
   // Controls, named as the window names them.
