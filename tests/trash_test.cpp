@@ -5,8 +5,15 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#else
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -281,6 +288,63 @@ TEST_F(OtherFileSystemTest, ANameOutsideTheFileSystemStaysAbsolute) {
   WriteFile(mnt_ + "/.pokunari-save-ab12cd", "old log");
   ASSERT_EQ(MoveToTrash(mnt_ + "/.pokunari-save-ab12cd", mnt_ + "2/mjscore.txt"), TrashResult::kTrashed);
   ExpectTrashInfo(ReadFile(mnt_ + "/.Trash-0/info/mjscore.txt.trashinfo"), mnt_ + "2/mjscore.txt", since_);
+}
+
+#else  // the Recycle Bin of Windows
+
+// Under Wine the Recycle Bin is the desktop's trash, in the user's own
+// trash folder (as a Windows path): where the test finds what went in.
+std::string WineTrash() {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return {};
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string trash = data && *data ? std::string(data) + "/Trash" : home ? std::string(home) + "/.local/share/Trash" : "";
+  return trash.empty() ? "" : "Z:" + trash;
+}
+
+TEST(Trash, GoesToTheRecycleBinFromANameBesideTheNewFile) {
+  // Restored, it comes back beside the new file under the name it was
+  // deleted from, which says what it is; one taken that second gets a
+  // number.
+  TempDir dir;
+  const std::string file = dir / ".pokunari-save-ab12cd", original = dir / "東風荘.txt";
+  WriteFile(file, "old log");
+  WriteFile(original, "new log");
+  Names taken;
+  for (int second = 0; second < 3; ++second) {
+    const std::tm t = textlog::LocalTime(std::time(nullptr) + second);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H%M%S", &t);
+    taken.push_back(std::string("東風荘 (pokunari ") + stamp + ").txt");
+    WriteFile(dir / taken.back(), "another");
+  }
+
+  ASSERT_EQ(MoveToTrash(file, original), TrashResult::kTrashed) << textlog::LastError().message();
+  Names left = taken;
+  left.push_back("東風荘.txt");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(ListFolder(dir.path()), left);
+  EXPECT_EQ(ReadFile(original), "new log");
+
+  const std::string trash = WineTrash();
+  if (trash.empty()) return;  // a real Windows: the test does not look into its Recycle Bin
+  std::string trashed;
+  for (const std::string& name : ListFolder(trash + "/files")) {
+    const std::string_view end = " 2).txt";
+    if (name.rfind("東風荘 (pokunari ", 0) == 0 && name.size() > end.size() && name.substr(name.size() - end.size()) == end) {
+      trashed = name;
+    }
+  }
+  ASSERT_FALSE(trashed.empty()) << "not in " << trash;
+  EXPECT_EQ(ReadFile(trash + "/files/" + trashed), "old log");
+  std::remove((trash + "/files/" + trashed).c_str());
+  std::remove((trash + "/info/" + trashed + ".trashinfo").c_str());
+}
+
+TEST(Trash, AFileThatIsGoneFails) {
+  TempDir dir;
+  EXPECT_EQ(MoveToTrash(dir / ".pokunari-save-gone", dir / "mjscore.txt"), TrashResult::kFailed);
+  EXPECT_EQ(ListFolder(dir.path()), Names{});
 }
 
 #endif  // _WIN32
