@@ -14,9 +14,10 @@ namespace textlog {
 // reason in LastError(); the file is where it was, too.
 enum class TrashResult { kTrashed, kNoTrash, kFailed };
 
-// Moves the file now at `file` into the trash as if `original` (an absolute
-// path, the name the user knew it by, in the same folder as `file`) had been
-// deleted from the desktop, by a rename only, never a copy.
+// Moves the file now at `file` into the trash as if `original` (the name the
+// user knew it by, in the same folder as `file`; a relative path is taken
+// from the current folder) had been deleted from the desktop, by a rename
+// only, never a copy.
 //  - Linux: the user's trash ($XDG_DATA_HOME/Trash, by default
 //    ~/.local/share/Trash, made when missing) when it is on the file system
 //    of `file`, else the trash at the top of that file system

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
@@ -215,7 +216,8 @@ TrashResult TrashInto(const Trash& trash, const std::string& file, const std::st
 
 TrashResult MoveToTrash(const std::string& file, const std::string& original) {
   struct stat st;
-  if (lstat(file.c_str(), &st) != 0) return TrashResult::kFailed;
+  if (original.empty()) errno = ENOENT;
+  if (original.empty() || lstat(file.c_str(), &st) != 0) return TrashResult::kFailed;
   std::vector<Trash> trashes;
   dev_t home_device;
   const std::string home = HomeTrash();
@@ -234,8 +236,10 @@ TrashResult MoveToTrash(const std::string& file, const std::string& original) {
     }
     trashes.push_back({shared + "-" + uid, top});
   }
+  std::error_code ignored;
+  const std::string where = original[0] == '/' ? original : std::filesystem::absolute(original, ignored).string();
   for (const Trash& trash : trashes) {
-    if (Prepare(trash, st.st_dev)) return TrashInto(trash, file, original);
+    if (Prepare(trash, st.st_dev)) return TrashInto(trash, file, where);
   }
   return TrashResult::kNoTrash;
 }
