@@ -1,0 +1,352 @@
+// A file a save replaced goes to the desktop's trash, by a rename, with
+// what the trash needs to put it back where it was; where that file system
+// has no trash for the user, it stays for the caller to remove.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#else
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <regex>
+#endif
+
+#include "tests/test_support.h"
+#include "textlog/file_system.h"
+#include "textlog/local_time.h"
+#include "textlog/trash.h"
+
+namespace {
+
+using testing_support::Exists;
+using testing_support::ListFolder;
+using testing_support::MakeFolder;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using textlog::MoveToTrash;
+using textlog::TrashResult;
+using Names = std::vector<std::string>;
+
+#ifndef _WIN32  // the freedesktop.org trash of Linux desktops
+
+// The local time as a .trashinfo gives it.
+std::string DeletionDate(std::time_t t) {
+  const std::tm local = textlog::LocalTime(t);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+ino_t InodeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+  return st.st_ino;
+}
+
+// A .trashinfo holds `path` (as written) and a deletion date between the
+// test's start and now, and nothing else.
+void ExpectTrashInfo(const std::string& info, const std::string& path, std::time_t since) {
+  std::smatch date;
+  ASSERT_TRUE(std::regex_match(info, date, std::regex("\\[Trash Info\\]\nPath=([^\n]*)\nDeletionDate=([^\n]*)\n")))
+      << info;
+  EXPECT_EQ(date[1].str(), path);
+  EXPECT_GE(date[2].str(), DeletionDate(since));
+  EXPECT_LE(date[2].str(), DeletionDate(std::time(nullptr)));
+}
+
+// A temporary folder with the user's trash under it: $XDG_DATA_HOME is
+// `data` (not made) for the test's time.
+class TrashTest : public testing::Test {
+ protected:
+  TrashTest() : data_(dir_ / "data"), trash_(data_ + "/Trash"), since_(std::time(nullptr)) {
+    if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
+    setenv("XDG_DATA_HOME", data_.c_str(), 1);
+  }
+  ~TrashTest() override {
+    if (old_.empty()) unsetenv("XDG_DATA_HOME");
+    else setenv("XDG_DATA_HOME", old_.c_str(), 1);
+  }
+
+  TempDir dir_;
+  std::string data_, trash_, old_;
+  std::time_t since_;
+};
+
+TEST_F(TrashTest, GoesToTheUsersTrashByARenameWithWhereItCameFrom) {
+  // The file at the save's temporary name, the name the user knew it by:
+  // that of the new file now.
+  struct Case {
+    const char* name;
+    const char* path;  // Path= after the folder's path
+  } cases[] = {
+      {"mjscore.txt", "/mjscore.txt"},
+      {"東風荘 ログ.txt", "/%E6%9D%B1%E9%A2%A8%E8%8D%98%20%E3%83%AD%E3%82%B0.txt"},
+      {"a%b#c?d&e=f+g;h:i,j@k$l.txt", "/a%25b%23c%3Fd%26e%3Df%2Bg%3Bh%3Ai%2Cj%40k%24l.txt"},
+      {"-_.!~*'().txt", "/-_.!~*'().txt"},
+      {"tab\tand\nnewline", "/tab%09and%0Anewline"},
+  };
+  ASSERT_TRUE(std::regex_match(dir_.path(), std::regex("[-/_.A-Za-z0-9]*"))) << "a folder to write Path= of as it is";
+  MakeFolder(dir_ / "logs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_ / "logs/.pokunari-save-ab12cd", original = dir_ / "logs/" + c.name;
+    WriteFile(file, "old log");
+    WriteFile(original, "new log");
+    const ino_t inode = InodeOf(file);
+
+    ASSERT_EQ(MoveToTrash(file, original), TrashResult::kTrashed) << textlog::LastError().message();
+    EXPECT_FALSE(Exists(file));
+    EXPECT_EQ(ReadFile(original), "new log");
+    const std::string trashed = trash_ + "/files/" + c.name;
+    EXPECT_EQ(ReadFile(trashed), "old log");
+    EXPECT_EQ(InodeOf(trashed), inode) << "moved, not copied";
+    ExpectTrashInfo(ReadFile(trash_ + "/info/" + c.name + ".trashinfo"), dir_.path() + "/logs" + c.path, since_);
+  }
+  // Made where missing, the user's alone.
+  struct stat st;
+  ASSERT_EQ(stat(trash_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+}
+
+TEST_F(TrashTest, ANameTakenInTheTrashGetsANumber) {
+  // What another program left in files/ without its .trashinfo is kept too.
+  MakeFolder(data_);
+  MakeFolder(trash_);
+  MakeFolder(trash_ + "/files");
+  MakeFolder(trash_ + "/info");
+  WriteFile(trash_ + "/files/mjscore.3.txt", "someone else's");
+  std::string long_name(100, 'x'), long_path = long_name;
+  for (int i = 0; i < 10; ++i) {
+    long_name += "東風荘ログ";  // 15 bytes
+    long_path += "%E6%9D%B1%E9%A2%A8%E8%8D%98%E3%83%AD%E3%82%B0";
+  }
+  long_name += ".txt";
+  long_path += ".txt";
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string path;  // Path= after the folder's path
+    Names names;  // in files/, in the order trashed
+  } cases[] = {
+      {"an extension", "mjscore.txt", "mjscore.txt", {"mjscore.txt", "mjscore.2.txt", "mjscore.4.txt"}},
+      {"none", "mjscore", "mjscore", {"mjscore", "mjscore.2", "mjscore.3"}},
+      {"a hidden file's", ".mjscore", ".mjscore", {".mjscore", ".mjscore.2", ".mjscore.3"}},
+      // The stem cut at a character, so that NAME.trashinfo still fits
+      // 255 bytes.
+      {"a long name", long_name, long_path,
+       {long_name.substr(0, 241) + ".txt", long_name.substr(0, 238) + ".2.txt", long_name.substr(0, 238) + ".3.txt"}},
+  };
+  MakeFolder(dir_ / "logs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string original = dir_ / "logs/" + c.name;
+    for (std::size_t i = 0; i < c.names.size(); ++i) {
+      const std::string file = dir_ / "logs/.pokunari-save-" + std::to_string(i);
+      WriteFile(file, "old " + std::to_string(i));
+      ASSERT_EQ(MoveToTrash(file, original), TrashResult::kTrashed) << textlog::LastError().message();
+      EXPECT_EQ(ReadFile(trash_ + "/files/" + c.names[i]), "old " + std::to_string(i)) << c.names[i];
+      ExpectTrashInfo(ReadFile(trash_ + "/info/" + c.names[i] + ".trashinfo"), dir_ / "logs/" + c.path, since_);
+    }
+  }
+  EXPECT_EQ(ReadFile(trash_ + "/files/mjscore.3.txt"), "someone else's");
+}
+
+TEST_F(TrashTest, AFileThatCannotBeMovedLeavesNoTraceInTheTrash) {
+  // Gone before the move.
+  const std::string original = dir_ / "mjscore.txt";
+  ASSERT_EQ(MoveToTrash(dir_ / ".pokunari-save-gone", original), TrashResult::kFailed);
+  EXPECT_EQ(textlog::LastError(), std::errc::no_such_file_or_directory);
+
+  // One that cannot be renamed away from where it is: a folder seen through
+  // a bind mount, on the same file system as the trash but not on the same
+  // mount (or, not as root, a folder this user may not write).
+  MakeFolder(dir_ / "real");
+  MakeFolder(dir_ / "seen");
+  WriteFile(dir_ / "real/.pokunari-save-ab12cd", "old log");
+  std::string folder = dir_ / "real";
+  if (geteuid() == 0) {
+    ASSERT_EQ(mount(folder.c_str(), (dir_ / "seen").c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    folder = dir_ / "seen";
+  } else {
+    chmod(folder.c_str(), 0555);
+  }
+  const TrashResult result = MoveToTrash(folder + "/.pokunari-save-ab12cd", folder + "/mjscore.txt");
+  const std::error_code reason = textlog::LastError();
+  if (geteuid() == 0) umount2((dir_ / "seen").c_str(), MNT_DETACH);
+  chmod((dir_ / "real").c_str(), 0755);
+  EXPECT_EQ(result, TrashResult::kFailed);
+  EXPECT_TRUE(reason == std::errc::cross_device_link || reason == std::errc::permission_denied) << reason.message();
+  EXPECT_EQ(ReadFile(dir_ / "real/.pokunari-save-ab12cd"), "old log");
+  EXPECT_EQ(ListFolder(trash_ + "/info"), Names{});
+  EXPECT_EQ(ListFolder(trash_ + "/files"), Names{});
+}
+
+TEST_F(TrashTest, NoTrashWhereTheUsersTrashCannotBeMade) {
+  if (geteuid() == 0) GTEST_SKIP() << "root may write any folder (the read-only file system below stands for this)";
+  MakeFolder(data_);
+  chmod(data_.c_str(), 0555);
+  WriteFile(dir_ / ".pokunari-save-ab12cd", "old log");
+  const TrashResult result = MoveToTrash(dir_ / ".pokunari-save-ab12cd", dir_ / "mjscore.txt");
+  chmod(data_.c_str(), 0755);
+  EXPECT_EQ(result, TrashResult::kNoTrash);
+  EXPECT_EQ(ReadFile(dir_ / ".pokunari-save-ab12cd"), "old log");
+}
+
+// A file system of its own (a tmpfs) at `mnt`, for the trash at its top.
+class OtherFileSystemTest : public TrashTest {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a file system of the test's own needs root";
+    MakeFolder(mnt_);
+    ASSERT_EQ(mount("tmpfs", mnt_.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0) << std::strerror(errno);
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) umount2(mnt_.c_str(), MNT_DETACH);
+  }
+
+  std::string mnt_ = dir_ / "mnt";
+  bool mounted_ = false;
+};
+
+TEST_F(OtherFileSystemTest, GoesToTheTrashAtTheTopOfThatFileSystem) {
+  // Run as root: the user's own trash there is .Trash-0.
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& mnt)> prepare;
+    const char* trash;  // under the mount, empty for none
+  } cases[] = {
+      {"none there yet: the user's own, made", [](const std::string&) {}, ".Trash-0"},
+      {"one an administrator made for all", [](const std::string& mnt) {
+         MakeFolder(mnt + "/.Trash");
+         chmod((mnt + "/.Trash").c_str(), 01777);
+       }, ".Trash/0"},
+      {"the administrator's without the sticky bit: anyone could take it", [](const std::string& mnt) {
+         MakeFolder(mnt + "/.Trash");
+         chmod((mnt + "/.Trash").c_str(), 0777);
+       }, ".Trash-0"},
+      {"the administrator's as a symbolic link", [](const std::string& mnt) {
+         MakeFolder(mnt + "/elsewhere");
+         chmod((mnt + "/elsewhere").c_str(), 01777);
+         ASSERT_EQ(symlink("elsewhere", (mnt + "/.Trash").c_str()), 0);
+       }, ".Trash-0"},
+      {"the user's own held by another user", [](const std::string& mnt) {
+         MakeFolder(mnt + "/.Trash-0");
+         ASSERT_EQ(chown((mnt + "/.Trash-0").c_str(), 12345, 12345), 0);
+       }, ""},
+      {"a read-only file system", [](const std::string& mnt) {
+         ASSERT_EQ(mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+       }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(umount2(mnt_.c_str(), 0), 0);
+    ASSERT_EQ(mount("tmpfs", mnt_.c_str(), "tmpfs", 0, "size=1m,mode=0755"), 0) << std::strerror(errno);
+    MakeFolder(mnt_ + "/logs");
+    const std::string file = mnt_ + "/logs/.pokunari-save-ab12cd", original = mnt_ + "/logs/東風荘.txt";
+    WriteFile(file, "old log");
+    const ino_t inode = InodeOf(file);
+    c.prepare(mnt_);
+
+    const TrashResult result = MoveToTrash(file, original);
+    EXPECT_FALSE(Exists(trash_)) << "never the user's trash on another file system";
+    if (*c.trash == '\0') {
+      EXPECT_EQ(result, TrashResult::kNoTrash);
+      EXPECT_EQ(ReadFile(file), "old log");
+      continue;
+    }
+    ASSERT_EQ(result, TrashResult::kTrashed) << textlog::LastError().message();
+    const std::string trash = mnt_ + "/" + c.trash;
+    EXPECT_EQ(InodeOf(trash + "/files/東風荘.txt"), inode) << "moved, not copied";
+    // Relative to the top, so that it restores wherever the file system is
+    // mounted next.
+    ExpectTrashInfo(ReadFile(trash + "/info/東風荘.txt.trashinfo"), "logs/%E6%9D%B1%E9%A2%A8%E8%8D%98.txt", since_);
+    struct stat st;
+    ASSERT_EQ(lstat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+  }
+}
+
+TEST_F(OtherFileSystemTest, ANameOutsideTheFileSystemStaysAbsolute) {
+  // Only a path under the top is written relative to it: not one that
+  // merely starts with the same letters.
+  WriteFile(mnt_ + "/.pokunari-save-ab12cd", "old log");
+  ASSERT_EQ(MoveToTrash(mnt_ + "/.pokunari-save-ab12cd", mnt_ + "2/mjscore.txt"), TrashResult::kTrashed);
+  ExpectTrashInfo(ReadFile(mnt_ + "/.Trash-0/info/mjscore.txt.trashinfo"), mnt_ + "2/mjscore.txt", since_);
+}
+
+#else  // the Recycle Bin of Windows
+
+// Under Wine the Recycle Bin is the desktop's trash, in the user's own
+// trash folder (as a Windows path): where the test finds what went in.
+std::string WineTrash() {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return {};
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  std::string trash = data && *data ? std::string(data) + "/Trash" : home ? std::string(home) + "/.local/share/Trash" : "";
+  return trash.empty() ? "" : "Z:" + trash;
+}
+
+TEST(Trash, GoesToTheRecycleBinFromANameBesideTheNewFile) {
+  // Restored, it comes back beside the new file under the name it was
+  // deleted from, which says what it is; one taken that second gets a
+  // number.
+  TempDir dir;
+  const std::string file = dir / ".pokunari-save-ab12cd", original = dir / "東風荘.txt";
+  WriteFile(file, "old log");
+  WriteFile(original, "new log");
+  Names taken;
+  for (int second = 0; second < 3; ++second) {
+    const std::tm t = textlog::LocalTime(std::time(nullptr) + second);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H%M%S", &t);
+    taken.push_back(std::string("東風荘 (pokunari ") + stamp + ").txt");
+    WriteFile(dir / taken.back(), "another");
+  }
+
+  ASSERT_EQ(MoveToTrash(file, original), TrashResult::kTrashed) << textlog::LastError().message();
+  Names left = taken;
+  left.push_back("東風荘.txt");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(ListFolder(dir.path()), left);
+  EXPECT_EQ(ReadFile(original), "new log");
+
+  const std::string trash = WineTrash();
+  if (trash.empty()) return;  // a real Windows: the test does not look into its Recycle Bin
+  std::string trashed;
+  for (const std::string& name : ListFolder(trash + "/files")) {
+    const std::string_view end = " 2).txt";
+    if (name.rfind("東風荘 (pokunari ", 0) == 0 && name.size() > end.size() && name.substr(name.size() - end.size()) == end) {
+      trashed = name;
+    }
+  }
+  ASSERT_FALSE(trashed.empty()) << "not in " << trash;
+  EXPECT_EQ(ReadFile(trash + "/files/" + trashed), "old log");
+  std::remove((trash + "/files/" + trashed).c_str());
+  std::remove((trash + "/info/" + trashed + ".trashinfo").c_str());
+}
+
+TEST(Trash, AFileThatIsGoneFails) {
+  TempDir dir;
+  EXPECT_EQ(MoveToTrash(dir / ".pokunari-save-gone", dir / "mjscore.txt"), TrashResult::kFailed);
+  EXPECT_EQ(ListFolder(dir.path()), Names{});
+}
+
+#endif  // _WIN32
+
+}  // namespace
