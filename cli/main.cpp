@@ -24,6 +24,7 @@
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
+#include "textlog/in_place_guard.h"
 
 namespace {
 
@@ -100,6 +101,14 @@ class StdoutSink : public MessageSink {
 struct UsageError {
   std::string message;
 };
+
+// --no-trash: a file replaced is removed, not put in the trash.
+bool no_trash = false;
+
+void AddNoTrash(CLI::App* cmd) {
+  cmd->add_flag("--no-trash", no_trash,
+                "remove the file OUT replaces instead of moving it to the trash (where it can be brought back)");
+}
 
 // A day given as YYYY/MM/DD (any form of a date alone that the log's date
 // reader takes), at the given time of day, as a date picker holds it.
@@ -184,6 +193,7 @@ void AddSplit(CLI::App& app, SplitOptions& o, std::function<int()>& action) {
           ->excludes(contains);
   contains->type_name("TEXT");
   lacks->type_name("TEXT");
+  AddNoTrash(cmd);
   cmd->callback([cmd, &o, &action] {
     o.keyword_contained = cmd->count("--contains") > 0;
     action = [&o] { return RunSplit(o); };
@@ -254,6 +264,7 @@ void AddMerge(CLI::App& app, PathOptions& o, std::function<int()>& action) {
   cmd->add_option("A", o.a, "the first log; its game is kept when both start in the same minute")->required();
   cmd->add_option("B", o.b, "the second log")->required();
   cmd->add_option("OUT", o.out, "the file to write (replaced; may be A or B)")->required();
+  AddNoTrash(cmd);
   cmd->callback([&o, &action] {
     action = [&o] {
       StdoutSink sink;
@@ -271,6 +282,7 @@ void AddReplaceName(CLI::App& app, PathOptions& o, std::function<int()>& action)
   cmd->add_option("--old", o.old_name, "the handle name to replace (required; '' for the empty name)")->required();
   cmd->add_option("--new", o.new_name, "the handle name to put in its place (required; '' for the empty name)")
       ->required();
+  AddNoTrash(cmd);
   cmd->callback([&o, &action] {
     action = [&o] {
       StdoutSink sink;
@@ -316,6 +328,11 @@ int main(int argc, char** argv) {
   }
 
   terminal::CatchInterrupt();
+  textlog::SetReplacedFiles(no_trash ? textlog::ReplacedFiles::kRemoved : textlog::ReplacedFiles::kToTrash,
+                            [](const std::string& text) {
+                              TerminalProgress::WipeActive();
+                              std::cerr << text << '\n' << std::flush;
+                            });
   try {
     return action();
   } catch (const UsageError& e) {

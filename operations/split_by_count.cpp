@@ -159,6 +159,9 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
     }
     auto file = std::make_unique<textlog::AtomicFile>(path);
     file->ReportTo(&meter);
+    // Earlier pieces are replaced without the trash: thousands of them
+    // would bury what the user put there.
+    file->ReplaceWithoutTrash();
     return file;
   };
   long long piece = 1;

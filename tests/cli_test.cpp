@@ -581,6 +581,34 @@ TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
   }
 }
 
+// The log a rename in place replaces goes to the trash, with --no-trash it
+// is removed.
+TEST_F(CliOthers, TheReplacedLogGoesToTheTrashUnlessNoTrash) {
+  TempDir dir;
+  const std::string data = dir / "data";
+  const char* const old = std::getenv("XDG_DATA_HOME");
+  const std::string old_data = old ? old : "";
+  setenv("XDG_DATA_HOME", data.c_str(), 1);  // the CLI's trash
+  testing_support::MakeFolder(dir / "logs");
+  const std::string path = dir / "logs" + "/log.txt";
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 30000);
+  WriteFile(path, log);
+  Result r = RunCli(dir, {"replace-hn", path, path, "--old", "a", "--new", "b"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(ReadFile(data + "/Trash/files/log.txt") == log);
+  EXPECT_NE(ReadFile(data + "/Trash/info/log.txt.trashinfo").find("Path=" + (path) + "\n"), std::string::npos);
+  r = RunCli(dir, {"replace-hn", path, path, "--old", "b", "--new", "a", "--no-trash"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(testing_support::ListFolder(data + "/Trash/files"), std::vector<std::string>{"log.txt"});
+  EXPECT_EQ(testing_support::ListFolder(dir / "logs"), std::vector<std::string>{"log.txt"});
+  if (old) {
+    setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
 // Only regular files are read or replaced. A FIFO named as the log is
 // refused at once (it would wait for a writer for ever); a FIFO, a device or
 // a symbolic link loop named as the output is refused before anything is

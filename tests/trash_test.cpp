@@ -22,10 +22,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <filesystem>
 #include <regex>
 #endif
 
+#include "bench/loggen.h"
+#include "operations/conditional_split.h"
+#include "operations/merge.h"
+#include "operations/replace_handle_name.h"
+#include "operations/split_by_count.h"
 #include "tests/test_support.h"
+#include "textlog/in_place_guard.h"
 #include "textlog/file_system.h"
 #include "textlog/local_time.h"
 #include "textlog/trash.h"
@@ -288,6 +295,54 @@ TEST_F(OtherFileSystemTest, ANameOutsideTheFileSystemStaysAbsolute) {
   WriteFile(mnt_ + "/.pokunari-save-ab12cd", "old log");
   ASSERT_EQ(MoveToTrash(mnt_ + "/.pokunari-save-ab12cd", mnt_ + "2/mjscore.txt"), TrashResult::kTrashed);
   ExpectTrashInfo(ReadFile(mnt_ + "/.Trash-0/info/mjscore.txt.trashinfo"), mnt_ + "2/mjscore.txt", since_);
+}
+
+// What each operation replaces goes to the trash, with where it was; a
+// split by count's earlier pieces, a new file and a front end that asks for
+// removal put nothing there.
+TEST_F(TrashTest, WhatASaveReplacesGoesToTheTrash) {
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir&, testing_support::RecordingSink&)> run;
+    const char* trashed;  // the name whose earlier bytes go to the trash; null: nothing
+    bool removed = false;  // the front end asks for removal
+  };
+  using pokunari::MergeScoreLogs;
+  using pokunari::ReplaceHandleName;
+  const Case cases[] = {
+      {"rename in place", [](const TempDir& d, auto& s) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, "a.txt"},
+      {"merge into the first log", [](const TempDir& d, auto& s) { MergeScoreLogs(d / "a.txt", d / "b.txt", d / "a.txt", s); }, "a.txt"},
+      {"merge into the second log", [](const TempDir& d, auto& s) { MergeScoreLogs(d / "b.txt", d / "a.txt", d / "a.txt", s); }, "a.txt"},
+      {"split over an earlier file",
+       [](const TempDir& d, auto& s) { pokunari::RunConditionalSplit(testing_support::EveryGame(d / "a.txt", d / "out.txt"), s); },
+       "out.txt"},
+      {"split into a new file",
+       [](const TempDir& d, auto& s) { pokunari::RunConditionalSplit(testing_support::EveryGame(d / "a.txt", d / "new.txt"), s); },
+       nullptr},
+      {"split by count over earlier pieces",
+       [](const TempDir& d, auto& s) { pokunari::RunSplitByCount({"40", "10", d / "out.txt", d / "a.txt"}, s); }, nullptr},
+      {"rename in place, removal asked for",
+       [](const TempDir& d, auto& s) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, nullptr, true},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string log = loggen::GeneratedLog(40);
+    WriteFile(dir / "a.txt", log);
+    WriteFile(dir / "b.txt", loggen::GeneratedLog(30, 2));
+    for (const char* earlier : {"out.txt", "out1.txt", "out2.txt"}) WriteFile(dir / earlier, "earlier\r\n");
+    if (c.removed) textlog::SetReplacedFiles(textlog::ReplacedFiles::kRemoved);
+    testing_support::RecordingSink sink;
+    c.run(dir, sink);
+    textlog::SetReplacedFiles(textlog::ReplacedFiles::kToTrash);
+    if (!c.trashed) {
+      EXPECT_FALSE(Exists(trash_ + "/files")) << c.what;
+      continue;
+    }
+    EXPECT_EQ(ListFolder(trash_ + "/files"), Names{c.trashed}) << c.what;
+    EXPECT_TRUE(ReadFile(trash_ + "/files/" + c.trashed) == (std::string(c.trashed) == "a.txt" ? log : "earlier\r\n")) << c.what;
+    ExpectTrashInfo(ReadFile(trash_ + "/info/" + c.trashed + ".trashinfo"), dir / c.trashed, since_);
+    std::filesystem::remove_all(std::filesystem::u8path(data_));
+  }
 }
 
 #else  // the Recycle Bin of Windows

@@ -300,6 +300,7 @@ void AtomicFile::FinishCommit(bool sync_folder) {
   placement.shown = path_;
   placement.read = ReadLogOfTarget();
   placement.meter = meter_;
+  placement.trash = trash_;
   failed_ = true;  // nothing more to commit, whatever happens
   PutInPlace(placement);
   if (sync_folder) SyncFolder(Folder());

@@ -95,6 +95,10 @@ class AtomicFile {
   // refusals) thrown otherwise and the log keeping every byte.
   void ReplaceOnlyIfUnchanged(const TextWindow& read);
 
+  // The file this one replaces is removed, never put in the trash (a split
+  // by count replacing its own earlier pieces).
+  void ReplaceWithoutTrash() { trash_ = false; }
+
   // Tests: see SetPlacementHookForTesting.
   using ReplaceStep = textlog::ReplaceStep;
   static void SetReplaceHookForTesting(std::function<void(ReplaceStep)> hook) {
@@ -135,6 +139,7 @@ class AtomicFile {
   FileStamp target_at_start_;
   std::vector<ReadLog> read_;  // the logs the output was made from
   ProgressMeter* meter_ = nullptr;
+  bool trash_ = true;
   std::string memory_bytes_;
 };
 

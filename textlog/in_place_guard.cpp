@@ -4,8 +4,10 @@
 #include <optional>
 #include <thread>
 
+#include "textlog/cp932.h"
 #include "textlog/failure.h"
 #include "textlog/progress.h"
+#include "textlog/trash.h"
 
 namespace textlog {
 namespace {
@@ -13,6 +15,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::function<void(ReplaceStep)> placement_hook;
+ReplacedFiles replaced_files = ReplacedFiles::kToTrash;
+std::function<void(const std::string&)> trash_failure;
 
 void Hook(ReplaceStep step) {
   if (placement_hook) placement_hook(step);
@@ -143,7 +147,28 @@ bool Swap(const Placement& p, std::string* out) {
   }
 }
 
+// The file that came out of a swap (at `out`, beside the target) goes.
+void Dispose(const Placement& p, const std::string& out) {
+  if (!p.trash || replaced_files == ReplacedFiles::kRemoved) {
+    RemoveFile(out);
+    return;
+  }
+  const TrashResult trashed = MoveToTrash(out, p.target);
+  if (trashed == TrashResult::kTrashed) return;
+  const std::error_code why = LastError();
+  RemoveFile(out);
+  if (trashed == TrashResult::kFailed && trash_failure) {
+    trash_failure("ファイル " + ShowableUtf8(p.shown) + " の置き換えた前の版はごみ箱に移せなかったので削除しました (" +
+                  why.message() + ")");
+  }
+}
+
 }  // namespace
+
+void SetReplacedFiles(ReplacedFiles where, std::function<void(const std::string&)> on_trash_failure) {
+  replaced_files = where;
+  trash_failure = std::move(on_trash_failure);
+}
 
 void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook) { placement_hook = std::move(hook); }
 
@@ -161,7 +186,7 @@ void PutInPlace(const Placement& p) {
   }
   // Swapped: the result stands from here on, whatever is asked.
   if (!read) {
-    RemoveFile(out);
+    Dispose(p, out);
     return;
   }
   FileStamp came;
@@ -199,7 +224,7 @@ void PutInPlace(const Placement& p) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   CarryOver(out, p.target, &carried);  // what came before the last writer let go
-  RemoveFile(out);
+  Dispose(p, out);
 }
 
 }  // namespace textlog

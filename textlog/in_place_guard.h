@@ -30,7 +30,16 @@ struct Placement {
   std::string shown;      // the path as the user gave it, for messages
   const ReadLog* read = nullptr;  // the target as an input read it; null: not an input
   ProgressMeter* meter = nullptr;  // may stop the save until the swap; null: none
+  bool trash = true;  // the file replaced goes to the trash (ReplacedFiles) or is removed
 };
+
+// Where the file a save replaces goes: into the desktop's trash, where the
+// user can bring it back (MoveToTrash; removed where its file system has
+// none), or nowhere (removed at once). A front end chooses once, at its
+// start; the trash is the default. `on_trash_failure` is told (UTF-8) when a
+// trash was there but refused the file, which was then removed.
+enum class ReplacedFiles { kToTrash, kRemoved };
+void SetReplacedFiles(ReplacedFiles where, std::function<void(const std::string& text)> on_trash_failure = {});
 
 // How long each wait lasts at the most.
 inline constexpr int kWriterWaitMs = 5000;  // for a program to let go of the log before the swap
@@ -39,7 +48,7 @@ inline constexpr int kLockWaitMs = 20000;   // for another pokunari's save over 
 
 // Puts `temp` in place of `target`:
 //  - not an input: swapped in (or renamed, for a new file); the file it
-//    replaces is removed;
+//    replaces goes to the trash (see ReplacedFiles);
 //  - an input: refused with "ファイル %s の途中に NUL 文字があるので置き換えません"
 //    when its text ended at a NUL; waited for while a program has it open
 //    for writing (then "…を他のプログラムが書き込み用に開いています…"); swapped in
@@ -47,7 +56,11 @@ inline constexpr int kLockWaitMs = 20000;   // for another pokunari's save over 
 //    must be the one read, or that file with bytes appended (which are
 //    carried over to the end of the new log, as are those a program that
 //    still has the old file open writes for a few seconds more); anything
-//    else is put back and "ファイル %s が処理中に書き換えられました…" thrown.
+//    else is put back and "ファイル %s が処理中に書き換えられました…" thrown;
+//    the log replaced goes to the trash.
+// The trash is touched only once the new file is in place, and a failure
+// there never fails the save. Where the file system cannot swap, the file
+// replaced is gone at once.
 // A stop asked through `meter` is honoured until the swap (Stopped); after
 // it the result stands. Other failures throw "ファイル %s を作成できません".
 // On a throw `temp` may still exist: the caller removes it.
