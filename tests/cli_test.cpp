@@ -25,6 +25,7 @@ extern char** environ;
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <set>
 
 #include "bench/loggen.h"
@@ -92,6 +93,9 @@ Process StartCli(const TempDir& dir, const std::vector<std::string>& args, const
   return process.hProcess;
 }
 
+// Ends the CLI at once, as the system's task manager or OOM killer would.
+void Kill(Process process) { TerminateProcess(process, 9); }
+
 // Lines end in CR LF on Windows' standard output; the tests compare LF.
 std::string WithoutCr(std::string text) {
   std::size_t at = 0;
@@ -136,6 +140,9 @@ Process StartCli(const TempDir& dir, const std::vector<std::string>& args, const
   posix_spawn_file_actions_destroy(&actions);
   return started == 0 ? pid : -1;
 }
+
+// Ends the CLI at once, as the OOM killer would.
+void Kill(Process pid) { kill(pid, SIGKILL); }
 
 // Waits for the CLI started by StartCli and collects what it wrote.
 Result FinishCli(const TempDir& dir, Process pid) {
@@ -479,6 +486,34 @@ TEST_F(CliOthers, CheckOrderVerdicts) {
   EXPECT_EQ(r.out, "正規順にならんでません。" + start + "の日時があやしいです。\nだめっぽい\n");
   r = RunCli(dir, {"check-order", dir / "none.txt"});
   EXPECT_EQ(r.status, 1);
+}
+
+// The CLI killed at any moment of a save, in place or of many pieces: the
+// log is whole, every piece there is whole, and no temporary file is left.
+TEST_F(CliOthers, AKilledSaveLeavesNothingBehind) {
+  const std::string log = ReadFile(*dir_ / "mjscore.txt");
+  std::string big;
+  while (big.size() < (8u << 20)) big += log;
+  std::mt19937 random(7);
+  for (int round = 0; round < 6; ++round) {
+    TempDir dir, out;
+    WriteFile(dir / "log.txt", big);
+    const bool in_place = round % 2 == 0;
+    const auto cli = in_place ? StartCli(out, {"replace-hn", dir / "log.txt", dir / "log.txt", "--old", "a", "--new", "b"})
+                              : StartCli(out, {"split-count", dir / "log.txt", dir / "piece.txt", "--per", "10"});
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(20, 600)(random)));
+    Kill(cli);
+    FinishCli(out, cli);
+    for (const std::string& name : testing_support::ListFolder(dir.path())) {
+      EXPECT_TRUE(name == "log.txt" || (name.rfind("piece", 0) == 0 && name.size() > 9 &&
+                                        name.compare(name.size() - 4, 4, ".txt") == 0))
+          << round << ": " << name;
+    }
+    if (in_place) {
+      const std::string now = ReadFile(dir / "log.txt");
+      EXPECT_EQ(now.size(), big.size()) << round;  // the old log or the new one, whole
+    }
+  }
 }
 
 // Two pokunari at once on one log, started together: a rename in place and

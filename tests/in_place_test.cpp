@@ -242,6 +242,21 @@ TEST(InPlace, ALogWithANulInsideIsNotRewrittenInPlace) {
   }
 }
 
+// A temporary file that a killed process left beside its target (an old log
+// that came out of its swap, or a finished new one) is cleared away by the
+// next save into that folder; one of a process still running stays.
+TEST(InPlace, LeftoversOfAKilledSaveAreClearedAway) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", loggen::GeneratedLog(10));
+  const std::string dead = std::string(textlog::kTempPrefix) + "999999999-Ab3dEf";
+  const std::string running = std::string(textlog::kTempPrefix) + std::to_string(textlog::CurrentProcessId()) + "-Zy9xWv";
+  const std::string other = ".pokunari-saved-by-hand";
+  for (const std::string& name : {dead, running, other}) WriteFile(dir / name, "old log\r\n");
+  RecordingSink sink;
+  pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
+  EXPECT_EQ(ListFolder(dir.path()), (Names{running, other, "a.txt"}));
+}
+
 // A log replaced through another spelling of its name keeps its own name
 // (where names ignore case, as on Windows; elsewhere it is another file).
 TEST(InPlace, ALogKeepsItsOwnNameWhateverSpellingReplacesIt) {

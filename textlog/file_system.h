@@ -217,6 +217,14 @@ bool HeldOpenForWriting(const std::string& path);
 bool TryLockSaves(const std::string& target, std::intptr_t* lock);
 void UnlockSaves(std::intptr_t lock);
 
+// Temporary files of saves are named kTempPrefix, the process's id, "-",
+// and a random part, so that one a killed process left can be told.
+inline constexpr char kTempPrefix[] = ".pokunari-save-";
+
+// This process's id; whether the process with that id is still running.
+unsigned long CurrentProcessId();
+bool ProcessRunning(unsigned long id);
+
 // Waits before attempt `attempt` (1, 2, ...) at a file another program holds
 // for a moment: short waits first, about 2 seconds in all. False, without
 // waiting, once the attempts are used up.

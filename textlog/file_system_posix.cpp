@@ -153,7 +153,9 @@ std::string FolderOrDot(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
-std::string TempName(const std::string& target) { return std::string(FolderPart(target)) + ".pokunari-save-XXXXXX"; }
+std::string TempName(const std::string& target) {
+  return std::string(FolderPart(target)) + kTempPrefix + std::to_string(getpid()) + "-XXXXXX";
+}
 
 }  // namespace
 
@@ -343,6 +345,12 @@ void UnlockSaves(std::intptr_t lock) {
 }
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
+
+bool ProcessRunning(unsigned long id) {
+  return id > 0 && id <= static_cast<unsigned long>(INT_MAX) && (kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM);
+}
 
 // Reading the input and copying into the page cache overlap: a thread and
 // its hand-overs cost microseconds.

@@ -285,7 +285,8 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     char suffix[20];
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    const std::string name = std::string(FolderPart(target)) + ".pokunari-save-" + suffix;
+    const std::string name =
+        std::string(FolderPart(target)) + kTempPrefix + std::to_string(GetCurrentProcessId()) + "-" + suffix;
     HANDLE h = CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -527,6 +528,16 @@ void UnlockSaves(std::intptr_t lock) {
   const HANDLE mutex = reinterpret_cast<HANDLE>(lock);
   ReleaseMutex(mutex);
   CloseHandle(mutex);
+}
+
+unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
+
+bool ProcessRunning(unsigned long id) {
+  const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's
+  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  CloseHandle(process);
+  return running;
 }
 
 void RemoveFile(const std::string& path) {

@@ -1,6 +1,8 @@
 #include "textlog/in_place_guard.h"
 
 #include <chrono>
+#include <mutex>
+#include <set>
 #include <optional>
 #include <thread>
 
@@ -163,6 +165,30 @@ void Dispose(const Placement& p, const std::string& out) {
   }
 }
 
+// A process killed right around its swap (the OOM killer, a logout) may
+// have left a temporary file beside the target: an old log that came out,
+// or a finished new one. The first save into a folder sends those of
+// processes no longer running to the trash (or removes them, as asked).
+void SweepLeftovers(const std::string& target) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  const std::string folder(FolderPart(target));
+  {
+    std::lock_guard lock(mutex);
+    if (!swept.insert(folder).second) return;
+  }
+  const std::string prefix = kTempPrefix;
+  for (const std::string& name : FolderEntries(folder)) {
+    if (name.compare(0, prefix.size(), prefix) != 0) continue;
+    const std::string id = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) continue;
+    const unsigned long process = std::stoul(id);
+    if (process == CurrentProcessId() || ProcessRunning(process)) continue;
+    const std::string path = folder + name;
+    if (replaced_files == ReplacedFiles::kRemoved || MoveToTrash(path, path) != TrashResult::kTrashed) RemoveFile(path);
+  }
+}
+
 }  // namespace
 
 void SetReplacedFiles(ReplacedFiles where, std::function<void(const std::string&)> on_trash_failure) {
@@ -176,6 +202,7 @@ void PutInPlace(const Placement& p) {
   const ReadLog* const read = p.read;
   std::string out;
   std::optional<SaveLock> lock;
+  SweepLeftovers(p.target);
   try {
     if (read && read->cut_at_nul) ThrowNulInside(p.shown);
     if (read) lock.emplace(p.target, p.meter);

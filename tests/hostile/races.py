@@ -16,7 +16,8 @@ FOLDER (default /var/tmp, a disk folder) and starts a rename in place
   renames  a client writes the log and a game more to a new file and renames
            it over the log;
   rewrites a client truncates the log and writes it again with a game more;
-  kill     the operation is killed (SIGKILL).
+  kill     the operation is killed (SIGKILL); a temporary file it left
+           must be gone after the next run in that folder.
 
 After each run: every game the log had and every game a client added is
 there exactly once; an operation that exited 0 has its change in the log,
@@ -129,6 +130,11 @@ def scenario(name, runs, base, log, duration):
                     broken.append(f"{n}: the log is neither the old nor the new one ({len(data)} bytes)")
                 quiet.done()
                 counts["ok"] += 1
+                if [f for f in run.files() if f.startswith(".pokunari-save-")]:
+                    # Killed right around its swap: the next save into the
+                    # folder (the user's next run) clears it away.
+                    counts["a leftover the next run cleared"] = counts.get("a leftover the next run cleared", 0) + 1
+                    finish(run.start(run.job("rename")))
             else:
                 time.sleep(delay)
                 game = client_game(n)
