@@ -250,20 +250,22 @@ void RunConditionalSplit(const SplitRequest& typed, MessageSink& sink, Progress*
   Selector selector(request);
   long long copied = 0;
 
-  if (!textlog::AtTextEnd(log, 0, 0)) {
-    // The preamble is passed over; a log with lines but no marker line fails
-    // here, naming its line count.
-    textlog::Pos at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);
-    if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(request.input_path));
-    while (at < log.Limit()) {
-      const textlog::BlockSpan block = textlog::ReadBlock(log, at, writer.KeepFrom(log, at));
-      if (selector.Selected(log, block)) {
-        ++copied;
-        writer.Add(log, block.begin, block.end);
+  textlog::ReadingLiveLogs({&log}, [&] {
+    if (!textlog::AtTextEnd(log, 0, 0)) {
+      // The preamble is passed over; a log with lines but no marker line fails
+      // here, naming its line count.
+      textlog::Pos at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);
+      if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(request.input_path));
+      while (at < log.Limit()) {
+        const textlog::BlockSpan block = textlog::ReadBlock(log, at, writer.KeepFrom(log, at));
+        if (selector.Selected(log, block)) {
+          ++copied;
+          writer.Add(log, block.begin, block.end);
+        }
+        at = block.end;
       }
-      at = block.end;
     }
-  }
+  });
   writer.Flush();
   output.Commit();
   sink.Show(textlog::NumberText(copied) + "試合コピーしました");

@@ -24,21 +24,23 @@ bool CheckOrder(const std::string& typed_path, MessageSink& sink, Progress* prog
   // always names the current game's text.
   DateTime previous = textlog::ParseDateTime("1995/12/12 12:12:00");
   bool offended = false;
-  if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);
-  Pos at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);  // the preamble is not examined
-  if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(path));
-  while (at < log.Limit()) {
-    const Pos header_end = textlog::FindBreak(log, at, at);
-    const std::string current = textlog::GameStartTimeText(log.View(at, header_end));
-    const DateTime value = textlog::ParseDateTime(current);
-    if (value < previous) {
-      offended = true;
-      sink.Show("正規順にならんでません。" + textlog::Cp932ToUtf8(current) + "の日時があやしいです。");
+  textlog::ReadingLiveLogs({&log}, [&] {
+    if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);
+    Pos at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);  // the preamble is not examined
+    if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(path));
+    while (at < log.Limit()) {
+      const Pos header_end = textlog::FindBreak(log, at, at);
+      const std::string current = textlog::GameStartTimeText(log.View(at, header_end));
+      const DateTime value = textlog::ParseDateTime(current);
+      if (value < previous) {
+        offended = true;
+        sink.Show("正規順にならんでません。" + textlog::Cp932ToUtf8(current) + "の日時があやしいです。");
+      }
+      previous = value;
+      const Pos next = textlog::AfterBreak(log, header_end, at);
+      at = textlog::FindMarkerLine(log, next, textlog::kKeepNothing, false);
     }
-    previous = value;
-    const Pos next = textlog::AfterBreak(log, header_end, at);
-    at = textlog::FindMarkerLine(log, next, textlog::kKeepNothing, false);
-  }
+  });
   sink.Show(offended ? "だめっぽい" : "正規順に並んでます。OKです。");
   return !offended;
 }
@@ -85,33 +87,35 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   output.ReportTo(&meter);
   textlog::RangeWriter writer(output);
 
-  if (!textlog::AtTextEnd(a.log, 0, 0) && !textlog::AtTextEnd(b.log, 0, 0)) {
-    // In the first turn the skips pass over each log's preamble; afterwards
-    // both logs already stand on a marker line.
-    a.SkipToMarker();
-    b.SkipToMarker();
-    while (a.More() && b.More()) {
-      // The first log's text is built first, the second log's converted
-      // first, which decides which failure is reported when both are bad.
-      const std::string ta = a.StartTimeText(writer.KeepFrom(a.log, a.at));
-      const std::string tb = b.StartTimeText(writer.KeepFrom(b.log, b.at));
-      const DateTime vb = textlog::ParseDateTime(tb);
-      const DateTime va = textlog::ParseDateTime(ta);
-      if (va > vb) {
-        b.TakeGame(writer, true);
-      } else {
-        // Earlier, or a tie: the first log's game is written; on a tie the
-        // second log's game is passed over.
-        a.TakeGame(writer, true);
-        if (va == vb) b.TakeGame(writer, false);
+  textlog::ReadingLiveLogs({&a.log, &b.log}, [&] {
+    if (!textlog::AtTextEnd(a.log, 0, 0) && !textlog::AtTextEnd(b.log, 0, 0)) {
+      // In the first turn the skips pass over each log's preamble; afterwards
+      // both logs already stand on a marker line.
+      a.SkipToMarker();
+      b.SkipToMarker();
+      while (a.More() && b.More()) {
+        // The first log's text is built first, the second log's converted
+        // first, which decides which failure is reported when both are bad.
+        const std::string ta = a.StartTimeText(writer.KeepFrom(a.log, a.at));
+        const std::string tb = b.StartTimeText(writer.KeepFrom(b.log, b.at));
+        const DateTime vb = textlog::ParseDateTime(tb);
+        const DateTime va = textlog::ParseDateTime(ta);
+        if (va > vb) {
+          b.TakeGame(writer, true);
+        } else {
+          // Earlier, or a tie: the first log's game is written; on a tie the
+          // second log's game is passed over.
+          a.TakeGame(writer, true);
+          if (va == vb) b.TakeGame(writer, false);
+        }
       }
     }
-  }
-  // Leftovers (or a whole log when the other holds no lines) are copied as
-  // they stand, headers unread.
-  if (a.More()) textlog::CopyRest(a.log, a.at, writer);
-  if (b.More()) textlog::CopyRest(b.log, b.at, writer);
-  writer.Flush();
+    // Leftovers (or a whole log when the other holds no lines) are copied as
+    // they stand, headers unread.
+    if (a.More()) textlog::CopyRest(a.log, a.at, writer);
+    if (b.More()) textlog::CopyRest(b.log, b.at, writer);
+    writer.Flush();
+  });
   a.log.Close();  // the output may replace either, if it is still as read
   b.log.Close();
   output.ReplaceOnlyIfUnchanged(a.log);

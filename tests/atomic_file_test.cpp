@@ -342,6 +342,29 @@ TEST(WindowsFiles, FolderEntries) {
 // leaving the earlier bytes, the window reading them chunk by chunk.
 // A failure says what the system said, for logs and tests; the message stays
 // the one the window shows.
+// A save knows its target is one of its inputs however either is spelt,
+// whether or not the file is there (another program may have taken it away
+// for a moment).
+TEST(FileSystem, SamePlaceHoweverSpelt) {
+  TempDir dir;
+  testing_support::MakeFolder(dir / "sub");
+  WriteFile(dir / "a.txt", "log\r\n");
+  struct Case {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {dir / "a.txt", dir / "a.txt", true},
+      {dir / "a.txt", dir / "./a.txt", true},
+      {dir / "a.txt", dir / "sub/../a.txt", true},
+      {dir / "gone.txt", dir / "sub/../gone.txt", true},
+      {dir / "a.txt", dir / "sub/a.txt", false},
+      {dir / "a.txt", dir / "b.txt", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(textlog::SamePlace(c.a, c.b), c.same) << c.a << " " << c.b;
+  EXPECT_EQ(textlog::FullPathOf(dir / "sub/../a.txt"), textlog::FullPathOf(dir / "a.txt"));
+  EXPECT_EQ(textlog::FullPathOf(dir / "./a.txt").find("/./"), std::string::npos);
+}
+
 TEST(Failures, CarryTheSystemsReason) {
   TempDir dir;
   MakeFolder(dir / "folder");

@@ -5,6 +5,7 @@
 // log keeps every byte, the client's new game included.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #ifndef _WIN32
 #include <fcntl.h>
@@ -16,10 +17,12 @@
 #include <functional>
 
 #include "bench/loggen.h"
+#include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "tests/test_support.h"
 #include "textlog/atomic_file.h"
+#include "textlog/date_time.h"
 #include "textlog/failure.h"
 #include "textlog/in_place_guard.h"
 #include "textlog/progress.h"
@@ -244,17 +247,22 @@ TEST(InPlace, ALogWithANulInsideIsNotRewrittenInPlace) {
 
 // A temporary file that a killed process left beside its target (an old log
 // that came out of its swap, or a finished new one) is cleared away by the
-// next save into that folder; one of a process still running stays.
+// next save into that folder; one of a process still running, or of another
+// machine (a shared folder), stays.
 TEST(InPlace, LeftoversOfAKilledSaveAreClearedAway) {
   TempDir dir;
   WriteFile(dir / "a.txt", loggen::GeneratedLog(10));
-  const std::string dead = std::string(textlog::kTempPrefix) + "999999999-Ab3dEf";
-  const std::string running = std::string(textlog::kTempPrefix) + std::to_string(textlog::CurrentProcessId()) + "-Zy9xWv";
+  const std::string here = std::string(textlog::kTempPrefix) + textlog::MachineTag() + "-";
+  const std::string dead = here + "999999999-Ab3dEf";
+  const std::string running = here + std::to_string(textlog::CurrentProcessId()) + "-Zy9xWv";
+  const std::string elsewhere = std::string(textlog::kTempPrefix) + textlog::TagOfName("another machine") + "-999999999-Qw3rTy";
   const std::string other = ".pokunari-saved-by-hand";
-  for (const std::string& name : {dead, running, other}) WriteFile(dir / name, "old log\r\n");
+  for (const std::string& name : {dead, running, elsewhere, other}) WriteFile(dir / name, "old log\r\n");
   RecordingSink sink;
   pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
-  EXPECT_EQ(ListFolder(dir.path()), (Names{running, other, "a.txt"}));
+  Names left = {running, elsewhere, other, "a.txt"};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(ListFolder(dir.path()), left);
 }
 
 // A log replaced through another spelling of its name keeps its own name
@@ -302,6 +310,43 @@ TEST(InPlace, ALogChangedWhileItIsReadIsNotReplaced) {
     EXPECT_EQ(failure, "ファイル " + (dir / "a.txt") + " が処理中に書き換えられました。もう一度実行してください") << c.what;
     EXPECT_TRUE(ReadFile(dir / "a.txt") == (c.rewrites ? rewritten : log + kGame)) << c.what;
     EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"}) << c.what;
+  }
+  textlog::TextWindow::SetChunkForTesting(0);
+}
+
+// A client writing a game while a log is read leaves its header half
+// written at the end for a moment, which reads as no date at all: the
+// operation says the log changed, not that its date is wrong.
+TEST(InPlace, AHalfWrittenGameReadsAsAChangedLog) {
+  const std::string half = testing_support::Sj("===== 東風戦：ランキン");
+  struct Case {
+    const char* what;
+    std::function<void(RecordingSink&, const TempDir&, pokunari::Progress*)> run;
+  };
+  const Case cases[] = {
+      {"merge", [](RecordingSink& s, const TempDir& d, pokunari::Progress* p) {
+         pokunari::MergeScoreLogs(d / "a.txt", d / "b.txt", d / "out.txt", s, p);
+       }},
+      {"conditional split", [](RecordingSink& s, const TempDir& d, pokunari::Progress* p) {
+         pokunari::RunConditionalSplit(testing_support::EveryGame(d / "a.txt", d / "out.txt"), s, p);
+       }},
+      {"order check", [](RecordingSink& s, const TempDir& d, pokunari::Progress* p) { pokunari::CheckOrder(d / "a.txt", s, p); }},
+  };
+  textlog::TextWindow::SetChunkForTesting(4096);
+  for (const Case& c : cases) {
+    TempDir dir;
+    WriteFile(dir / "a.txt", loggen::GeneratedLog(100));
+    // The merge's other log ends later, so that every header of the first is read.
+    WriteFile(dir / "b.txt", testing_support::Sj(loggen::HeaderLine(0, 1, textlog::ParseDateTime("2099/01/01 00:00:00"))) + "\r\n");
+    ActingProgress client(3, [&] { Append(dir / "a.txt", half); });
+    RecordingSink sink;
+    std::string failure;
+    try {
+      c.run(sink, dir, &client);
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    EXPECT_EQ(failure, "ファイル " + (dir / "a.txt") + " が処理中に書き換えられました。もう一度実行してください") << c.what;
   }
   textlog::TextWindow::SetChunkForTesting(0);
 }

@@ -318,7 +318,7 @@ const ReadLog* AtomicFile::ReadLogOfTarget() const {
   // may have put a new one in its place since it was read), or by its
   // identity, however it is spelt.
   for (const ReadLog& read : read_) {
-    if (read.path == target_ || (had_target_ && read.stamp.SameFile(target_at_start_)) ||
+    if (SamePlace(read.path, target_) || (had_target_ && read.stamp.SameFile(target_at_start_)) ||
         (exists && read.stamp.SameFile(now))) {
       return &read;
     }

@@ -1,10 +1,22 @@
 // What both platforms' file layers share.
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "textlog/file_system.h"
 
 namespace textlog {
+
+std::string TagOfName(std::string_view name) {
+  std::uint32_t hash = 2166136261u;  // FNV-1a
+  for (const unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  char tag[9];
+  std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(hash));
+  return tag;
+}
 
 bool WaitForBusyFile(int attempt) {
   // Most such holds last a few milliseconds: try again soon, then less

@@ -53,6 +53,16 @@ bool FileExists(const std::string& path);
 // a symbolic link, a hard link). False when either does not exist.
 bool SameFile(const std::string& a, const std::string& b);
 
+// The path in full: absolute, its folder with "." and ".." (and, on Linux,
+// symbolic links) resolved, then its name; as given when that cannot be
+// worked out. For a save's target as the trash records it.
+std::string FullPathOf(const std::string& path);
+
+// Both paths name one place in the file system, however spelt ("./a.txt" and
+// "a.txt"; on Windows also another case or "/" for "\\"), whether or not a
+// file is there now.
+bool SamePlace(const std::string& a, const std::string& b);
+
 // Exists and is a folder. The empty path never is.
 bool FolderExists(const std::string& path);
 
@@ -217,9 +227,15 @@ bool HeldOpenForWriting(const std::string& path);
 bool TryLockSaves(const std::string& target, std::intptr_t* lock);
 void UnlockSaves(std::intptr_t lock);
 
-// Temporary files of saves are named kTempPrefix, the process's id, "-",
-// and a random part, so that one a killed process left can be told.
+// Temporary files of saves are named kTempPrefix, the machine's tag, "-",
+// the process's id, "-" and a random part, so that one a killed process
+// left can be told (and one of another machine, on a shared folder, is
+// left alone).
 inline constexpr char kTempPrefix[] = ".pokunari-save-";
+
+// Eight hex digits that stand for this machine (its name's hash).
+std::string MachineTag();
+std::string TagOfName(std::string_view name);  // the hash of a name as such
 
 // This process's id; whether the process with that id is still running.
 unsigned long CurrentProcessId();

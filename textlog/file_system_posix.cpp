@@ -26,6 +26,15 @@ std::string_view FolderPart(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
+namespace {
+
+std::string FolderOrDot(const std::string& path) {
+  const std::string folder(FolderPart(path));
+  return folder.empty() ? "." : folder;
+}
+
+}  // namespace
+
 // Nothing is virtualized here.
 std::string PathInUse(const std::string& path, PathUse) { return path; }
 void SetVirtualStoreForTesting(const std::string&, const std::vector<std::string>&) {}
@@ -42,6 +51,17 @@ bool SameFile(const std::string& a, const std::string& b) {
   return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
+
+std::string FullPathOf(const std::string& path) {
+  const std::string folder = FolderOrDot(path);
+  const std::string name = path.substr(FolderPart(path).size());
+  char real[PATH_MAX];
+  if (name.empty() || name == "." || name == ".." || !realpath(folder.c_str(), real)) return path;
+  const std::string full = real;
+  return full + (full.back() == '/' ? "" : "/") + name;
+}
+
+bool SamePlace(const std::string& a, const std::string& b) { return a == b || FullPathOf(a) == FullPathOf(b); }
 
 bool FolderExists(const std::string& path) {
   if (MemoryFiles::Active()) return !path.empty();
@@ -148,13 +168,8 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-std::string FolderOrDot(const std::string& path) {
-  const std::string folder(FolderPart(path));
-  return folder.empty() ? "." : folder;
-}
-
 std::string TempName(const std::string& target) {
-  return std::string(FolderPart(target)) + kTempPrefix + std::to_string(getpid()) + "-XXXXXX";
+  return std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(getpid()) + "-XXXXXX";
 }
 
 }  // namespace
@@ -345,6 +360,15 @@ void UnlockSaves(std::intptr_t lock) {
 }
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
+
+std::string MachineTag() {
+  static const std::string tag = [] {
+    char name[256] = {};
+    gethostname(name, sizeof name - 1);
+    return TagOfName(name);
+  }();
+  return tag;
+}
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 

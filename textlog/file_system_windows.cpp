@@ -115,6 +115,19 @@ bool SameFile(const std::string& a, const std::string& b) {
          ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
+std::string FullPathOf(const std::string& path) {
+  const std::wstring full = path.empty() ? std::wstring() : FullPath(Wide(path));
+  return full.empty() ? path : Narrow(full);
+}
+
+bool SamePlace(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  const std::wstring fa = FullPath(Wide(a)), fb = FullPath(Wide(b));
+  return !fa.empty() && fa.size() == fb.size() &&
+         CompareStringOrdinal(fa.data(), static_cast<int>(fa.size()), fb.data(), static_cast<int>(fb.size()), TRUE) ==
+             CSTR_EQUAL;
+}
+
 bool FolderExists(const std::string& path) {
   if (MemoryFiles::Active()) return !path.empty();
   return IsFolder(path);
@@ -286,7 +299,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     char suffix[20];
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     const std::string name =
-        std::string(FolderPart(target)) + kTempPrefix + std::to_string(GetCurrentProcessId()) + "-" + suffix;
+        std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(GetCurrentProcessId()) + "-" + suffix;
     HANDLE h = CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -528,6 +541,16 @@ void UnlockSaves(std::intptr_t lock) {
   const HANDLE mutex = reinterpret_cast<HANDLE>(lock);
   ReleaseMutex(mutex);
   CloseHandle(mutex);
+}
+
+std::string MachineTag() {
+  static const std::string tag = [] {
+    wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+    DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+    GetComputerNameW(name, &size);
+    return TagOfName(Narrow(std::wstring_view(name, size)));
+  }();
+  return tag;
 }
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }

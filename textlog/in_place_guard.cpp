@@ -155,7 +155,7 @@ void Dispose(const Placement& p, const std::string& out) {
     RemoveFile(out);
     return;
   }
-  const TrashResult trashed = MoveToTrash(out, p.target);
+  const TrashResult trashed = MoveToTrash(out, FullPathOf(p.target));
   if (trashed == TrashResult::kTrashed) return;
   const std::error_code why = LastError();
   RemoveFile(out);
@@ -177,7 +177,9 @@ void SweepLeftovers(const std::string& target) {
     std::lock_guard lock(mutex);
     if (!swept.insert(folder).second) return;
   }
-  const std::string prefix = kTempPrefix;
+  // Only this machine's: on a shared folder, another machine's process
+  // cannot be looked at.
+  const std::string prefix = kTempPrefix + MachineTag() + "-";
   for (const std::string& name : FolderEntries(folder)) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string id = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());

@@ -43,6 +43,7 @@ TextWindow::TextWindow(const std::string& path) : path_(path) {
     fd_ = OpenForReading(path, &file_size);
     file_size_ = file_size;
     StampOf(fd_, &opened_);
+    on_disk_ = true;
   }
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
@@ -75,6 +76,7 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       complete_(o.complete_),
       tail_(std::move(o.tail_)),
       ended_at_nul_(o.ended_at_nul_),
+      on_disk_(o.on_disk_),
       stamped_(o.stamped_),
       opened_(o.opened_),
       stamp_(o.stamp_) {
@@ -144,6 +146,11 @@ void TextWindow::Close() {
   fd_ = -1;
   memory_ = nullptr;
   complete_ = true;
+}
+
+bool TextWindow::ChangedSinceOpened() const {
+  FileStamp now;
+  return on_disk_ && (!StampOfPath(path_, &now) || !(now == opened_));
 }
 
 void TextWindow::ReportTo(ProgressMeter* meter) {

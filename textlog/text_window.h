@@ -11,7 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include <initializer_list>
+
+#include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/progress.h"
 
 namespace textlog {
 
@@ -66,6 +70,10 @@ class TextWindow {
   // after it are not in the text.
   bool EndedAtNul() const { return ended_at_nul_; }
 
+  // The file has changed since it was opened (grown, rewritten, replaced
+  // or gone); never for a text in memory.
+  bool ChangedSinceOpened() const;
+
   // Reports every read to `meter` (which may stop the operation), counting
   // the file's size into its total; bytes read before count too.
   void ReportTo(ProgressMeter* meter);
@@ -101,9 +109,28 @@ class TextWindow {
 
   std::string tail_;
   bool ended_at_nul_ = false;
+  bool on_disk_ = false;  // read from a file of the file system
   bool stamped_ = false;
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;
 };
+
+// Runs `work`, which reads `logs`. A failure it throws while one of them
+// has changed since it was opened is reported as "ファイル %s が処理中に書き換え
+// られました…" instead: a client writing a game at that moment leaves a
+// half-written line, which reads as nonsense.
+template <class Work>
+void ReadingLiveLogs(std::initializer_list<const TextWindow*> logs, Work work) {
+  try {
+    work();
+  } catch (const Stopped&) {
+    throw;
+  } catch (const Failure&) {
+    for (const TextWindow* log : logs) {
+      if (log->ChangedSinceOpened()) ThrowChangedMeanwhile(log->path());
+    }
+    throw;
+  }
+}
 
 }  // namespace textlog

@@ -64,7 +64,12 @@ class Run:
         return ["merge", self.log, self.extra, self.log]
 
     def start(self, args):
-        return subprocess.Popen(CLI + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        # Messages go to files: under Wine, the services the first program
+        # starts keep its pipes open for ever.
+        err = tempfile.TemporaryFile()
+        process = subprocess.Popen(CLI + args, stdout=subprocess.DEVNULL, stderr=err)
+        process.err = err
+        return process
 
     def files(self):
         return sorted(os.listdir(self.dir))
@@ -78,7 +83,10 @@ class Run:
 
 
 def finish(process):
-    out, err = process.communicate()
+    process.wait()
+    process.err.seek(0)
+    err = process.err.read()
+    process.err.close()
     return process.returncode, err.decode("utf-8", "replace").strip()
 
 
@@ -122,7 +130,7 @@ def scenario(name, runs, base, log, duration):
             elif name == "kill":
                 time.sleep(delay)
                 p.send_signal(signal.SIGKILL)
-                p.wait()
+                finish(p)
                 data = run.read()
                 quiet = Run(base, log)
                 finish(quiet.start(quiet.job(kind)))
@@ -167,6 +175,13 @@ def scenario(name, runs, base, log, duration):
             if name != "kill" and games(data) != games(log) + added:
                 broken.append(f"{n}: {games(data)} games, {games(log) + added} wanted")
             left = [f for f in run.files() if f not in ("mjscore.txt", "extra.txt")]
+            beside = [f for f in left if f.startswith("mjscore (pokunari ")]
+            if name == "kill" and beside:
+                # Windows: killed while the replaced log went to the Recycle
+                # Bin, renamed beside the new one as "Restore" would name it.
+                counts["the old log left under its Recycle Bin name"] = counts.get(
+                    "the old log left under its Recycle Bin name", 0) + 1
+                left = [f for f in left if f not in beside]
             if left:
                 broken.append(f"{n}: left behind: {left}")
         finally:
