@@ -157,7 +157,9 @@ std::string TrashName(const std::string& name, int attempt) {
   std::size_t dot = name.rfind('.');
   if (dot == 0 || dot == std::string::npos || name.size() - dot > 32) dot = name.size();
   std::string stem = name.substr(0, dot);
-  const std::string suffix = (attempt > 1 ? "." + std::to_string(attempt) : "") + name.substr(dot);
+  std::string suffix;
+  if (attempt > 1) suffix.append(".").append(std::to_string(attempt));
+  suffix.append(name, dot, std::string::npos);
   const std::size_t room = 255 - std::string_view(".trashinfo").size() - suffix.size();
   if (stem.size() > room) {
     std::size_t cut = room;
