@@ -287,6 +287,19 @@ void AtomicFile::FinishCommit(bool sync_folder) {
   }
   Placement placement;
   if (!failed_ && !StampOf(fd_, &placement.temp_stamp)) Fail(LastError());
+  if (!failed_ && !had_target_ && read_.empty() && LinkAsNew(fd_, temp_, target_)) {
+    // A new file, in place at once under its own name.
+    const int fd = std::exchange(fd_, -1);
+    failed_ = true;  // nothing more to commit
+    if (!CloseFile(fd)) {
+      const std::error_code why = LastError();
+      RemoveFile(target_);
+      ThrowCannotCreate(path_, why);
+    }
+    if (sync_folder) SyncFolder(Folder());
+    SweepLeftovers(target_);
+    return;
+  }
   if (!failed_ && !NameTemp(fd_, target_, &temp_)) Fail(LastError());
   if (!failed_) {
     const int fd = fd_;

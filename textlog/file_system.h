@@ -160,6 +160,12 @@ int CreateTempBeside(const std::string& target, std::string* temp);
 // on the caller removes it on a failure. False when it cannot.
 bool NameTemp(int fd, const std::string& target, std::string* temp);
 
+// Gives a temporary file of CreateTempBeside that has no name yet the name
+// `target` itself, in one step, where there is no file of that name: a new
+// file then never stands under a temporary name. False (nothing done) when
+// the file has a name already, the name is taken, or the system cannot.
+bool LinkAsNew(int fd, const std::string& temp, const std::string& target);
+
 // What a file was at one moment: which file (its identity, however it is
 // named), its size and when it was last written. A file that a program
 // appends to changes its size and time; one put in its place changes its

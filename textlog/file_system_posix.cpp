@@ -231,6 +231,12 @@ bool NameTemp(int fd, const std::string& target, std::string* temp) {
   return false;
 }
 
+bool LinkAsNew(int fd, const std::string& temp, const std::string& target) {
+  if (!temp.empty()) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 namespace {
 
 FileStamp StampFrom(const struct stat& st) {

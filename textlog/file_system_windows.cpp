@@ -323,6 +323,9 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
 
 bool NameTemp(int fd, const std::string&, std::string*) { return MarkForDeletion(fd, false); }
 
+// The temporary file has its name from the start.
+bool LinkAsNew(int, const std::string&, const std::string&) { return false; }
+
 namespace {
 
 std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }

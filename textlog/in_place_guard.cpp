@@ -165,6 +165,8 @@ void Dispose(const Placement& p, const std::string& out) {
   }
 }
 
+}  // namespace
+
 // A process killed right around its swap (the OOM killer, a logout) may
 // have left a temporary file beside the target: an old log that came out,
 // or a finished new one. The first save into a folder sends those of
@@ -190,8 +192,6 @@ void SweepLeftovers(const std::string& target) {
     if (replaced_files == ReplacedFiles::kRemoved || MoveToTrash(path, path) != TrashResult::kTrashed) RemoveFile(path);
   }
 }
-
-}  // namespace
 
 void SetReplacedFiles(ReplacedFiles where, std::function<void(const std::string&)> on_trash_failure) {
   replaced_files = where;

@@ -66,6 +66,12 @@ inline constexpr int kLockWaitMs = 20000;   // for another pokunari's save over 
 // On a throw `temp` may still exist: the caller removes it.
 void PutInPlace(const Placement& placement);
 
+// A process killed right around its swap may leave a temporary file beside
+// its target. The first save of this process into a folder (PutInPlace,
+// and a new file put in place at once) sends such files of this machine's
+// processes that no longer run to the trash.
+void SweepLeftovers(const std::string& target);
+
 // Tests: runs before the tests of each attempt (kBeforeCheck), as if another
 // program acted between the read and the swap, after them (kBeforeRename)
 // and right after a successful swap (kAfterRename). Empty: nothing.
