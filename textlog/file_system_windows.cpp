@@ -155,10 +155,13 @@ int OpenForReading(const std::string& path, std::size_t* size) {
   for (int attempt = 1; h == INVALID_HANDLE_VALUE; ++attempt) {
     h = CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    // A folder, too, refuses with "access denied".
+    // A folder, too, refuses with "access denied". A log another program
+    // is replacing this very moment (ReplaceFileW takes it away and puts the
+    // new one in its place in two steps) is missing for a few milliseconds.
     const std::error_code reason = LastError();
-    if (h == INVALID_HANDLE_VALUE &&
-        (!Busy(static_cast<DWORD>(reason.value())) || IsFolder(path) || !WaitForBusyFile(attempt))) {
+    const DWORD code = static_cast<DWORD>(reason.value());
+    const bool passing = Busy(code) || (code == ERROR_FILE_NOT_FOUND && attempt <= 3);
+    if (h == INVALID_HANDLE_VALUE && (!passing || IsFolder(path) || !WaitForBusyFile(attempt))) {
       ThrowCannotOpen(path, reason);
     }
   }
