@@ -171,6 +171,21 @@ TEST_F(TrashTest, ANameTakenInTheTrashGetsANumber) {
     }
   }
   EXPECT_EQ(ReadFile(trash_ + "/files/mjscore.3.txt"), "someone else's");
+
+  // Past .9 the number is drawn at random: a trash full of earlier logs is
+  // not tried name by name.
+  for (int i = 5; i <= 9; ++i) WriteFile(trash_ + "/files/mjscore." + std::to_string(i) + ".txt", "earlier");
+  WriteFile(dir_ / "logs/.pokunari-save-x", "old x");
+  ASSERT_EQ(MoveToTrash(dir_ / "logs/.pokunari-save-x", dir_ / "logs/mjscore.txt"), TrashResult::kTrashed);
+  std::smatch number;
+  int drawn = 0;
+  for (const std::string& name : ListFolder(trash_ + "/files")) {
+    if (std::regex_match(name, number, std::regex("mjscore\\.([0-9]+)\\.txt")) && std::stoi(number[1]) >= 10) {
+      ++drawn;
+      EXPECT_EQ(ReadFile(trash_ + "/files/" + name), "old x");
+    }
+  }
+  EXPECT_EQ(drawn, 1);
 }
 
 TEST_F(TrashTest, AFileThatCannotBeMovedLeavesNoTraceInTheTrash) {

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <random>
 #include <string_view>
 #include <vector>
 
@@ -174,8 +175,14 @@ std::string TrashName(const std::string& name, int attempt) {
 TrashResult TrashInto(const Trash& trash, const std::string& file, const std::string& original) {
   const std::string info = TrashInfo(trash, original);
   const std::string base = original.substr(original.rfind('/') + 1);
+  // "mjscore.txt", "mjscore.2.txt", ... "mjscore.9.txt", then numbers
+  // drawn at random: a trash that already holds hundreds of earlier logs
+  // is not tried name by name.
+  std::random_device entropy;
+  std::mt19937 random(entropy());
   for (int attempt = 1; attempt < 10000; ++attempt) {
-    const std::string name = TrashName(base, attempt);
+    const int number = attempt < 10 ? attempt : static_cast<int>(10 + random() % 1000000000u);
+    const std::string name = TrashName(base, number);
     const std::string info_path = trash.folder + "/info/" + name + ".trashinfo";
     const std::string files_path = trash.folder + "/files/" + name;
     Descriptor fd(open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));

@@ -197,6 +197,9 @@ def scenario(name, runs, base, log, duration):
 def main():
     runs = int(sys.argv[1]) if len(sys.argv) > 1 else 200
     base = sys.argv[2] if len(sys.argv) > 2 else "/var/tmp"
+    # The logs the runs replace go to a trash of the script's own.
+    trash = tempfile.mkdtemp(prefix="race-trash.", dir=base)
+    os.environ["XDG_DATA_HOME"] = trash
     log = subprocess.run([GEN, "--bytes", "1000000", "--seed", "5", "--owner", "甲"], check=True,
                          stdout=subprocess.PIPE).stdout
     # How long one operation takes here, to place the random moments in it.
@@ -212,6 +215,7 @@ def main():
     ok = True
     for name in ("two", "appends", "renames", "rewrites", "kill"):
         ok = scenario(name, runs, base, log, duration) and ok
+    shutil.rmtree(trash, ignore_errors=True)
     sys.exit(0 if ok else 1)
 
 
