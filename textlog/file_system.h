@@ -205,7 +205,9 @@ enum class SwapResult { kSwapped, kNew, kGone, kBusy, kUnsupported, kFailed };
 
 // Puts the flushed and closed file `temp` in place of `target` in one step
 // that also hands back the file it replaces (Linux: renameat2 with
-// RENAME_EXCHANGE; Windows: ReplaceFileW with a backup name), keeping what
+// RENAME_EXCHANGE; Windows: a hard link of the target made first, then a
+// rename over it, or ReplaceFileW with a backup name where there are no
+// hard links), keeping what
 // the system keeps of the file it replaces (on Windows its attributes,
 // read-only and hidden among them).
 SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out);

@@ -495,7 +495,32 @@ SwapResult SwapInto(const std::string& temp, const std::string& target, bool may
   const std::string backup_name = temp + ".old";
   const std::wstring backup = FileApiPath(backup_name);
   SwapResult result = SwapResult::kSwapped;
-  if (!ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) {
+  // A target another program holds without letting it be deleted cannot
+  // be renamed over: waited for, before a second name is made for it that
+  // could not be taken away again.
+  const HANDLE deletable = CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (deletable == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    result = Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+  } else {
+    CloseHandle(deletable);
+  }
+  if (result != SwapResult::kSwapped) {
+    // As below: nothing changed.
+  } else if (CreateHardLinkW(backup.c_str(), to.c_str(), nullptr)) {
+    // The file replaced keeps a second name made first, and the new file
+    // then takes the target's name in one rename: whenever the process
+    // ends, the target's name never stands empty (ReplaceFileW's two
+    // renames leave it empty in between).
+    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = GetLastError();
+      DeleteFileW(backup.c_str());  // that second name only
+      result = Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+    }
+  } else if (!ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                           nullptr)) {
+    // No hard links (FAT): ReplaceFileW, whose backup is what comes out.
     error = GetLastError();
     if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
       // The earlier file went to the backup and the new one could not

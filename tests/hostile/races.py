@@ -75,8 +75,12 @@ class Run:
         return sorted(os.listdir(self.dir))
 
     def read(self):
-        with open(self.log, "rb") as f:
-            return f.read()
+        """The log's bytes; b"" when there is no log at all."""
+        try:
+            with open(self.log, "rb") as f:
+                return f.read()
+        except FileNotFoundError:
+            return b""
 
     def done(self):
         shutil.rmtree(self.dir, ignore_errors=True)
