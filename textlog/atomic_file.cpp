@@ -63,10 +63,9 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffe
   target_ = SaveTarget(path);
   // Only a regular file is replaced: a device, a FIFO or a folder named as
   // the output stays as it is, and nothing waits on it.
-  if (KindOf(target_) == FileKind::kOther) {
-    ThrowCannotCreate(path_, std::make_error_code(std::errc::invalid_argument));
-  }
-  had_target_ = StampOfPath(target_, &target_at_start_);
+  const FileKind kind = KindOf(target_, &target_at_start_);
+  if (kind == FileKind::kOther) ThrowCannotCreate(path_, std::make_error_code(std::errc::invalid_argument));
+  had_target_ = kind == FileKind::kRegular;
   fd_ = CreateTempBeside(target_, &temp_);
   if (fd_ < 0) Fail(LastError());
 }

@@ -141,12 +141,6 @@ class UniqueFd {
 // file it points to (a dangling one to where it points).
 std::string SaveTarget(const std::string& path);
 
-// What a path names, symbolic links followed: nothing, a regular file, or
-// something a save must leave alone (a folder, a device, a FIFO, a socket, a
-// link that cannot be resolved, as a loop).
-enum class FileKind { kNone, kRegular, kOther };
-FileKind KindOf(const std::string& path);
-
 // Creates a new temporary file beside `target` for a save, with the
 // permissions (and, where allowed, the owner) `target` has, or those of a
 // new file. Where the system can, the file goes with the process if it dies
@@ -178,6 +172,13 @@ struct FileStamp {
   bool SameFile(const FileStamp& o) const { return volume == o.volume && index == o.index; }
   bool operator==(const FileStamp&) const = default;
 };
+
+// What a path names, symbolic links followed: nothing, a regular file, or
+// something a save must leave alone (a folder, a device, a FIFO, a socket, a
+// link that cannot be resolved, as a loop). A regular file's stamp goes to
+// `stamp`, when given, from the same look-up.
+enum class FileKind { kNone, kRegular, kOther };
+FileKind KindOf(const std::string& path, FileStamp* stamp = nullptr);
 
 // The stamp of an open file; false when the system cannot tell.
 bool StampOf(int fd, FileStamp* stamp);

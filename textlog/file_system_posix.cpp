@@ -153,13 +153,6 @@ std::string SaveTarget(const std::string& given) {
   return path;  // a loop: KindOf tells
 }
 
-FileKind KindOf(const std::string& path) {
-  struct stat st;
-  if (path.empty()) return FileKind::kNone;
-  if (stat(path.c_str(), &st) != 0) return errno == ELOOP ? FileKind::kOther : FileKind::kNone;
-  return S_ISREG(st.st_mode) ? FileKind::kRegular : FileKind::kOther;
-}
-
 namespace {
 
 mode_t CurrentUmask() {
@@ -249,6 +242,15 @@ FileStamp StampFrom(const struct stat& st) {
 }
 
 }  // namespace
+
+FileKind KindOf(const std::string& path, FileStamp* stamp) {
+  struct stat st;
+  if (path.empty()) return FileKind::kNone;
+  if (stat(path.c_str(), &st) != 0) return errno == ELOOP ? FileKind::kOther : FileKind::kNone;
+  if (!S_ISREG(st.st_mode)) return FileKind::kOther;
+  if (stamp) *stamp = StampFrom(st);
+  return FileKind::kRegular;
+}
 
 bool StampOf(int fd, FileStamp* stamp) {
   struct stat st;

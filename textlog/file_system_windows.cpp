@@ -47,8 +47,10 @@ bool Busy(DWORD error) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED || error == ERROR_LOCK_VIOLATION;
 }
 
-// The absolute form of a path (GetFullPathNameW: the current folder put in
-// front, "/" made "\\", "." and ".." gone); empty when it has none.
+bool StartsWith(std::wstring_view text, std::wstring_view start) { return text.substr(0, start.size()) == start; }
+
+}  // namespace
+
 std::wstring FullPath(const std::wstring& path) {
   std::wstring full(std::max<std::size_t>(path.size() + 1, MAX_PATH), L'\0');
   for (;;) {
@@ -61,10 +63,6 @@ std::wstring FullPath(const std::wstring& path) {
     full.resize(n);  // too small: n is the size needed
   }
 }
-
-bool StartsWith(std::wstring_view text, std::wstring_view start) { return text.substr(0, start.size()) == start; }
-
-}  // namespace
 
 std::wstring FileApiPath(std::string_view utf8) {
   std::wstring path = Wide(utf8);
@@ -265,18 +263,6 @@ std::string SaveTarget(const std::string& path) {
   return std::string(FolderPart(path)) + Narrow(found.cFileName);
 }
 
-FileKind KindOf(const std::string& path) {
-  if (path.empty()) return FileKind::kNone;
-  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::kOther : FileKind::kNone;
-  BY_HANDLE_FILE_INFORMATION info{};
-  const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  CloseHandle(h);
-  return regular ? FileKind::kRegular : FileKind::kOther;
-}
-
 namespace {
 
 // Marks an open file to be deleted when its last handle closes, or clears
@@ -344,6 +330,20 @@ FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 }
 
 }  // namespace
+
+FileKind KindOf(const std::string& path, FileStamp* stamp) {
+  if (path.empty()) return FileKind::kNone;
+  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::kOther : FileKind::kNone;
+  BY_HANDLE_FILE_INFORMATION info{};
+  const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+  CloseHandle(h);
+  if (!regular) return FileKind::kOther;
+  if (stamp) *stamp = StampFrom(info);
+  return FileKind::kRegular;
+}
 
 bool StampOf(int fd, FileStamp* stamp) {
   BY_HANDLE_FILE_INFORMATION info;

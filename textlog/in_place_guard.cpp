@@ -49,6 +49,12 @@ class SaveLock {
   std::intptr_t lock_ = -1;
 };
 
+// The target is still exactly the log as read.
+bool StillAsRead(const Placement& p) {
+  FileStamp now;
+  return StampOfPath(p.target, &now) && now == p.read->stamp;
+}
+
 // The bytes of the file at `path` from `offset` are `expected`.
 bool BytesAre(const std::string& path, std::uint64_t offset, const std::string& expected) {
   UniqueFd fd(OpenExisting(path, false));
@@ -101,10 +107,7 @@ bool PutBack(const Placement& p, const std::string& out) {
 // own saves).
 void ReplaceWithoutSwap(const Placement& p) {
   for (int attempt = 1;; ++attempt) {
-    if (p.read) {
-      FileStamp now;
-      if (!StampOfPath(p.target, &now) || !(now == p.read->stamp)) ThrowChangedMeanwhile(p.shown);
-    }
+    if (p.read && !StillAsRead(p)) ThrowChangedMeanwhile(p.shown);
     const ReplaceResult result = ReplaceWith(p.temp, p.target);
     if (result == ReplaceResult::kDone) return;
     const std::error_code why = LastError();
@@ -128,8 +131,7 @@ bool Swap(const Placement& p, std::string* out) {
         Pause(p.meter, 20);
         continue;
       }
-      FileStamp now;
-      if (!StampOfPath(p.target, &now) || !(now == read->stamp)) ThrowChangedMeanwhile(p.shown);
+      if (!StillAsRead(p)) ThrowChangedMeanwhile(p.shown);
     }
     if (p.meter) p.meter->Check();  // the last moment a stop changes nothing
     Hook(ReplaceStep::kBeforeRename);

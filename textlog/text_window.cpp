@@ -112,9 +112,15 @@ void TextWindow::ReadMore() {
     }
     read_ += static_cast<std::uint64_t>(n);
     const char* const got = data_.get() + size_ + n;
-    const std::size_t new_tail = std::min<std::size_t>(static_cast<std::size_t>(n), kTailSize);
-    if (tail_.size() + new_tail > kTailSize) tail_.erase(0, tail_.size() + new_tail - kTailSize);
-    tail_.append(got - new_tail, new_tail);
+    // The file's last bytes so far: a chunk's own, or what stays of those
+    // before with it.
+    if (static_cast<std::size_t>(n) >= kTailSize) {
+      tail_.assign(got - kTailSize, kTailSize);
+    } else {
+      const std::size_t keep = std::min(tail_.size(), kTailSize - static_cast<std::size_t>(n));
+      tail_.erase(0, tail_.size() - keep);
+      tail_.append(got - n, static_cast<std::size_t>(n));
+    }
     if (meter_) meter_->Read(static_cast<std::uint64_t>(n));
     // A NUL byte ends the text.
     const char* const nul = FindByte(data_.get() + size_, got, '\0');

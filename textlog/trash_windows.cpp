@@ -19,15 +19,6 @@
 namespace textlog {
 namespace {
 
-// The absolute form of a path, "/" made "\\"; empty when it has none.
-std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(std::max<std::size_t>(path.size() + 1, MAX_PATH), L'\0');
-  const DWORD n = GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (n == 0 || n >= full.size()) return {};
-  full.resize(n);
-  return full;
-}
-
 // Fixed drives have a Recycle Bin; removable ones (USB sticks, memory
 // cards), network shares, CDs and RAM disks have none: Windows would delete
 // the file at once.

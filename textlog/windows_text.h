@@ -19,6 +19,10 @@ std::string Narrow(std::wstring_view wide);
 // setting. Paths already in a "\\?\" or "\\.\" form stay as they are.
 std::wstring FileApiPath(std::string_view utf8);
 
+// The absolute form of a path (GetFullPathNameW: the current folder put in
+// front, "/" made "\\", "." and ".." gone); empty when it has none.
+std::wstring FullPath(const std::wstring& path);
+
 // A known folder of the user or the system (FOLDERID_Desktop,
 // FOLDERID_ProgramFilesX86, ...), in full without a trailing "\\", whether
 // or not it exists; empty when the system has no such folder.
