@@ -10,6 +10,7 @@
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/game_reader.h"
 #include "textlog/handle_name.h"
 #include "textlog/log_scan.h"
 #include "textlog/score_log.h"
@@ -250,21 +251,18 @@ void RunConditionalSplit(const SplitRequest& typed, MessageSink& sink, Progress*
   Selector selector(request);
   long long copied = 0;
 
+  textlog::GameReader games(log, textlog::MarkerTest::kAnywhereInLine, &writer);
   textlog::ReadingLiveLogs({&log}, [&] {
-    if (!textlog::AtTextEnd(log, 0, 0)) {
-      // The preamble is passed over; a log with lines but no marker line fails
-      // here, naming its line count.
-      textlog::Pos at = textlog::FindMarkerLine(log, 0, textlog::kKeepNothing, false);
-      if (at >= log.Limit()) textlog::ThrowIndexOutOfRange(textlog::CountLines(request.input_path));
-      while (at < log.Limit()) {
-        const textlog::BlockSpan block = textlog::ReadBlock(log, at, writer.KeepFrom(log, at));
-        if (selector.Selected(log, block)) {
-          ++copied;
-          writer.Add(log, block.begin, block.end);
-        }
-        at = block.end;
+    if (games.Empty()) return;
+    // The lines before the first game are passed over; a log with lines but
+    // no marker line fails here, naming its line count.
+    if (!games.Next()) textlog::ThrowIndexOutOfRange(textlog::CountLines(request.input_path));
+    do {
+      if (selector.Selected(log, games.Block())) {
+        ++copied;
+        games.Write();
       }
-    }
+    } while (games.Next());
   });
   writer.Flush();
   output.Commit();

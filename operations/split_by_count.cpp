@@ -6,6 +6,7 @@
 #include "textlog/save_batch.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/game_reader.h"
 #include "textlog/log_scan.h"
 #include "textlog/score_log.h"
 #include "textlog/text.h"
@@ -18,13 +19,9 @@ long long CountGames(const std::string& input_path, long long enough, Progress* 
   textlog::TextWindow log(textlog::PathInUse(input_path, textlog::PathUse::kRead));
   textlog::ProgressMeter meter(progress);
   log.ReportTo(&meter);
+  textlog::GameReader reader(log, textlog::MarkerTest::kAtLineStart);
   long long games = 0;
-  for (Pos from = 0; games != enough;) {
-    const Pos at = textlog::FindMarkerLine(log, from, textlog::kKeepNothing, true);
-    if (at >= log.Limit()) return games;
-    ++games;
-    from = at + textlog::kBlockMarker.size();
-  }
+  while (games != enough && reader.Next()) ++games;
   return games;
 }
 
@@ -76,14 +73,12 @@ std::string BaseInUse(const std::string& base) {
 // game.
 long long PieceCount(const std::string& input_path, long long per_file) {
   textlog::TextWindow log(input_path);
+  textlog::GameReader reader(log, textlog::MarkerTest::kAtLineStart);
   long long games = 0;
   bool marker_is_last_line = false;
-  for (Pos from = 0;;) {
-    const Pos at = textlog::FindMarkerLine(log, from, textlog::kKeepNothing, true);
-    if (at >= log.Limit()) break;
+  while (reader.Next()) {
     ++games;
-    marker_is_last_line = textlog::AtTextEnd(log, textlog::AfterBreak(log, textlog::FindBreak(log, at, at), at), at);
-    from = at + textlog::kBlockMarker.size();
+    marker_is_last_line = reader.OnLastLine();
   }
   if (games == 0) return 1;
   const long long pieces = (games + per_file - 1) / per_file;
@@ -167,48 +162,29 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   long long piece = 1;
   textlog::SaveBatch saved;
   auto output = new_piece(1);
-  auto writer = std::make_unique<textlog::RangeWriter>(*output);
+  textlog::RangeWriter writer(*output);
+  textlog::GameReader games(log, textlog::MarkerTest::kAtLineStart, &writer);
   Pos piece_begin = 0;
-  const auto finish_piece = [&](Pos end) {
-    writer->Flush();
+  const auto finish_piece = [&] {
+    writer.Flush();
     output->StartCommit(textlog::AtomicFile::Flush::kLater);
-    saved.Add(std::move(output), static_cast<std::size_t>(end - piece_begin));
-    piece_begin = end;
+    saved.Add(std::move(output), static_cast<std::size_t>(games.At() - piece_begin));
+    piece_begin = games.At();
   };
   try {
-    Pos written = 0;  // the piece's lines before this are with the writer
-    Pos looked = 0;   // no line break after `written` before this
-    // Long stretches without a game go out as the log is read.
-    const auto pass_on = [&](Pos limit) {
-      const Pos cut = textlog::LastLineStart(log, written, looked);
-      writer->Add(log, written, cut);
-      writer->Flush();
-      written = cut;
-      looked = limit;
-      return written;
-    };
-    long long markers = 0;
-    for (Pos from = 0;;) {
-      const Pos at = textlog::FindMarkerLine(log, from, writer->KeepFrom(log, written), true, pass_on);
-      if (at >= log.Limit()) break;
-      if (++markers > per_file) {
-        const Pos keep = writer->KeepFrom(log, written);
-        const Pos next = textlog::AfterBreak(log, textlog::FindBreak(log, at, keep), keep);
-        if (textlog::AtTextEnd(log, next, keep)) break;  // the last line: it stays
-        writer->Add(log, written, at);
-        finish_piece(at);
-        ++piece;
-        output = new_piece(piece);
-        writer = std::make_unique<textlog::RangeWriter>(*output);
-        markers = 1;  // read and counted again as the new piece's first game
-      } else {
-        writer->Add(log, written, at);
+    long long games_in_piece = 0;
+    games.Write();  // the lines before the first game open the first piece
+    while (games.Next()) {
+      // A game is read and counted again as the new piece's first.
+      if (++games_in_piece > per_file && !games.OnLastLine()) {
+        finish_piece();
+        output = new_piece(++piece);
+        writer.SwitchTo(*output);
+        games_in_piece = 1;
       }
-      written = looked = at;
-      from = at + textlog::kBlockMarker.size();
+      games.Write();
     }
-    textlog::CopyRest(log, written, *writer);
-    finish_piece(log.Limit());
+    finish_piece();
   } catch (...) {
     saved.Commit();  // its failure, if any, came first
     throw;

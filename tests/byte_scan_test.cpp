@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/reference_ops.h"
 #include "textlog/byte_scan.h"
 
 namespace {
@@ -37,21 +38,11 @@ std::size_t PlainFindBytes(std::string_view s, std::string_view pattern) {
   return at == std::string_view::npos ? s.size() : at;
 }
 
-// The character rule written plainly: each line walked from its start, a
-// lead byte taking the next byte of its line along.
+// The character rule written plainly: each line on its own.
 bool PlainContainsAtCharacterStart(std::string_view text, std::string_view pattern) {
   if (pattern.empty()) return false;
-  std::size_t line = 0;
-  while (line <= text.size()) {
-    std::size_t brk = line;
-    while (brk < text.size() && text[brk] != '\r' && text[brk] != '\n') ++brk;
-    const std::string_view l = text.substr(line, brk - line);
-    for (std::size_t i = 0; i < l.size();) {
-      if (l.substr(i).starts_with(pattern)) return true;
-      const auto c = static_cast<unsigned char>(l[i]);
-      i += ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC)) && i + 1 < l.size() ? 2 : 1;
-    }
-    line = brk + 1;
+  for (const std::string& line : reference::Lines(std::string(text))) {
+    if (reference::AtCharacterStart(line, pattern)) return true;
   }
   return false;
 }

@@ -16,8 +16,8 @@ using textlog::LineList;
 bool Contains(std::string_view line) { return textlog::Find(line, "===== ") != 0; }
 bool Begins(std::string_view line) { return textlog::Find(line, "===== ") == 1; }
 
-// Whether `keyword` starts at a character boundary of `line`: the line
-// walked from its start, a lead byte taking the next byte along.
+}  // namespace
+
 bool AtCharacterStart(std::string_view line, std::string_view keyword) {
   for (std::size_t i = 0; i < line.size();) {
     if (line.substr(i).starts_with(keyword)) return true;
@@ -26,6 +26,8 @@ bool AtCharacterStart(std::string_view line, std::string_view keyword) {
   }
   return false;
 }
+
+namespace {
 
 std::string Save(const LineList& list, std::size_t first, std::size_t last) {
   std::string out;

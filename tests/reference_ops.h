@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "operations/conditional_split.h"
@@ -19,6 +20,11 @@ struct Outcome {
 // The splitting rules written plainly: CR, LF or CR LF ends a line, a NUL
 // ends the text, a last line needs no break.
 std::vector<std::string> Lines(const std::string& bytes);
+
+// Whether `keyword` starts at a character boundary of `line` (one line,
+// without its break): the line walked from its start, a CP932 lead byte
+// (0x81-0x9F, 0xE0-0xFC) taking the next byte along.
+bool AtCharacterStart(std::string_view line, std::string_view keyword);
 
 Outcome ConditionalSplit(const std::string& log, const pokunari::SplitRequest& request);
 long long CountGames(const std::string& log);

@@ -83,15 +83,6 @@ Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins, const std::fu
   }
 }
 
-BlockSpan ReadBlock(TextWindow& w, Pos begin, Pos keep) {
-  BlockSpan block;
-  block.begin = begin;
-  block.header_end = FindBreak(w, begin, keep);
-  block.second = AfterBreak(w, block.header_end, keep);
-  block.end = FindMarkerLine(w, block.second, keep, false);
-  return block;
-}
-
 LineSpan LineBefore(const TextWindow& w, Pos floor, Pos end) {
   Pos content_end = end;
   if (end > floor) {
@@ -136,7 +127,7 @@ void RangeWriter::Add(const TextWindow& w, Pos begin, Pos end) {
 }
 
 void RangeWriter::Flush() {
-  if (window_ && begin_ < end_) WriteLines(out_, window_->View(begin_, end_));
+  if (window_ && begin_ < end_) WriteLines(*out_, window_->View(begin_, end_));
   window_ = nullptr;
   begin_ = end_ = 0;
 }
@@ -169,6 +160,38 @@ void CopyRest(TextWindow& w, Pos from, RangeWriter& writer) {
     looked = w.Limit() > 0 ? w.Limit() - 1 : 0;
     w.Extend(from);
   }
+}
+
+void CopyEditingLines(TextWindow& w, RangeWriter& writer, std::string_view pattern,
+                      const std::function<std::string(std::string_view line)>& edit) {
+  // The lines between occurrences of the pattern are copied as they stand.
+  Pos from = 0;     // where to look for the pattern next
+  Pos written = 0;  // lines before this are with the writer
+  Pos looked = 0;   // no line break after `written` before this
+  for (;;) {
+    const char* const limit = w.At(w.Limit());
+    const char* const hit = FindBytes(w.At(from), limit, pattern);
+    if (hit == limit) {
+      if (w.Complete()) break;
+      // The finished lines cannot hold an occurrence: pass them on.
+      const Pos cut = LastLineStart(w, written, looked);
+      writer.Add(w, written, cut);
+      writer.Flush();
+      written = cut;
+      looked = w.Limit() > 0 ? w.Limit() - 1 : 0;
+      from = std::max(written, w.Limit() >= pattern.size() ? w.Limit() - pattern.size() + 1 : 0);
+      w.Extend(written);
+      continue;
+    }
+    const Pos at = from + static_cast<Pos>(hit - w.At(from));
+    const Pos line_begin = LineStart(w, written, at);
+    writer.Add(w, written, line_begin);
+    const Pos line_end = FindBreak(w, at, writer.FlushUnlessJoinable(w, line_begin));
+    writer.WriteLine(edit(w.View(line_begin, line_end)));
+    written = from = looked = AfterBreak(w, line_end, line_begin);
+    if (line_end >= w.Limit()) break;
+  }
+  CopyRest(w, written, writer);
 }
 
 long long CountLines(const std::string& path) {

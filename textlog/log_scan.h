@@ -44,15 +44,14 @@ inline constexpr Pos kKeepNothing = ~Pos{0};
 Pos FindMarkerLine(TextWindow& w, Pos from, Pos keep, bool begins,
                    const std::function<Pos(Pos limit)>& before_read = nullptr);
 
-// One game block: from its marker line up to the next marker line (contains
-// test) or the end of the text.
+// One game block: from its marker line up to the next marker line or the
+// end of the text (GameReader::Block).
 struct BlockSpan {
   Pos begin = 0;
   Pos header_end = 0;  // end of the header line's bytes
   Pos second = 0;      // start of line 1; == end for a block of one line
   Pos end = 0;
 };
-BlockSpan ReadBlock(TextWindow& w, Pos begin, Pos keep);
 
 // The line that ends at `end` (after its line break, or at the end of a text
 // whose last line has none), not before `floor`: [start, content end).
@@ -70,15 +69,25 @@ void WriteLines(AtomicFile& out, std::string_view bytes);
 // same window are joined and written in one go.
 class RangeWriter {
  public:
-  explicit RangeWriter(AtomicFile& out) : out_(out) {}
+  explicit RangeWriter(AtomicFile& out) : out_(&out) {}
   void Add(const TextWindow& w, Pos begin, Pos end);
   void Flush();
+  // Writes the range held, then sends what comes after to `out`.
+  void SwitchTo(AtomicFile& out) {
+    Flush();
+    out_ = &out;
+  }
+  // Writes the range held, then `line` followed by CR LF.
+  void WriteLine(std::string_view line) {
+    Flush();
+    out_->WriteLine(line);
+  }
   // Where `w` must keep its bytes from when the caller reads on from `next`:
   // the start of the pending range when the range may still grow by what
   // comes at `next`, else `next`. A pending range that ends before `next`
   // can no longer be joined, so it is written now rather than kept: a scan
   // that passes over much it does not write keeps nothing of it.
-  Pos KeepFrom(const TextWindow& w, Pos next) {
+  Pos FlushUnlessJoinable(const TextWindow& w, Pos next) {
     if (window_ != &w || begin_ == end_) return next;
     if (end_ < next) {
       Flush();
@@ -88,7 +97,7 @@ class RangeWriter {
   }
 
  private:
-  AtomicFile& out_;
+  AtomicFile* out_;
   const TextWindow* window_ = nullptr;
   Pos begin_ = 0;
   Pos end_ = 0;
@@ -105,6 +114,11 @@ Pos LastLineStart(const TextWindow& w, Pos from, Pos looked);
 
 // Writes every line from `from` (a line start) to the end of the text.
 void CopyRest(TextWindow& w, Pos from, RangeWriter& writer);
+
+// Writes every line of the text, each line that holds `pattern` as `edit`
+// makes it (given and giving the line without its line break).
+void CopyEditingLines(TextWindow& w, RangeWriter& writer, std::string_view pattern,
+                      const std::function<std::string(std::string_view line)>& edit);
 
 // Lines in a whole file, for the messages that name a log's line count.
 long long CountLines(const std::string& path);

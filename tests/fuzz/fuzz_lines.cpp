@@ -5,7 +5,7 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "textlog/line_list.h"
 #include "textlog/line_reader.h"
-#include "textlog/log_scan.h"
+#include "textlog/game_reader.h"
 #include "textlog/memory_files.h"
 #include "textlog/score_log.h"
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const textlog::LineList again = textlog::LoadLines(path);
   FUZZ_CHECK(same_lines(again));
 
-  // The window's scans find the same marker lines as testing each line.
+  // The game reader finds the same marker lines as testing each line.
   files.files[path] = bytes;
   for (bool begins : {false, true}) {
     std::vector<std::size_t> expected;
@@ -44,14 +44,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (begins ? textlog::BeginsWithMarker(want[i]) : textlog::IsMarkerLine(want[i])) expected.push_back(i);
     }
     textlog::TextWindow window(path);
+    textlog::GameReader games(window, begins ? textlog::MarkerTest::kAtLineStart : textlog::MarkerTest::kAnywhereInLine);
     std::size_t found = 0;
-    for (textlog::Pos from = 0;;) {
-      const textlog::Pos at = textlog::FindMarkerLine(window, from, from > 0 ? from - 1 : 0, begins);
-      if (at >= window.Limit()) break;
-      ++found;
-      // A marker line by the contains test may hold more markers.
-      from = begins ? at + 6 : textlog::AfterBreak(window, textlog::FindBreak(window, at, at), at);
-    }
+    // A marker line by the contains test may hold more markers.
+    while (games.Next()) ++found;
     FUZZ_CHECK(found == expected.size());
   }
   textlog::TextWindow::SetChunkForTesting(0);
