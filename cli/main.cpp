@@ -159,6 +159,7 @@ int RunSplit(const SplitOptions& o) {
   request.keyword_contained = o.keyword_contained;
   request.bare_output_in_current_folder = true;
 
+  request = pokunari::InUse(request);
   StdoutSink sink;
   if (!pokunari::CheckSplitInputs(request, sink)) return kExitRefused;
   if (!pokunari::CheckSplitCriteria(request, sink)) return kExitRefused;
@@ -239,7 +240,8 @@ void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) 
           o.games_given ? pokunari::TypedNumber(o.games) : std::to_string(pokunari::CountGames(o.in, 1));
       StdoutSink sink;
       TerminalProgress progress("試合数分割");
-      const pokunari::SplitByCountRequest request{count_text, pokunari::TypedNumber(o.per), o.out, o.in};
+      const pokunari::SplitByCountRequest request =
+          pokunari::InUse({count_text, pokunari::TypedNumber(o.per), o.out, o.in});
       if (!pokunari::CheckSplitByCount(request, sink)) return kExitRefused;
       pokunari::RunSplitByCount(request, sink, &progress);
       return kExitOk;

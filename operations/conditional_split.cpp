@@ -55,15 +55,13 @@ const std::string& UnusedNameText() {
   return text;
 }
 
-namespace {
-
-// The request with the paths that are used: the log as the mahjong client
-// sees it, the output where the client would find it.
 SplitRequest InUse(SplitRequest request) {
   request.input_path = textlog::PathInUse(request.input_path, textlog::PathUse::kRead);
   request.output_path = textlog::PathInUse(request.output_path, textlog::PathUse::kWrite);
   return request;
 }
+
+namespace {
 
 bool OutputFolderExists(const SplitRequest& request) {
   const std::string folder(textlog::FolderPart(request.output_path));
@@ -73,8 +71,7 @@ bool OutputFolderExists(const SplitRequest& request) {
 
 }  // namespace
 
-bool CheckSplitInputs(const SplitRequest& typed, MessageSink& sink) {
-  const SplitRequest request = InUse(typed);
+bool CheckSplitInputs(const SplitRequest& request, MessageSink& sink) {
   const char* refusal = nullptr;
   if (request.period_start > request.period_end) {
     refusal = "期間に誤りがあります";
@@ -235,8 +232,7 @@ class Selector {
 
 }  // namespace
 
-void RunConditionalSplit(const SplitRequest& typed, MessageSink& sink, Progress* progress) {
-  const SplitRequest request = InUse(typed);
+void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progress* progress) {
   // One pass over the log, one game block in memory at a time; runs of
   // selected blocks are copied as they stand. The output goes to a temporary
   // file that replaces the output path only after the last block: a failure

@@ -60,6 +60,11 @@ struct SplitRequest {
   bool bare_output_in_current_folder = false;
 };
 
+// The request with the paths that are used (textlog::PathInUse): the log as
+// the mahjong client sees it, the output where the client would find it.
+// The checks and the run take a request mapped so, once.
+SplitRequest InUse(SplitRequest typed);
+
 // The period, the input file, the output folder and the two paths (the same
 // text, or two spellings of one existing file). Shows the first problem's
 // message and returns false; shows nothing on a pass.

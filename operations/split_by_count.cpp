@@ -59,14 +59,6 @@ long long FirstPieceThatIsTheInput(const std::string& base, const std::string& i
   return first;
 }
 
-// The pieces' base (the output path without its ".txt") where they are
-// written: where the first piece would be written as the mahjong client
-// sees it.
-std::string BaseInUse(const std::string& base) {
-  const std::string first = textlog::PathInUse(base + "1.txt", textlog::PathUse::kWrite);
-  return first.substr(0, first.size() - 5);
-}
-
 // How many pieces a split of the log writes: one per N games, begun or not;
 // one fewer when the log's last line is a marker line that would begin a
 // piece of its own (it stays in the piece before); one for lines without a
@@ -87,6 +79,18 @@ long long PieceCount(const std::string& input_path, long long per_file) {
 
 }  // namespace
 
+SplitByCountRequest InUse(SplitByCountRequest request) {
+  request.input_path = textlog::PathInUse(request.input_path, textlog::PathUse::kRead);
+  // The pieces go where the first piece would be written as the mahjong
+  // client sees it; an output path without ".txt" is refused as typed.
+  std::string& output = request.output_path;
+  if (output.size() >= 4 && output.ends_with(".txt")) {
+    const std::string first = textlog::PathInUse(output.substr(0, output.size() - 4) + "1.txt", textlog::PathUse::kWrite);
+    output = first.substr(0, first.size() - 5) + ".txt";
+  }
+  return request;
+}
+
 bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink) {
   const long long games = textlog::ToInteger(request.count_text);
   const long long per_file = textlog::ToInteger(request.per_file_text);
@@ -102,10 +106,9 @@ bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink) {
   }
   // No piece may replace the log being cut. Only a log that one of the
   // pieces' names reaches is counted.
-  const std::string base = BaseInUse(std::string(textlog::Sub(output_path, 1, length - 4)));
-  const std::string input_path = textlog::PathInUse(request.input_path, textlog::PathUse::kRead);
-  const long long clash = FirstPieceThatIsTheInput(base, input_path);
-  if (clash > 0 && clash <= PieceCount(input_path, per_file)) {
+  const std::string base(textlog::Sub(output_path, 1, length - 4));
+  const long long clash = FirstPieceThatIsTheInput(base, request.input_path);
+  if (clash > 0 && clash <= PieceCount(request.input_path, per_file)) {
     sink.Show("mjscoreと保存先が同じです");
     return false;
   }
@@ -114,7 +117,7 @@ bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink) {
 
 bool SplitByCount(const std::string& count_text, const std::string& per_file_text, const std::string& output_path,
                   const std::string& input_path, MessageSink& sink, Progress* progress) {
-  const SplitByCountRequest request{count_text, per_file_text, output_path, input_path};
+  const SplitByCountRequest request = InUse({count_text, per_file_text, output_path, input_path});
   if (!CheckSplitByCount(request, sink)) return false;
   RunSplitByCount(request, sink, progress);
   return true;
@@ -124,8 +127,8 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   const long long per_file = textlog::ToInteger(request.per_file_text);
   const std::string& output_path = request.output_path;
   const long long length = static_cast<long long>(output_path.size());
-  const std::string base = BaseInUse(std::string(textlog::Sub(output_path, 1, length - 4)));
-  const std::string input_path = textlog::PathInUse(request.input_path, textlog::PathUse::kRead);
+  const std::string base(textlog::Sub(output_path, 1, length - 4));
+  const std::string& input_path = request.input_path;
 
   textlog::TextWindow log(input_path);
   textlog::ProgressMeter meter(progress);

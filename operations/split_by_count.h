@@ -30,6 +30,11 @@ struct SplitByCountRequest {
   std::string input_path;
 };
 
+// The request with the paths that are used (textlog::PathInUse): the log as
+// the mahjong client sees it, the output where the first piece would be
+// written. The check and the run take a request mapped so, once.
+SplitByCountRequest InUse(SplitByCountRequest typed);
+
 // The gates, in order: both texts integers (else a failure is thrown,
 // quoting the first that is not), the count at least 1 and the games per
 // file at least 10 (each refusal shows its message; when both refuse, both

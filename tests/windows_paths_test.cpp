@@ -152,7 +152,7 @@ TEST_F(VirtualStore, AWriteTheRealFolderRefuses) {
   const std::string log = dir / "mjscore.txt";
   WriteFile(log, Crlf(RankingGames(3)));
   RecordingSink sink;
-  const pokunari::SplitRequest request = testing_support::EveryGame(log, path);
+  const pokunari::SplitRequest request = pokunari::InUse(testing_support::EveryGame(log, path));
   ASSERT_TRUE(pokunari::CheckSplitInputs(request, sink));
   pokunari::RunConditionalSplit(request, sink);
   EXPECT_EQ(ReadFile(twin), Crlf(RankingGames(3)));
@@ -172,15 +172,15 @@ TEST_F(VirtualStore, OperationsUseTheTwin) {
 
   // The log as its own output: one file, the twin, however spelt.
   pokunari::SplitRequest split = testing_support::EveryGame(log, dir / "program files (x86)\\mjtonpu\\MJSCORE.TXT");
-  EXPECT_FALSE(pokunari::CheckSplitInputs(split, sink));
+  EXPECT_FALSE(pokunari::CheckSplitInputs(pokunari::InUse(split), sink));
   EXPECT_EQ(sink.shown.back(), "mjscoreと保存先が同じです");
 
   // Only the twin exists, the client's folder too: the log is found all the
   // same.
   Remove(dir / "Program Files (x86)/MjTonpu");
   split.output_path = dir / "out.txt";
-  EXPECT_TRUE(pokunari::CheckSplitInputs(split, sink));
-  pokunari::RunConditionalSplit(split, sink);
+  EXPECT_TRUE(pokunari::CheckSplitInputs(pokunari::InUse(split), sink));
+  pokunari::RunConditionalSplit(pokunari::InUse(split), sink);
   EXPECT_EQ(ReadFile(dir / "out.txt"), Crlf(RankingGames(12)));
 
   // A rewrite in place rewrites the twin; no real file appears.

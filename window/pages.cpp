@@ -183,7 +183,7 @@ void Pages::Button7Click(Form& form) {
     for (const std::string& typed : form.InvalidDate) {
       if (!typed.empty()) textlog::ThrowNotADateTime(TypedNumber(typed));
     }
-    const SplitRequest request = SplitRequestOf(form);
+    const SplitRequest request = InUse(SplitRequestOf(form));
     FrontEndSink sink(pending_);
     if (!CheckSplitInputs(request, sink) || !CheckSplitCriteria(request, sink)) return;
     // The page is remembered once the request passes its checks (a
@@ -202,8 +202,8 @@ void Pages::Button9Click(Form& form) {
 void Pages::Button11Click(Form& form) {
   Run(form, "試合数分割", [&](Progress* progress) {
     FrontEndSink sink(pending_);
-    const SplitByCountRequest request{TypedNumber(form.Edit[13]), TypedNumber(form.Edit[15]), form.Edit[14],
-                                      form.Edit[12]};
+    const SplitByCountRequest request =
+        InUse({TypedNumber(form.Edit[13]), TypedNumber(form.Edit[15]), form.Edit[14], form.Edit[12]});
     if (CheckSplitByCount(request, sink)) RunSplitByCount(request, sink, progress);
   });
 }
