@@ -31,7 +31,11 @@ struct Tie {
   int edit;
   int label;
 };
-constexpr Tie kTies[] = {{10, 2}, {11, 3}, {15, 4}, {21, 5}, {22, 8}};
+constexpr Tie kTies[] = {{kSplitLogEdit, kSplitLogLabel},
+                         {kSplitOutputEdit, kSplitOutputLabel},
+                         {kGamesPerFileEdit, kGamesPerFileLabel},
+                         {kOldNameEdit, kOldNameLabel},
+                         {kNewNameEdit, kNewNameLabel}};
 
 const ControlSpec* NamedBy(const ControlSpec& c) {
   if (!Same(c.kind, K::kEdit)) return nullptr;
@@ -50,8 +54,12 @@ struct OwnName {
   const char* name;
 };
 constexpr OwnName kOwnNames[] = {
-    {K::kEdit, 21, "HN（置換前）"},        {K::kEdit, 22, "HN（置換後）"},      {K::kEdit, 13, "試合数"},
-    {K::kComboBox, 1, "キーワードの条件"}, {K::kDatePicker, 1, "期間の始め"}, {K::kDatePicker, 2, "期間の終わり"},
+    {K::kEdit, kOldNameEdit, "HN（置換前）"},
+    {K::kEdit, kNewNameEdit, "HN（置換後）"},
+    {K::kEdit, kGameCountEdit, "試合数"},
+    {K::kComboBox, kKeywordChoiceComboBox, "キーワードの条件"},
+    {K::kDatePicker, kPeriodStartPicker, "期間の始め"},
+    {K::kDatePicker, kPeriodEndPicker, "期間の終わり"},
 };
 
 const char* OwnNameOf(const ControlSpec& c) {

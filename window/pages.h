@@ -57,12 +57,14 @@ class FrontEnd {
 // saves an output.
 struct Chooser {
   enum class Purpose { kOpen, kSave };
-  int dialog;  // OpenDialog1 or OpenDialog2
+  int dialog;  // kLogsDialog or kOutputsDialog
   int edit;    // the field it fills
   bool propose_field;
   Purpose purpose;
 };
-// Of Button5, 6, 8, 10, 13, 14, 15, 18 and 19.
+// The logs' dialog (OpenDialog1) and the outputs' (OpenDialog2).
+inline constexpr int kLogsDialog = 1, kOutputsDialog = 2;
+// Of the 参照 buttons: Button5, 6, 8, 10, 13, 14, 15, 18 and 19.
 Chooser ChooserOf(int button);
 
 // The path a 参照 button's dialog opens at: the field's own path when the
@@ -93,11 +95,11 @@ class Pages {
   void FormCreate(Form& form);
 
   void Button7Click(Form& form);   // 分割: the conditional split
-  void Button9Click(Form& form);   // the game count into Edit13
+  void Button9Click(Form& form);   // the game count into kGameCountEdit
   void Button11Click(Form& form);  // 分割実行: the split by count
   void Button12Click(Form& form);  // mjscore結合実行: the merge
-  void Button16Click(Form& form);  // 正規順チェック of Edit16
-  void Button17Click(Form& form);  // 正規順チェック of Edit17
+  void Button16Click(Form& form);  // 正規順チェック of kMergeLog1Edit
+  void Button17Click(Form& form);  // 正規順チェック of kMergeLog2Edit
   void Button20Click(Form& form);  // ＨＮ 置換
 
   const std::string& settings_file() const { return settings_file_; }
