@@ -132,7 +132,7 @@ TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_
   // The page buttons are one choice of four: a screen reader hears them as
   // such, and its action on one shows that page as a click does (the
   // shown page's button cannot be unticked).
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= pokunari::kPanels; ++i) {
     QPushButton* page = Button[static_cast<std::size_t>(i)];
     page->setCheckable(true);
     page->setAutoExclusive(true);
@@ -187,7 +187,8 @@ void TForm1::Build() {
     switch (c.kind) {
       case K::kPanel:
         made = Panel[n] = new QFrame(parent);
-        Panel[n]->setFrameStyle(n < 4 ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+        // (The last page alone has no frame.)
+        Panel[n]->setFrameStyle(n != pokunari::kRenamePage ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
         name = "Panel";
         break;
       case K::kButton:
@@ -218,7 +219,7 @@ void TForm1::Build() {
       case K::kMemo:
         made = Memo[n] = new QPlainTextEdit(Lines(pokunari::Note(c.number)), parent);
         Memo[n]->setReadOnly(true);
-        if (n == 1) Memo[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        if (n == pokunari::kSizeTableMemo) Memo[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         name = "Memo";
         break;
       case K::kComboBox:
@@ -228,9 +229,10 @@ void TForm1::Build() {
         break;
       case K::kDatePicker: {
         // Each picker holds its own time of day beside the day it shows.
-        const DateTime value = n == 1 ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
+        const bool start = n == pokunari::kPeriodStartPicker;
+        const DateTime value = start ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
         DatePicker* picker = new DatePicker(FromValue(value).time(), parent);
-        (n == 1 ? DateTimePicker1 : DateTimePicker2) = picker;
+        (start ? DateTimePicker1 : DateTimePicker2) = picker;
         made = picker;
         name = "DateTimePicker";
         break;
@@ -247,7 +249,7 @@ pokunari::Form TForm1::ReadForm() const {
   for (std::size_t n = 1; n < Edit.size(); ++n) form.Edit[n] = QFile::encodeName(Edit[n]->text()).toStdString();
   for (std::size_t n = 1; n < CheckBox.size(); ++n) form.CheckBox[n] = CheckBox[n]->isChecked();
   DatePicker* const pickers[] = {nullptr, DateTimePicker1, DateTimePicker2};
-  for (std::size_t n = 1; n <= 2; ++n) {
+  for (std::size_t n : {pokunari::kPeriodStartPicker, pokunari::kPeriodEndPicker}) {
     pickers[n]->Commit();
     form.InvalidDate[n] = pickers[n]->invalidText().toStdString();
   }
@@ -303,7 +305,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 
 void TForm1::ShowPage(int page) {
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= pokunari::kPanels; ++i) {
     Panel[static_cast<std::size_t>(i)]->setVisible(i == page);
     MarkPageButton(Button[static_cast<std::size_t>(i)], i == page);  // the shown page's button looks pressed
   }

@@ -32,6 +32,11 @@ using testing_support::Sj;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Texts = std::vector<std::string>;
+using namespace pokunari::control_names;
+
+// 東風荘's ラン卓（普）, the table kind of RankingGames and of the games
+// here.
+constexpr int kRankingTableCheckBox = kFirstTableKindCheckBox + 2;
 
 std::string Today() { return textlog::DateText(textlog::Now()); }
 std::string At(textlog::DateTime value) { return textlog::DateText(value) + " " + textlog::TimeText(value); }
@@ -99,15 +104,19 @@ class Pages : public testing::Test {
 TEST_F(Pages, OpenWithoutASettingsFile) {
   const Form form = Open();
   EXPECT_TRUE(front_end.shown.empty());
-  EXPECT_EQ(form.Edit[1], "");  // the keyword: none
+  EXPECT_EQ(form.Edit[kKeywordEdit], "");  // the keyword: none
   EXPECT_EQ(form.ComboBox1, 0);  // 含まれない
-  for (int n : {10, 12, 16, 19}) EXPECT_EQ(form.Edit[n], "C:\\log.txt") << n;
-  for (int n : {11, 14, 20}) EXPECT_EQ(form.Edit[n], "C:\\out.txt") << n;
-  for (int n = 2; n <= 9; ++n) EXPECT_EQ(form.Edit[n], "/未使用") << n;
-  EXPECT_EQ(form.Edit[13], "0");
-  EXPECT_EQ(form.Edit[15], "1000");
-  EXPECT_EQ(form.Edit[17], "");
-  EXPECT_EQ(form.Edit[18], "");
+  for (int n : {kSplitLogEdit, kByCountLogEdit, kMergeLog1Edit, kRenameLogEdit}) {
+    EXPECT_EQ(form.Edit[n], "C:\\log.txt") << n;
+  }
+  for (int n : {kSplitOutputEdit, kByCountOutputEdit, kRenameOutputEdit}) {
+    EXPECT_EQ(form.Edit[n], "C:\\out.txt") << n;
+  }
+  for (int n = kFirstUserNameEdit; n <= kLastUserNameEdit; ++n) EXPECT_EQ(form.Edit[n], "/未使用") << n;
+  EXPECT_EQ(form.Edit[kGameCountEdit], "0");
+  EXPECT_EQ(form.Edit[kGamesPerFileEdit], "1000");
+  EXPECT_EQ(form.Edit[kMergeLog2Edit], "");
+  EXPECT_EQ(form.Edit[kMergeOutputEdit], "");
   EXPECT_EQ(At(form.DateTimePicker1), "2001/06/14 17:19:04");
   EXPECT_EQ(At(form.DateTimePicker2), Today() + " 17:19:17");  // today, at every start
   EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
@@ -121,14 +130,14 @@ TEST_F(Pages, ConditionalSplitRemembersThePage) {
   MakeFolder(Path("ログ"));
   WriteFile(Path("ログ/東風.txt"), Crlf(a) + Crlf(b));
   Form form = Open();
-  form.Edit[10] = Path("ログ/東風.txt");
-  form.Edit[11] = Path("ログ/出力.txt");
-  form.Edit[2] = "あなた";
-  form.Edit[8] = "seven";
-  form.Edit[9] = "eight";
+  form.Edit[kSplitLogEdit] = Path("ログ/東風.txt");
+  form.Edit[kSplitOutputEdit] = Path("ログ/出力.txt");
+  form.Edit[kFirstUserNameEdit] = "あなた";
+  form.Edit[kFirstUserNameEdit + 6] = "seven";
+  form.Edit[kFirstUserNameEdit + 7] = "eight";
   form.DateTimePicker1 = textlog::WithTimeOfDay(textlog::EncodeDate(2016, 1, 1), form.DateTimePicker1);
   form.DateTimePicker2 = textlog::WithTimeOfDay(textlog::EncodeDate(2016, 12, 31), form.DateTimePicker2);
-  form.CheckBox[3] = true;
+  form.CheckBox[kRankingTableCheckBox] = true;
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
   EXPECT_EQ(front_end.busy, Texts{"条件分割"});
@@ -138,11 +147,11 @@ TEST_F(Pages, ConditionalSplitRemembersThePage) {
   EXPECT_NE(settings.find("\r\n2016/01/01\r\n" + Sj("あなた") + "\r\n"), std::string::npos);
 
   const Form again = Open();
-  EXPECT_EQ(again.Edit[10], Path("ログ/東風.txt"));
-  EXPECT_EQ(again.Edit[11], Path("ログ/出力.txt"));
-  EXPECT_EQ(again.Edit[2], "あなた");
-  EXPECT_EQ(again.Edit[8], "seven");
-  EXPECT_EQ(again.Edit[9], "eight");
+  EXPECT_EQ(again.Edit[kSplitLogEdit], Path("ログ/東風.txt"));
+  EXPECT_EQ(again.Edit[kSplitOutputEdit], Path("ログ/出力.txt"));
+  EXPECT_EQ(again.Edit[kFirstUserNameEdit], "あなた");
+  EXPECT_EQ(again.Edit[kFirstUserNameEdit + 6], "seven");
+  EXPECT_EQ(again.Edit[kFirstUserNameEdit + 7], "eight");
   EXPECT_EQ(At(again.DateTimePicker1), "2016/01/01 17:19:04");
   EXPECT_EQ(At(again.DateTimePicker2), Today() + " 17:19:17");
 }
@@ -151,7 +160,7 @@ TEST_F(Pages, ConditionalSplitRemembersThePage) {
 // so does the log under any other name of its path.
 TEST_F(Pages, RefusedSplitWritesNoSettings) {
   Form form = Open();
-  form.Edit[10] = Path("missing.txt");
+  form.Edit[kSplitLogEdit] = Path("missing.txt");
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"指定されたmjscoreが存在しません"});
 
@@ -159,14 +168,14 @@ TEST_F(Pages, RefusedSplitWritesNoSettings) {
   WriteFile(Path("a.txt"), log);
   MakeFolder(Path("out"));
   std::filesystem::create_hard_link(std::filesystem::u8path(Path("a.txt")), std::filesystem::u8path(Path("hard.txt")));
-  form.Edit[10] = Path("a.txt");
-  form.CheckBox[3] = form.CheckBox[16] = true;
+  form.Edit[kSplitLogEdit] = Path("a.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = true;
   Texts others = {"out/../a.txt", "./a.txt", "hard.txt"};
   WriteFile(Path("case.txt"), "");
   if (Exists(Path("CASE.TXT"))) others.push_back("A.TXT");  // where names ignore case
   for (const std::string& other : others) {
     front_end.shown.clear();
-    form.Edit[11] = Path(other);
+    form.Edit[kSplitOutputEdit] = Path(other);
     pages->Button7Click(form);
     EXPECT_EQ(front_end.shown, Texts{"mjscoreと保存先が同じです"}) << other;
     EXPECT_TRUE(ReadFile(Path("a.txt")) == log);
@@ -181,12 +190,14 @@ TEST_F(Pages, DateThatIsNoDayIsRefusedFirst) {
   const struct {
     int picker;
     std::string shown;
-  } cases[] = {{1, "2016/02/30"}, {2, "2017/20/16"}, {1, "2016/01/__"}};
+  } cases[] = {{kPeriodStartPicker, "2016/02/30"},
+               {kPeriodEndPicker, "2017/20/16"},
+               {kPeriodStartPicker, "2016/01/__"}};
   for (const auto& c : cases) {
     Form form = Open();
     front_end.shown.clear();
-    form.Edit[10] = Path("missing.txt");  // would be refused next
-    form.Edit[11] = Path("out.txt");
+    form.Edit[kSplitLogEdit] = Path("missing.txt");  // would be refused next
+    form.Edit[kSplitOutputEdit] = Path("out.txt");
     form.InvalidDate[static_cast<std::size_t>(c.picker)] = c.shown;
     pages->Button7Click(form);
     EXPECT_EQ(front_end.shown, Texts{"error: '" + c.shown + "' は日付または時刻ではありません"}) << c.shown;
@@ -199,21 +210,21 @@ TEST_F(Pages, DateThatIsNoDayIsRefusedFirst) {
 TEST_F(Pages, KeywordIsRememberedAndCheckedWithThePage) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(2)));
   Form form = Open();
-  form.Edit[10] = Path("mjscore.txt");
-  form.Edit[11] = Path("out.txt");
-  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
-  form.Edit[1] = "한글";
+  form.Edit[kSplitLogEdit] = Path("mjscore.txt");
+  form.Edit[kSplitOutputEdit] = Path("out.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = form.CheckBox[kWholePeriodCheckBox] = true;
+  form.Edit[kKeywordEdit] = "한글";
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"キーワードに誤りがあります"});
   EXPECT_EQ(ListFolder(dir.path()), Texts{"mjscore.txt"});
 
   front_end.shown.clear();
-  form.Edit[1] = "九蓮宝燈";
+  form.Edit[kKeywordEdit] = "九蓮宝燈";
   form.ComboBox1 = 1;  // 含まれる
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"0試合コピーしました"});
   const Form again = Open();
-  EXPECT_EQ(again.Edit[1], "九蓮宝燈");
+  EXPECT_EQ(again.Edit[kKeywordEdit], "九蓮宝燈");
   EXPECT_EQ(again.ComboBox1, 1);
 }
 
@@ -221,15 +232,17 @@ TEST_F(Pages, KeywordIsRememberedAndCheckedWithThePage) {
 // logs do not share; the logs' 参照 of pages 2-4 share one dialog that keeps
 // the last log chosen.
 TEST(Choosers, OutputsStartAtTheirOwnField) {
-  for (int button : {6, 10, 15, 19}) {
+  for (int button : {kSplitOutputBrowseButton, kByCountOutputBrowseButton,
+                     kMergeOutputBrowseButton, kRenameOutputBrowseButton}) {
     const pokunari::Chooser chooser = pokunari::ChooserOf(button);
     EXPECT_EQ(chooser.purpose, pokunari::Chooser::Purpose::kSave) << button;
     EXPECT_TRUE(chooser.propose_field) << button;
-    EXPECT_EQ(chooser.dialog, 2) << button;
+    EXPECT_EQ(chooser.dialog, pokunari::kOutputsDialog) << button;
   }
-  for (int button : {8, 13, 14, 18}) {
+  for (int button : {kByCountLogBrowseButton, kMergeLog1BrowseButton, kMergeLog2BrowseButton,
+                     kRenameLogBrowseButton}) {
     EXPECT_FALSE(pokunari::ChooserOf(button).propose_field) << button;
-    EXPECT_EQ(pokunari::ChooserOf(button).dialog, 1) << button;
+    EXPECT_EQ(pokunari::ChooserOf(button).dialog, pokunari::kLogsDialog) << button;
   }
 }
 
@@ -266,27 +279,27 @@ TEST_F(Pages, QuotedPathsInEveryPathField) {
   WriteFile(Path("in.txt"), Crlf(game));
   const auto quoted = [&](const char* name) { return " \"" + Path(name) + "\" "; };
   Form form = Open();
-  form.Edit[10] = quoted("in.txt");
-  form.Edit[11] = quoted("split.txt");
-  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
-  form.Edit[1] = "\"abc\"";  // a keyword no game holds
+  form.Edit[kSplitLogEdit] = quoted("in.txt");
+  form.Edit[kSplitOutputEdit] = quoted("split.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = form.CheckBox[kWholePeriodCheckBox] = true;
+  form.Edit[kKeywordEdit] = "\"abc\"";  // a keyword no game holds
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
-  EXPECT_EQ(form.Edit[10], Path("in.txt"));
-  EXPECT_EQ(form.Edit[11], Path("split.txt"));
-  EXPECT_EQ(form.Edit[1], "\"abc\"");
-  EXPECT_EQ(Open().Edit[10], Path("in.txt"));  // remembered unquoted
+  EXPECT_EQ(form.Edit[kSplitLogEdit], Path("in.txt"));
+  EXPECT_EQ(form.Edit[kSplitOutputEdit], Path("split.txt"));
+  EXPECT_EQ(form.Edit[kKeywordEdit], "\"abc\"");
+  EXPECT_EQ(Open().Edit[kSplitLogEdit], Path("in.txt"));  // remembered unquoted
 
-  form.Edit[12] = quoted("in.txt");
-  form.Edit[14] = quoted("piece.txt");
-  form.Edit[15] = "10";
-  form.Edit[16] = quoted("in.txt");
-  form.Edit[17] = quoted("in.txt");
-  form.Edit[18] = quoted("merged.txt");
-  form.Edit[19] = quoted("in.txt");
-  form.Edit[20] = quoted("renamed.txt");
-  form.Edit[21] = "abc";
-  form.Edit[22] = "xyz";
+  form.Edit[kByCountLogEdit] = quoted("in.txt");
+  form.Edit[kByCountOutputEdit] = quoted("piece.txt");
+  form.Edit[kGamesPerFileEdit] = "10";
+  form.Edit[kMergeLog1Edit] = quoted("in.txt");
+  form.Edit[kMergeLog2Edit] = quoted("in.txt");
+  form.Edit[kMergeOutputEdit] = quoted("merged.txt");
+  form.Edit[kRenameLogEdit] = quoted("in.txt");
+  form.Edit[kRenameOutputEdit] = quoted("renamed.txt");
+  form.Edit[kOldNameEdit] = "abc";
+  form.Edit[kNewNameEdit] = "xyz";
   front_end.shown.clear();
   for (auto click : {&pokunari::Pages::Button9Click, &pokunari::Pages::Button11Click, &pokunari::Pages::Button16Click,
                      &pokunari::Pages::Button17Click, &pokunari::Pages::Button12Click, &pokunari::Pages::Button20Click}) {
@@ -294,11 +307,14 @@ TEST_F(Pages, QuotedPathsInEveryPathField) {
   }
   EXPECT_EQ(front_end.shown, (Texts{"分割が終了しました。", "正規順に並んでます。OKです。", "正規順に並んでます。OKです。",
                                     "ソート終了", "HN 置換終了"}));
-  EXPECT_EQ(form.Edit[13], "1");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "1");
   EXPECT_TRUE(Exists(Path("piece1.txt")));
   EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(game));
   EXPECT_TRUE(Exists(Path("renamed.txt")));
-  for (int n : {12, 14, 16, 17, 18, 19, 20}) EXPECT_EQ(form.Edit[static_cast<std::size_t>(n)].find('"'), std::string::npos) << n;
+  for (int n : {kByCountLogEdit, kByCountOutputEdit, kMergeLog1Edit, kMergeLog2Edit,
+                kMergeOutputEdit, kRenameLogEdit, kRenameOutputEdit}) {
+    EXPECT_EQ(form.Edit[static_cast<std::size_t>(n)].find('"'), std::string::npos) << n;
+  }
 }
 
 // Where a 参照 button's dialog opens: an output at its field; a log of pages
@@ -311,16 +327,16 @@ TEST(Choosers, WhereEachDialogOpens) {
     const char* field;
     const char* proposed;
   } cases[] = {
-      {14, "/chosen.txt", "/field.txt", "/chosen.txt"},
-      {14, "", "/field.txt", "/field.txt"},
-      {14, "", " \"/field.txt\"", "/field.txt"},
-      {14, "", "", "/log.txt"},  // 結合mjscore2 starts empty
-      {8, "", "/field.txt", "/field.txt"},
-      {5, "/chosen.txt", "/field.txt", "/field.txt"},  // the first page's log: its own field
-      {5, "", "\"/field.txt\"", "/field.txt"},
-      {15, "/chosen.txt", "/field.txt", "/field.txt"},
-      {15, "", "", "/out.txt"},  // the merge's 保存先 starts empty
-      {6, "", "\"/out/x.txt\"", "/out/x.txt"},
+      {kMergeLog2BrowseButton, "/chosen.txt", "/field.txt", "/chosen.txt"},
+      {kMergeLog2BrowseButton, "", "/field.txt", "/field.txt"},
+      {kMergeLog2BrowseButton, "", " \"/field.txt\"", "/field.txt"},
+      {kMergeLog2BrowseButton, "", "", "/log.txt"},  // 結合mjscore2 starts empty
+      {kByCountLogBrowseButton, "", "/field.txt", "/field.txt"},
+      {kSplitLogBrowseButton, "/chosen.txt", "/field.txt", "/field.txt"},  // the first page's log: its own field
+      {kSplitLogBrowseButton, "", "\"/field.txt\"", "/field.txt"},
+      {kMergeOutputBrowseButton, "/chosen.txt", "/field.txt", "/field.txt"},
+      {kMergeOutputBrowseButton, "", "", "/out.txt"},  // the merge's 保存先 starts empty
+      {kSplitOutputBrowseButton, "", "\"/out/x.txt\"", "/out/x.txt"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(pokunari::ProposedPath(pokunari::ChooserOf(c.button), c.last_chosen, c.field, "/log.txt", "/out.txt"),
@@ -333,16 +349,16 @@ TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
   WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "2003/04/05", Sj("名前")}));
   Form form = Open();
   EXPECT_EQ(front_end.shown, Texts{"error: リストのインデックスが範囲を超えています (4)"});
-  EXPECT_EQ(form.Edit[11], "/out.txt");
-  EXPECT_EQ(form.Edit[2], "名前");
-  EXPECT_EQ(form.Edit[3], "/未使用");
+  EXPECT_EQ(form.Edit[kSplitOutputEdit], "/out.txt");
+  EXPECT_EQ(form.Edit[kFirstUserNameEdit], "名前");
+  EXPECT_EQ(form.Edit[kFirstUserNameEdit + 1], "/未使用");
   EXPECT_EQ(At(form.DateTimePicker1), "2003/04/05 17:19:04");
 
   front_end.shown.clear();
   WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "not a date", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
   form = Open();
   EXPECT_EQ(front_end.shown, Texts{"error: 'not a date' は日付または時刻ではありません"});
-  EXPECT_EQ(form.Edit[2], "/未使用");
+  EXPECT_EQ(form.Edit[kFirstUserNameEdit], "/未使用");
   // The read failed before the period's end: it is today all the same.
   EXPECT_EQ(At(form.DateTimePicker2), Today() + " 17:19:17");
   EXPECT_EQ(At(form.DateTimePicker1), "2001/06/14 17:19:04");
@@ -352,13 +368,13 @@ TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
 TEST_F(Pages, TheSettingsFolderIsMadeWhenThePageIsFirstRemembered) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(1)));
   Form form = Open(Path("config/pokunari/pokunari_1.txt"));
-  form.Edit[10] = Path("mjscore.txt");
-  form.Edit[11] = Path("out.txt");
-  form.Edit[3] = "remembered";
-  form.CheckBox[3] = form.CheckBox[16] = true;
+  form.Edit[kSplitLogEdit] = Path("mjscore.txt");
+  form.Edit[kSplitOutputEdit] = Path("out.txt");
+  form.Edit[kFirstUserNameEdit + 1] = "remembered";
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = true;
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
-  EXPECT_EQ(Open(Path("config/pokunari/pokunari_1.txt")).Edit[3], "remembered");
+  EXPECT_EQ(Open(Path("config/pokunari/pokunari_1.txt")).Edit[kFirstUserNameEdit + 1], "remembered");
 }
 
 TEST_F(Pages, SplitByCountPage) {
@@ -369,14 +385,14 @@ TEST_F(Pages, SplitByCountPage) {
   }
   WriteFile(Path("mjscore.txt"), Crlf(log));
   Form form = Open();
-  form.Edit[12] = Path("mjscore.txt");
-  form.Edit[14] = Path("piece.txt");
-  form.Edit[15] = "10";
+  form.Edit[kByCountLogEdit] = Path("mjscore.txt");
+  form.Edit[kByCountOutputEdit] = Path("piece.txt");
+  form.Edit[kGamesPerFileEdit] = "10";
   pages->Button11Click(form);  // the count field still shows 0
   EXPECT_EQ(front_end.shown, Texts{"0試合です。試合数をチェックしてください。"});
   front_end.shown.clear();
   pages->Button9Click(form);
-  EXPECT_EQ(form.Edit[13], "15");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "15");
   pages->Button11Click(form);
   EXPECT_EQ(front_end.shown, Texts{"分割が終了しました。"});
   EXPECT_EQ(front_end.busy, (Texts{"試合数分割", "試合数チェック", "試合数分割"}));
@@ -385,10 +401,10 @@ TEST_F(Pages, SplitByCountPage) {
 
   // A failure shows the error box and leaves the field as it was.
   front_end.shown.clear();
-  form.Edit[12] = Path("missing.txt");
+  form.Edit[kByCountLogEdit] = Path("missing.txt");
   pages->Button9Click(form);
   EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません"});
-  EXPECT_EQ(form.Edit[13], "15");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "15");
 }
 
 TEST_F(Pages, MergePage) {
@@ -397,9 +413,9 @@ TEST_F(Pages, MergePage) {
   WriteFile(Path("a.txt"), Crlf(a));
   WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
   Form form = Open();
-  form.Edit[16] = Path("a.txt");
-  form.Edit[17] = Path("b.txt");
-  form.Edit[18] = Path("merged.txt");
+  form.Edit[kMergeLog1Edit] = Path("a.txt");
+  form.Edit[kMergeLog2Edit] = Path("b.txt");
+  form.Edit[kMergeOutputEdit] = Path("merged.txt");
   pages->Button16Click(form);
   pages->Button17Click(form);
   pages->Button12Click(form);
@@ -415,21 +431,21 @@ TEST_F(Pages, MergePage) {
 TEST_F(Pages, HandleNamePage) {
   WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
   Form form = Open();
-  form.Edit[19] = Path("in.txt");
-  form.Edit[20] = Path("out.txt");
-  form.Edit[21] = "abc";
-  form.Edit[22] = "a.b";
+  form.Edit[kRenameLogEdit] = Path("in.txt");
+  form.Edit[kRenameOutputEdit] = Path("out.txt");
+  form.Edit[kOldNameEdit] = "abc";
+  form.Edit[kNewNameEdit] = "a.b";
   pages->Button20Click(form);
   EXPECT_EQ(front_end.shown, (Texts{"ＨＮに誤りがあります", "HN 置換終了"}));
   EXPECT_EQ(front_end.busy, Texts{"ＨＮ 置換"});
   EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
-  EXPECT_EQ(form.Edit[21], "abc");
+  EXPECT_EQ(form.Edit[kOldNameEdit], "abc");
 
   // A name the code page cannot hold is no handle name, and nothing is
   // written with it.
   front_end.shown.clear();
-  form.Edit[22] = "한글";
-  form.Edit[20] = Path("other.txt");
+  form.Edit[kNewNameEdit] = "한글";
+  form.Edit[kRenameOutputEdit] = Path("other.txt");
   pages->Button20Click(form);
   EXPECT_EQ(front_end.shown, Texts{"ＨＮに誤りがあります"});
   EXPECT_FALSE(Exists(Path("other.txt")));
@@ -444,9 +460,9 @@ TEST_F(Pages, StoppedOperationsLeaveTheFiles) {
   WriteFile(Path("out.txt"), "earlier\r\n");
   textlog::TextWindow::SetChunkForTesting(1024);
   Form form = Open();
-  form.Edit[10] = Path("mjscore.txt");
-  form.Edit[11] = Path("out.txt");
-  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
+  form.Edit[kSplitLogEdit] = Path("mjscore.txt");
+  form.Edit[kSplitOutputEdit] = Path("out.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = form.CheckBox[kWholePeriodCheckBox] = true;
   front_end.stop_at = 20;
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"中止しました"});
@@ -455,10 +471,10 @@ TEST_F(Pages, StoppedOperationsLeaveTheFiles) {
 
   // Split by count: pieces of 10 games, stopped about halfway.
   front_end.shown.clear();
-  form.Edit[12] = Path("mjscore.txt");
-  form.Edit[13] = "400";
-  form.Edit[14] = Path("piece.txt");
-  form.Edit[15] = "10";
+  form.Edit[kByCountLogEdit] = Path("mjscore.txt");
+  form.Edit[kGameCountEdit] = "400";
+  form.Edit[kByCountOutputEdit] = Path("piece.txt");
+  form.Edit[kGamesPerFileEdit] = "10";
   front_end.stop_at = 30;
   pages->Button11Click(form);
   EXPECT_EQ(front_end.shown, Texts{"中止しました"});
@@ -479,13 +495,13 @@ TEST_F(Pages, OneOperationAtATime) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
   textlog::TextWindow::SetChunkForTesting(1024);
   Form form = Open();
-  form.Edit[12] = Path("mjscore.txt");
+  form.Edit[kByCountLogEdit] = Path("mjscore.txt");
   Form other = form;
   front_end.on_report = [&] { pages->Button9Click(other); };
   pages->Button9Click(form);
   front_end.on_report = nullptr;
-  EXPECT_EQ(form.Edit[13], "200");
-  EXPECT_EQ(other.Edit[13], "0");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "200");
+  EXPECT_EQ(other.Edit[kGameCountEdit], "0");
   EXPECT_EQ(front_end.busy, Texts{"試合数チェック"});
   textlog::TextWindow::SetChunkForTesting(0);
 }

@@ -141,7 +141,7 @@ void TForm1::Build() {
   const pokunari::Form defaults = pokunari::DefaultForm("", "");
   // Each group box's top left corner on its page: its controls' places are
   // counted from there.
-  std::array<POINT, 20> origin{};
+  std::array<POINT, pokunari::kGroupBoxes + 1> origin{};
   for (const pokunari::ControlSpec& c : pokunari::Layout()) {
     const std::size_t n = static_cast<std::size_t>(c.number);
     const HWND parent = c.page == 0 ? hwnd_ : Panel[static_cast<std::size_t>(c.page)]->hwnd();
@@ -150,7 +150,7 @@ void TForm1::Build() {
     const CreateArgs args{parent, {at.x + c.box.x, at.y + c.box.y, c.box.w, c.box.h}, caption, font_, c.enabled};
     switch (c.kind) {
       case K::kPanel:
-        Panel[n] = Make<win::Panel>(args, n < 4);
+        Panel[n] = Make<win::Panel>(args, n != pokunari::kRenamePage);  // the last page alone has no frame
         break;
       case K::kButton:
         Button[n] = Make<win::Button>(args);
@@ -171,7 +171,7 @@ void TForm1::Build() {
         break;
       case K::kMemo: {
         const std::wstring note = Lines(pokunari::Note(c.number));
-        Memo[n] = Make<win::Memo>(CreateArgs{args.parent, args.box, note, font_, true}, n == 1);
+        Memo[n] = Make<win::Memo>(CreateArgs{args.parent, args.box, note, font_, true}, n == pokunari::kSizeTableMemo);
         break;
       }
       case K::kComboBox:
@@ -179,11 +179,12 @@ void TForm1::Build() {
         break;
       case K::kDatePicker: {
         // Each picker holds its own time of day beside the day it shows.
-        const double value = n == 1 ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
+        const bool start = n == pokunari::kPeriodStartPicker;
+        const double value = start ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
         const long long seconds = std::llround((value - std::floor(value)) * 86400);
         auto* picker = Make<win::DatePicker>(args, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
                                              static_cast<int>(seconds % 60));
-        (n == 1 ? DateTimePicker1 : DateTimePicker2) = picker;
+        (start ? DateTimePicker1 : DateTimePicker2) = picker;
         break;
       }
     }
@@ -332,7 +333,7 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 
 void TForm1::ShowPage(int page) {
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= pokunari::kPanels; ++i) {
     ShowWindow(Panel[i]->hwnd(), i == page ? SW_SHOW : SW_HIDE);
     // The shown page's button looks pressed, its caption bold.
     accessibility_.MarkPageButton(Button[i]->hwnd(), i == page);
