@@ -141,18 +141,12 @@ TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_
     });
   }
 
-  const std::array<void (TForm1::*)(), 21> clicks = {
-      nullptr,              &TForm1::Button1Click,  &TForm1::Button2Click,  &TForm1::Button3Click,
-      &TForm1::Button4Click,  &TForm1::Button5Click,  &TForm1::Button6Click,  &TForm1::Button7Click,
-      &TForm1::Button8Click,  &TForm1::Button9Click,  &TForm1::Button10Click, &TForm1::Button11Click,
-      &TForm1::Button12Click, &TForm1::Button13Click, &TForm1::Button14Click, &TForm1::Button15Click,
-      &TForm1::Button16Click, &TForm1::Button17Click, &TForm1::Button18Click, &TForm1::Button19Click,
-      &TForm1::Button20Click};
-  for (int i = 1; i <= 20; ++i) {
-    connect(Button[static_cast<std::size_t>(i)], &QPushButton::clicked, this, clicks[static_cast<std::size_t>(i)]);
+  for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+    connect(Button[static_cast<std::size_t>(action.button)], &QPushButton::clicked, this,
+            [this, button = action.button] { Click(button); });
   }
 
-  ShowPage(1);
+  ShowPage(pokunari::kSplitPage);
   FormCreate();
 }
 
@@ -327,9 +321,8 @@ void TForm1::PlaceOnScreen() {
   move(PlaceWithin(on->availableGeometry(), frame, QPoint(pokunari::kFormLeft, pokunari::kFormTop)));
 }
 
-void TForm1::Choose(int button) {
-  const pokunari::Chooser chooser = pokunari::ChooserOf(button);
-  OpenDialog* dialog = chooser.dialog == 1 ? OpenDialog1 : OpenDialog2;
+void TForm1::Choose(const pokunari::Chooser& chooser) {
+  OpenDialog* dialog = chooser.dialog == pokunari::kLogsDialog ? OpenDialog1 : OpenDialog2;
   QLineEdit* field = Edit[static_cast<std::size_t>(chooser.edit)];
   const auto bytes = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
   dialog->FileName = QFile::decodeName(QByteArray::fromStdString(pokunari::ProposedPath(
@@ -339,23 +332,17 @@ void TForm1::Choose(int button) {
   if (dialog->Execute(this, purpose)) field->setText(dialog->FileName);
 }
 
-void TForm1::Button1Click() { ShowPage(1); }
-void TForm1::Button2Click() { ShowPage(2); }
-void TForm1::Button3Click() { ShowPage(3); }
-void TForm1::Button4Click() { ShowPage(4); }
-void TForm1::Button5Click() { Choose(5); }
-void TForm1::Button6Click() { Choose(6); }
-void TForm1::Button8Click() { Choose(8); }
-void TForm1::Button10Click() { Choose(10); }
-void TForm1::Button13Click() { Choose(13); }
-void TForm1::Button14Click() { Choose(14); }
-void TForm1::Button15Click() { Choose(15); }
-void TForm1::Button18Click() { Choose(18); }
-void TForm1::Button19Click() { Choose(19); }
-void TForm1::Button7Click() { Press(&pokunari::Pages::Button7Click); }
-void TForm1::Button9Click() { Press(&pokunari::Pages::Button9Click); }
-void TForm1::Button11Click() { Press(&pokunari::Pages::Button11Click); }
-void TForm1::Button12Click() { Press(&pokunari::Pages::Button12Click); }
-void TForm1::Button16Click() { Press(&pokunari::Pages::Button16Click); }
-void TForm1::Button17Click() { Press(&pokunari::Pages::Button17Click); }
-void TForm1::Button20Click() { Press(&pokunari::Pages::Button20Click); }
+void TForm1::Click(int button) {
+  const pokunari::ButtonAction& action = pokunari::ActionOf(button);
+  switch (action.kind) {
+    case pokunari::ButtonAction::Kind::kShowPage:
+      ShowPage(action.page);
+      break;
+    case pokunari::ButtonAction::Kind::kChoose:
+      Choose(action.chooser);
+      break;
+    case pokunari::ButtonAction::Kind::kRun:
+      Press(action.run);
+      break;
+  }
+}

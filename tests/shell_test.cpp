@@ -354,18 +354,17 @@ class TestWindow : public QObject {
     Click(*form, kSplitOutputBrowseButton);
     QCOMPARE(OpenDialog::LastProposed(), DefaultPathsHere().output);
     QCOMPARE(EditOf(*form, kSplitOutputEdit)->text(), U("/out/c.txt"));
-    // Every other chooser fills its own field.
-    const struct {
-      int button;
-      int edit;
-    } others[] = {{kByCountOutputBrowseButton, kByCountOutputEdit}, {kMergeLog1BrowseButton, kMergeLog1Edit},
-                  {kMergeLog2BrowseButton, kMergeLog2Edit},         {kMergeOutputBrowseButton, kMergeOutputEdit},
-                  {kRenameLogBrowseButton, kRenameLogEdit},         {kRenameOutputBrowseButton, kRenameOutputEdit}};
-    for (const auto& o : others) {
-      const QString chosen = QString("/chosen/Edit%1").arg(o.edit);
+    // Every chooser opens its dialog as the pages say (to open a log or to
+    // save an output), and a confirm fills its own field.
+    for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+      if (action.kind != pokunari::ButtonAction::Kind::kChoose) continue;
+      const QString chosen = QString("/chosen/Edit%1").arg(action.chooser.edit);
       OpenDialog::SetNextAnswer(chosen);
-      Click(*form, o.button);
-      QCOMPARE(EditOf(*form, o.edit)->text(), chosen);
+      Click(*form, action.button);
+      const auto purpose = action.chooser.purpose == pokunari::Chooser::Purpose::kSave ? OpenDialog::Purpose::kSave
+                                                                                      : OpenDialog::Purpose::kOpen;
+      QVERIFY2(OpenDialog::LastPurpose() == purpose, qPrintable(QString::number(action.button)));
+      QCOMPARE(EditOf(*form, action.chooser.edit)->text(), chosen);
     }
   }
 
@@ -570,27 +569,6 @@ class TestWindow : public QObject {
     QCOMPARE(picker->editor()->text(), U("2016/02/30"));
     QVERIFY(!Exists(Path("out.txt")));
     QVERIFY(!Exists(Path("pokunari_1.txt")));
-  }
-
-  void outputChoosersSave() {
-    auto form = NewForm();
-    const struct {
-      int button;
-      OpenDialog::Purpose purpose;
-    } choosers[] = {{kSplitLogBrowseButton, OpenDialog::Purpose::kOpen},
-                    {kSplitOutputBrowseButton, OpenDialog::Purpose::kSave},
-                    {kByCountLogBrowseButton, OpenDialog::Purpose::kOpen},
-                    {kByCountOutputBrowseButton, OpenDialog::Purpose::kSave},
-                    {kMergeLog1BrowseButton, OpenDialog::Purpose::kOpen},
-                    {kMergeLog2BrowseButton, OpenDialog::Purpose::kOpen},
-                    {kMergeOutputBrowseButton, OpenDialog::Purpose::kSave},
-                    {kRenameLogBrowseButton, OpenDialog::Purpose::kOpen},
-                    {kRenameOutputBrowseButton, OpenDialog::Purpose::kSave}};
-    for (const auto& c : choosers) {
-      OpenDialog::SetNextAnswer(std::nullopt);
-      Click(*form, c.button);
-      QVERIFY2(OpenDialog::LastPurpose() == c.purpose, qPrintable(QString::number(c.button)));
-    }
   }
 
   // The other pages' buttons reach their operations with the fields as

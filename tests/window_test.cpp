@@ -4,11 +4,13 @@
 // only what it draws and how its controls reach these pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "operations/conditional_split.h"
 #include "tests/test_support.h"
@@ -228,21 +230,29 @@ TEST_F(Pages, KeywordIsRememberedAndCheckedWithThePage) {
   EXPECT_EQ(again.ComboBox1, 1);
 }
 
+// What a 参照 button opens.
+pokunari::Chooser ChooserOf(int button) {
+  const pokunari::ButtonAction& action = pokunari::ActionOf(button);
+  EXPECT_EQ(action.kind, pokunari::ButtonAction::Kind::kChoose) << button;
+  return action.chooser;
+}
+
 // Every output's 参照 starts at its own field's path, through a dialog the
 // logs do not share; the logs' 参照 of pages 2-4 share one dialog that keeps
 // the last log chosen.
 TEST(Choosers, OutputsStartAtTheirOwnField) {
-  for (int button : {kSplitOutputBrowseButton, kByCountOutputBrowseButton,
-                     kMergeOutputBrowseButton, kRenameOutputBrowseButton}) {
-    const pokunari::Chooser chooser = pokunari::ChooserOf(button);
+  for (int button : {kSplitOutputBrowseButton, kByCountOutputBrowseButton, kMergeOutputBrowseButton,
+                     kRenameOutputBrowseButton}) {
+    const pokunari::Chooser chooser = ChooserOf(button);
     EXPECT_EQ(chooser.purpose, pokunari::Chooser::Purpose::kSave) << button;
     EXPECT_TRUE(chooser.propose_field) << button;
     EXPECT_EQ(chooser.dialog, pokunari::kOutputsDialog) << button;
   }
-  for (int button : {kByCountLogBrowseButton, kMergeLog1BrowseButton, kMergeLog2BrowseButton,
-                     kRenameLogBrowseButton}) {
-    EXPECT_FALSE(pokunari::ChooserOf(button).propose_field) << button;
-    EXPECT_EQ(pokunari::ChooserOf(button).dialog, pokunari::kLogsDialog) << button;
+  for (int button : {kByCountLogBrowseButton, kMergeLog1BrowseButton, kMergeLog2BrowseButton, kRenameLogBrowseButton}) {
+    const pokunari::Chooser chooser = ChooserOf(button);
+    EXPECT_EQ(chooser.purpose, pokunari::Chooser::Purpose::kOpen) << button;
+    EXPECT_FALSE(chooser.propose_field) << button;
+    EXPECT_EQ(chooser.dialog, pokunari::kLogsDialog) << button;
   }
 }
 
@@ -339,7 +349,7 @@ TEST(Choosers, WhereEachDialogOpens) {
       {kSplitOutputBrowseButton, "", "\"/out/x.txt\"", "/out/x.txt"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pokunari::ProposedPath(pokunari::ChooserOf(c.button), c.last_chosen, c.field, "/log.txt", "/out.txt"),
+    EXPECT_EQ(pokunari::ProposedPath(ChooserOf(c.button), c.last_chosen, c.field, "/log.txt", "/out.txt"),
               c.proposed)
         << c.button << " " << c.last_chosen << " " << c.field;
   }
@@ -515,20 +525,18 @@ TEST_F(Pages, HostileTextInEveryFieldAndEveryButton) {
     Form form = Open();
     for (std::string& field : form.Edit) field = text;
     form.CheckBox.fill(true);
-    for (auto click : {&pokunari::Pages::Button7Click, &pokunari::Pages::Button9Click, &pokunari::Pages::Button11Click,
-                       &pokunari::Pages::Button12Click, &pokunari::Pages::Button16Click,
-                       &pokunari::Pages::Button17Click, &pokunari::Pages::Button20Click}) {
+    for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+      if (action.kind != pokunari::ButtonAction::Kind::kRun) continue;
       front_end.shown.clear();
-      ((*pages).*click)(form);
-      EXPECT_FALSE(front_end.shown.empty());
+      ((*pages).*action.run)(form);
+      EXPECT_FALSE(front_end.shown.empty()) << action.button;
     }
     EXPECT_TRUE(ListFolder(dir.path()).empty());
   }
 }
 
 // The layout: every control a field of the form or a button stands for is
-// there once, inside its parent; every 参照 fills a path field of its own
-// page.
+// there once, inside its parent.
 TEST(Layout, EveryControlOnceAndInsideItsParent) {
   using K = pokunari::ControlKind;
   std::map<std::pair<K, int>, pokunari::ControlSpec> by_name;
@@ -556,17 +564,57 @@ TEST(Layout, EveryControlOnceAndInsideItsParent) {
     for (int n = 1; n <= count; ++n) EXPECT_TRUE(by_name.count({kind, n})) << static_cast<int>(kind) << " " << n;
     EXPECT_FALSE(by_name.count({kind, count + 1})) << static_cast<int>(kind);
   }
-  for (int button : {5, 6, 8, 10, 13, 14, 15, 18, 19}) {
-    const pokunari::Chooser chooser = pokunari::ChooserOf(button);
-    bool found = false;
-    for (const pokunari::ControlSpec& c : pokunari::Layout()) {
-      if (c.kind == K::kPathEdit && c.number == chooser.edit) {
-        found = true;
-        EXPECT_EQ(c.page, by_name.at({K::kButton, button}).page) << button;
+}
+
+// What the buttons do: a page button shows its own page; every 参照 and
+// nothing else opens a dialog, for the path field it stands beside (in its
+// group, on its row, to its left), and every path field has one; every
+// other button runs an operation of its page, each a different one.
+TEST(Layout, EveryButtonDoesWhatItShows) {
+  using K = pokunari::ControlKind;
+  using Kind = pokunari::ButtonAction::Kind;
+  std::map<std::pair<K, int>, pokunari::ControlSpec> by_name;
+  for (const pokunari::ControlSpec& c : pokunari::Layout()) by_name.emplace(std::pair{c.kind, c.number}, c);
+  std::map<int, int> choosers_of_field;
+  std::vector<void (pokunari::Pages::*)(Form&)> runs;
+  ASSERT_EQ(pokunari::ButtonActions().size(), static_cast<std::size_t>(pokunari::kButtons));
+  for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+    SCOPED_TRACE(action.button);
+    EXPECT_EQ(&pokunari::ActionOf(action.button), &action);
+    ASSERT_TRUE(by_name.count({K::kButton, action.button}));
+    const pokunari::ControlSpec& button = by_name.at({K::kButton, action.button});
+    EXPECT_EQ(action.kind == Kind::kShowPage, button.page == 0);
+    EXPECT_EQ(action.kind == Kind::kChoose, std::string(button.caption) == "参照");
+    switch (action.kind) {
+      case Kind::kShowPage:
+        EXPECT_EQ(action.page, action.button);
+        EXPECT_TRUE(by_name.count({K::kPanel, action.page}));
+        break;
+      case Kind::kChoose: {
+        ASSERT_TRUE(by_name.count({K::kPathEdit, action.chooser.edit}));
+        const pokunari::ControlSpec& field = by_name.at({K::kPathEdit, action.chooser.edit});
+        EXPECT_EQ(field.page, button.page);
+        EXPECT_EQ(field.group, button.group);
+        EXPECT_TRUE(field.box.y < button.box.y + button.box.h && button.box.y < field.box.y + field.box.h);
+        EXPECT_LE(field.box.x + field.box.w, button.box.x);
+        EXPECT_TRUE(action.chooser.dialog == pokunari::kLogsDialog || action.chooser.dialog == pokunari::kOutputsDialog);
+        ++choosers_of_field[action.chooser.edit];
+        break;
       }
+      case Kind::kRun:
+        ASSERT_NE(action.run, nullptr);
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), action.run), 0);
+        runs.push_back(action.run);
+        break;
     }
-    EXPECT_TRUE(found) << button;
   }
+  for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+    if (c.kind == K::kPathEdit) {
+      EXPECT_EQ(choosers_of_field[c.number], 1) << c.number;
+    }
+  }
+  EXPECT_THROW(pokunari::ActionOf(0), std::out_of_range);
+  EXPECT_THROW(pokunari::ActionOf(pokunari::kButtons + 1), std::out_of_range);
 }
 
 }  // namespace

@@ -409,45 +409,34 @@ TEST_F(Window, FileChoosers) {
   }
   auto form = NewForm();
   using Purpose = OpenDialog::Purpose;
-  // Button, its field, whether the field's text is proposed, what for.
-  const struct {
-    int button, field;
-    bool proposes_field;
-    Purpose purpose;
-  } choosers[] = {{kSplitLogBrowseButton, kSplitLogEdit, true, Purpose::kOpen},
-                  {kSplitOutputBrowseButton, kSplitOutputEdit, true, Purpose::kSave},
-                  {kByCountLogBrowseButton, kByCountLogEdit, false, Purpose::kOpen},
-                  {kByCountOutputBrowseButton, kByCountOutputEdit, true, Purpose::kSave},
-                  {kMergeLog1BrowseButton, kMergeLog1Edit, false, Purpose::kOpen},
-                  {kMergeLog2BrowseButton, kMergeLog2Edit, false, Purpose::kOpen},
-                  {kMergeOutputBrowseButton, kMergeOutputEdit, true, Purpose::kSave},
-                  {kRenameLogBrowseButton, kRenameLogEdit, false, Purpose::kOpen},
-                  {kRenameOutputBrowseButton, kRenameOutputEdit, true, Purpose::kSave}};
   std::wstring last_through_dialog1;
-  for (const auto& c : choosers) {
-    SCOPED_TRACE(c.button);
-    const std::wstring before = L"C:\\before\\" + std::to_wstring(c.field) + L".txt";
-    Type(form->Edit[c.field], before);
+  for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+    if (action.kind != pokunari::ButtonAction::Kind::kChoose) continue;
+    SCOPED_TRACE(action.button);
+    const pokunari::Chooser& c = action.chooser;
+    const Purpose purpose = c.purpose == pokunari::Chooser::Purpose::kSave ? Purpose::kSave : Purpose::kOpen;
+    const std::wstring before = L"C:\\before\\" + std::to_wstring(c.edit) + L".txt";
+    Type(form->Edit[c.edit], before);
     // Cancelled: the field stays.
     OpenDialog::SetNextAnswer(std::nullopt);
-    Press(*form, c.button);
-    EXPECT_EQ(form->Edit[c.field]->Text(), before);
-    EXPECT_EQ(OpenDialog::LastPurpose(), c.purpose);
-    if (c.proposes_field) {
+    Press(*form, action.button);
+    EXPECT_EQ(form->Edit[c.edit]->Text(), before);
+    EXPECT_EQ(OpenDialog::LastPurpose(), purpose);
+    if (c.propose_field) {
       EXPECT_EQ(OpenDialog::LastProposed(), before);
     } else {
       EXPECT_EQ(OpenDialog::LastProposed(), last_through_dialog1);  // the file chosen last through OpenDialog1
     }
     // Confirmed: the chosen file goes to the field.
-    const std::wstring chosen = L"C:\\ログ\\" + std::to_wstring(c.button) + L"番.txt";
+    const std::wstring chosen = L"C:\\ログ\\" + std::to_wstring(action.button) + L"番.txt";
     OpenDialog::SetNextAnswer(chosen);
-    Press(*form, c.button);
-    EXPECT_EQ(form->Edit[c.field]->Text(), chosen);
-    if (c.purpose == Purpose::kOpen) last_through_dialog1 = chosen;  // an output is no log's proposal
-    if (c.proposes_field) {
+    Press(*form, action.button);
+    EXPECT_EQ(form->Edit[c.edit]->Text(), chosen);
+    if (purpose == Purpose::kOpen) last_through_dialog1 = chosen;  // an output is no log's proposal
+    if (c.propose_field) {
       // Asked again, it starts at the field's new path.
       OpenDialog::SetNextAnswer(std::nullopt);
-      Press(*form, c.button);
+      Press(*form, action.button);
       EXPECT_EQ(OpenDialog::LastProposed(), chosen);
     }
   }
@@ -534,7 +523,7 @@ TEST_F(Window, SettingsFileBesideTheProgramElseInApplicationData) {
   Type(form.Edit[kSplitOutputEdit], WPath("out.txt"));
   form.CheckBox[kRankingTableCheckBox]->SetChecked(true);
   form.CheckBox[kAnyUserCheckBox]->SetChecked(true);
-  form.Button7Click();
+  form.Click(kSplitButton);
   EXPECT_EQ(shown, Texts{L"1試合コピーしました"});
   EXPECT_TRUE(Exists(Path("AppData/pokunari/pokunari_1.txt")));
 }

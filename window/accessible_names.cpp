@@ -96,8 +96,12 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   if (!IsField(c.kind)) {
     result.name = c.caption;
     // A 参照 button is told from the others by the field it fills.
-    const bool chooser = c.kind == K::kButton && std::string_view(c.caption) == "参照";
-    if (chooser) result.description = AccessibleNameOf(K::kEdit, ChooserOf(c.number).edit).name;
+    if (c.kind == K::kButton) {
+      const ButtonAction& action = ActionOf(c.number);
+      if (action.kind == ButtonAction::Kind::kChoose) {
+        result.description = AccessibleNameOf(K::kEdit, action.chooser.edit).name;
+      }
+    }
     // A caption met twice on a page (参照, 正規順チェック, the table kinds
     // of two services) is told apart in the name too, by what the
     // description says.

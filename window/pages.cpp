@@ -1,5 +1,6 @@
 #include "window/pages.h"
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -88,25 +89,6 @@ Form DefaultForm(const std::string& log, const std::string& output) {
   form.Edit[kGameCountEdit] = std::string("0");
   form.Edit[kGamesPerFileEdit] = std::string("1000");
   return form;
-}
-
-Chooser ChooserOf(int button) {
-  using P = Chooser::Purpose;
-  // The logs share the first dialog; those of pages 2-4 propose the file
-  // chosen last through it. Every output starts at its own field's path (an
-  // output proposed from a log could be the live log itself), through the
-  // second dialog, so that no output becomes the logs' next proposal.
-  switch (button) {
-    case kSplitLogBrowseButton: return {kLogsDialog, kSplitLogEdit, true, P::kOpen};
-    case kSplitOutputBrowseButton: return {kOutputsDialog, kSplitOutputEdit, true, P::kSave};
-    case kByCountLogBrowseButton: return {kLogsDialog, kByCountLogEdit, false, P::kOpen};
-    case kByCountOutputBrowseButton: return {kOutputsDialog, kByCountOutputEdit, true, P::kSave};
-    case kMergeLog1BrowseButton: return {kLogsDialog, kMergeLog1Edit, false, P::kOpen};
-    case kMergeLog2BrowseButton: return {kLogsDialog, kMergeLog2Edit, false, P::kOpen};
-    case kMergeOutputBrowseButton: return {kOutputsDialog, kMergeOutputEdit, true, P::kSave};
-    case kRenameLogBrowseButton: return {kLogsDialog, kRenameLogEdit, false, P::kOpen};
-    default: return {kOutputsDialog, kRenameOutputEdit, true, P::kSave};  // kRenameOutputBrowseButton
-  }
 }
 
 std::string TypedPath(const std::string& field) {
@@ -244,6 +226,69 @@ void Pages::Button20Click(Form& form) {
                                  form.Edit[kRenameLogEdit], form.Edit[kRenameOutputEdit]};
     if (CheckReplaceHandleName(request, sink)) RunReplaceHandleName(request, sink, progress);
   });
+}
+
+namespace {
+
+constexpr ButtonAction ShowPage(int button, int page) {
+  return {button, ButtonAction::Kind::kShowPage, page, {}, nullptr};
+}
+constexpr ButtonAction Choose(int button, Chooser chooser) {
+  return {button, ButtonAction::Kind::kChoose, 0, chooser, nullptr};
+}
+constexpr ButtonAction Run(int button, void (Pages::*run)(Form&)) {
+  return {button, ButtonAction::Kind::kRun, 0, {}, run};
+}
+
+// The logs share the first dialog; those of pages 2-4 propose the file
+// chosen last through it. Every output starts at its own field's path (an
+// output proposed from a log could be the live log itself), through the
+// second dialog, so that no output becomes the logs' next proposal.
+constexpr Chooser LogOf(int edit, bool propose_field) {
+  return {kLogsDialog, edit, propose_field, Chooser::Purpose::kOpen};
+}
+constexpr Chooser OutputOf(int edit) { return {kOutputsDialog, edit, true, Chooser::Purpose::kSave}; }
+
+constexpr ButtonAction kActions[] = {
+    ShowPage(kSplitPageButton, kSplitPage),
+    ShowPage(kByCountPageButton, kByCountPage),
+    ShowPage(kMergePageButton, kMergePage),
+    ShowPage(kRenamePageButton, kRenamePage),
+    Choose(kSplitLogBrowseButton, LogOf(kSplitLogEdit, true)),  // the first page's log: its own field
+    Choose(kSplitOutputBrowseButton, OutputOf(kSplitOutputEdit)),
+    Run(kSplitButton, &Pages::Button7Click),
+    Choose(kByCountLogBrowseButton, LogOf(kByCountLogEdit, false)),
+    Run(kCountGamesButton, &Pages::Button9Click),
+    Choose(kByCountOutputBrowseButton, OutputOf(kByCountOutputEdit)),
+    Run(kSplitByCountButton, &Pages::Button11Click),
+    Run(kMergeButton, &Pages::Button12Click),
+    Choose(kMergeLog1BrowseButton, LogOf(kMergeLog1Edit, false)),
+    Choose(kMergeLog2BrowseButton, LogOf(kMergeLog2Edit, false)),
+    Choose(kMergeOutputBrowseButton, OutputOf(kMergeOutputEdit)),
+    Run(kCheckOrder1Button, &Pages::Button16Click),
+    Run(kCheckOrder2Button, &Pages::Button17Click),
+    Choose(kRenameLogBrowseButton, LogOf(kRenameLogEdit, false)),
+    Choose(kRenameOutputBrowseButton, OutputOf(kRenameOutputEdit)),
+    Run(kRenameButton, &Pages::Button20Click),
+};
+
+// Every button once, in order: Button<n> at [n - 1].
+constexpr bool InButtonOrder() {
+  int n = 0;
+  for (const ButtonAction& action : kActions) {
+    if (action.button != ++n) return false;
+  }
+  return n == kButtons;
+}
+static_assert(InButtonOrder());
+
+}  // namespace
+
+std::span<const ButtonAction> ButtonActions() { return kActions; }
+
+const ButtonAction& ActionOf(int button) {
+  if (button < 1 || button > kButtons) throw std::out_of_range("no such button");
+  return kActions[button - 1];
 }
 
 }  // namespace pokunari

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,6 @@ struct Chooser {
 };
 // The logs' dialog (OpenDialog1) and the outputs' (OpenDialog2).
 inline constexpr int kLogsDialog = 1, kOutputsDialog = 2;
-// Of the 参照 buttons: Button5, 6, 8, 10, 13, 14, 15, 18 and 19.
-Chooser ChooserOf(int button);
 
 // The path a 参照 button's dialog opens at: the field's own path when the
 // chooser proposes it, else the file chosen last through the shared dialog
@@ -117,5 +116,21 @@ class Pages {
   bool running_ = false;
   std::vector<std::string> pending_;  // the running operation's messages
 };
+
+// What a button does: show its page (Button1 .. Button4), open a file
+// dialog for a field (a 参照), or run an operation of the pages. A window
+// makes its buttons from the layout and has each do what this says.
+struct ButtonAction {
+  enum class Kind { kShowPage, kChoose, kRun };
+  int button;
+  Kind kind;
+  int page;                       // kShowPage: the page shown
+  Chooser chooser;                // kChoose: the dialog and its field
+  void (Pages::*run)(Form& form);  // kRun: the operation
+};
+// Every button's, from Button1 to Button20.
+std::span<const ButtonAction> ButtonActions();
+// Button<button>'s.
+const ButtonAction& ActionOf(int button);
 
 }  // namespace pokunari
