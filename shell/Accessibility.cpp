@@ -31,7 +31,7 @@ QWidget* ControlOf(TForm1& form, pokunari::ControlKind kind, int number) {
     case K::kPathEdit: return form.Edit[n];
     case K::kMemo: return form.Memo[n];
     case K::kComboBox: return form.ComboBox1;
-    case K::kDatePicker: return number == 1 ? form.DateTimePicker1 : form.DateTimePicker2;
+    case K::kDatePicker: return number == pokunari::kPeriodStartPicker ? form.DateTimePicker1 : form.DateTimePicker2;
   }
   return nullptr;
 }

@@ -132,7 +132,7 @@ TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_
   // The page buttons are one choice of four: a screen reader hears them as
   // such, and its action on one shows that page as a click does (the
   // shown page's button cannot be unticked).
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= pokunari::kPanels; ++i) {
     QPushButton* page = Button[static_cast<std::size_t>(i)];
     page->setCheckable(true);
     page->setAutoExclusive(true);
@@ -141,18 +141,12 @@ TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_
     });
   }
 
-  const std::array<void (TForm1::*)(), 21> clicks = {
-      nullptr,              &TForm1::Button1Click,  &TForm1::Button2Click,  &TForm1::Button3Click,
-      &TForm1::Button4Click,  &TForm1::Button5Click,  &TForm1::Button6Click,  &TForm1::Button7Click,
-      &TForm1::Button8Click,  &TForm1::Button9Click,  &TForm1::Button10Click, &TForm1::Button11Click,
-      &TForm1::Button12Click, &TForm1::Button13Click, &TForm1::Button14Click, &TForm1::Button15Click,
-      &TForm1::Button16Click, &TForm1::Button17Click, &TForm1::Button18Click, &TForm1::Button19Click,
-      &TForm1::Button20Click};
-  for (int i = 1; i <= 20; ++i) {
-    connect(Button[static_cast<std::size_t>(i)], &QPushButton::clicked, this, clicks[static_cast<std::size_t>(i)]);
+  for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+    connect(Button[static_cast<std::size_t>(action.button)], &QPushButton::clicked, this,
+            [this, button = action.button] { Click(button); });
   }
 
-  ShowPage(1);
+  ShowPage(pokunari::kSplitPage);
   FormCreate();
 }
 
@@ -187,7 +181,8 @@ void TForm1::Build() {
     switch (c.kind) {
       case K::kPanel:
         made = Panel[n] = new QFrame(parent);
-        Panel[n]->setFrameStyle(n < 4 ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
+        // (The last page alone has no frame.)
+        Panel[n]->setFrameStyle(n != pokunari::kRenamePage ? (QFrame::Box | QFrame::Plain) : QFrame::NoFrame);
         name = "Panel";
         break;
       case K::kButton:
@@ -218,7 +213,7 @@ void TForm1::Build() {
       case K::kMemo:
         made = Memo[n] = new QPlainTextEdit(Lines(pokunari::Note(c.number)), parent);
         Memo[n]->setReadOnly(true);
-        if (n == 1) Memo[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        if (n == pokunari::kSizeTableMemo) Memo[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         name = "Memo";
         break;
       case K::kComboBox:
@@ -228,9 +223,10 @@ void TForm1::Build() {
         break;
       case K::kDatePicker: {
         // Each picker holds its own time of day beside the day it shows.
-        const DateTime value = n == 1 ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
+        const bool start = n == pokunari::kPeriodStartPicker;
+        const DateTime value = start ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
         DatePicker* picker = new DatePicker(FromValue(value).time(), parent);
-        (n == 1 ? DateTimePicker1 : DateTimePicker2) = picker;
+        (start ? DateTimePicker1 : DateTimePicker2) = picker;
         made = picker;
         name = "DateTimePicker";
         break;
@@ -247,7 +243,7 @@ pokunari::Form TForm1::ReadForm() const {
   for (std::size_t n = 1; n < Edit.size(); ++n) form.Edit[n] = QFile::encodeName(Edit[n]->text()).toStdString();
   for (std::size_t n = 1; n < CheckBox.size(); ++n) form.CheckBox[n] = CheckBox[n]->isChecked();
   DatePicker* const pickers[] = {nullptr, DateTimePicker1, DateTimePicker2};
-  for (std::size_t n = 1; n <= 2; ++n) {
+  for (std::size_t n : {pokunari::kPeriodStartPicker, pokunari::kPeriodEndPicker}) {
     pickers[n]->Commit();
     form.InvalidDate[n] = pickers[n]->invalidText().toStdString();
   }
@@ -303,7 +299,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 
 void TForm1::ShowPage(int page) {
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= pokunari::kPanels; ++i) {
     Panel[static_cast<std::size_t>(i)]->setVisible(i == page);
     MarkPageButton(Button[static_cast<std::size_t>(i)], i == page);  // the shown page's button looks pressed
   }
@@ -325,9 +321,8 @@ void TForm1::PlaceOnScreen() {
   move(PlaceWithin(on->availableGeometry(), frame, QPoint(pokunari::kFormLeft, pokunari::kFormTop)));
 }
 
-void TForm1::Choose(int button) {
-  const pokunari::Chooser chooser = pokunari::ChooserOf(button);
-  OpenDialog* dialog = chooser.dialog == 1 ? OpenDialog1 : OpenDialog2;
+void TForm1::Choose(const pokunari::Chooser& chooser) {
+  OpenDialog* dialog = chooser.dialog == pokunari::kLogsDialog ? OpenDialog1 : OpenDialog2;
   QLineEdit* field = Edit[static_cast<std::size_t>(chooser.edit)];
   const auto bytes = [](const QString& path) { return QFile::encodeName(path).toStdString(); };
   dialog->FileName = QFile::decodeName(QByteArray::fromStdString(pokunari::ProposedPath(
@@ -337,23 +332,17 @@ void TForm1::Choose(int button) {
   if (dialog->Execute(this, purpose)) field->setText(dialog->FileName);
 }
 
-void TForm1::Button1Click() { ShowPage(1); }
-void TForm1::Button2Click() { ShowPage(2); }
-void TForm1::Button3Click() { ShowPage(3); }
-void TForm1::Button4Click() { ShowPage(4); }
-void TForm1::Button5Click() { Choose(5); }
-void TForm1::Button6Click() { Choose(6); }
-void TForm1::Button8Click() { Choose(8); }
-void TForm1::Button10Click() { Choose(10); }
-void TForm1::Button13Click() { Choose(13); }
-void TForm1::Button14Click() { Choose(14); }
-void TForm1::Button15Click() { Choose(15); }
-void TForm1::Button18Click() { Choose(18); }
-void TForm1::Button19Click() { Choose(19); }
-void TForm1::Button7Click() { Press(&pokunari::Pages::Button7Click); }
-void TForm1::Button9Click() { Press(&pokunari::Pages::Button9Click); }
-void TForm1::Button11Click() { Press(&pokunari::Pages::Button11Click); }
-void TForm1::Button12Click() { Press(&pokunari::Pages::Button12Click); }
-void TForm1::Button16Click() { Press(&pokunari::Pages::Button16Click); }
-void TForm1::Button17Click() { Press(&pokunari::Pages::Button17Click); }
-void TForm1::Button20Click() { Press(&pokunari::Pages::Button20Click); }
+void TForm1::Click(int button) {
+  const pokunari::ButtonAction& action = pokunari::ActionOf(button);
+  switch (action.kind) {
+    case pokunari::ButtonAction::Kind::kShowPage:
+      ShowPage(action.page);
+      break;
+    case pokunari::ButtonAction::Kind::kChoose:
+      Choose(action.chooser);
+      break;
+    case pokunari::ButtonAction::Kind::kRun:
+      Press(action.run);
+      break;
+  }
+}

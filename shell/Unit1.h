@@ -44,29 +44,9 @@ class TForm1 : public QWidget {
   void PlaceOnScreen();
   static QPoint PlaceWithin(const QRect& available, const QSize& frame, const QPoint& wanted);
 
-  // Page buttons.
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  // File choosers.
-  void Button5Click();
-  void Button6Click();
-  void Button8Click();
-  void Button10Click();
-  void Button13Click();
-  void Button14Click();
-  void Button15Click();
-  void Button18Click();
-  void Button19Click();
-  // Operations.
-  void Button7Click();
-  void Button9Click();
-  void Button11Click();
-  void Button12Click();
-  void Button16Click();
-  void Button17Click();
-  void Button20Click();
+  // Does what Button<button> does (pokunari::ActionOf): shows its page,
+  // opens its file dialog, or runs its operation.
+  void Click(int button);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -77,7 +57,7 @@ class TForm1 : public QWidget {
   // Makes every control of the layout, named as the window names it.
   void Build();
   void ShowPage(int page);
-  void Choose(int button);
+  void Choose(const pokunari::Chooser& chooser);
   // The fields into the pages' form and back.
   pokunari::Form ReadForm() const;
   void WriteForm(const pokunari::Form& form);

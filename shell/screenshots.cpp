@@ -44,12 +44,12 @@ int main(int argc, char** argv) {
   MessageBoxes::SetRecorder([](const QString&, bool) {});
   TForm1 form(nullptr, QDir(out).filePath("no-settings.txt"));
   form.show();
-  for (int page = 1; page <= 4; ++page) {
+  for (int page = 1; page <= pokunari::kPanels; ++page) {
     form.Button[page]->click();
     app.processEvents();
     if (!Save(form, QDir(out).filePath(QString("page%1.png").arg(page)))) return 1;
   }
-  form.Button[2]->click();
+  form.Button[pokunari::kByCountPageButton]->click();
   QProgressDialog* progress = OperationProgress::MakeDialog(&form, QString::fromUtf8("試合数分割"));
   progress->setValue(420);
   progress->show();

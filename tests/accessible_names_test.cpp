@@ -11,6 +11,7 @@
 namespace {
 
 using K = pokunari::ControlKind;
+using namespace pokunari::control_names;
 
 std::string Of(const pokunari::ControlSpec& c) {
   return std::to_string(static_cast<int>(c.kind)) + "/" + std::to_string(c.number);
@@ -60,32 +61,32 @@ TEST(AccessibleNames, WhatEachKindOfControlIsCalled) {
     bool named_by;
   };
   const Case cases[] = {
-      {K::kEdit, 10, "mjscore", "ファイル", true},                     // its label
-      {K::kEdit, 11, "保存先", "ファイル", true},
-      {K::kEdit, 21, "HN（置換前）", "ロードファイル　＆　置換対象ＨＮ", true},  // its label says too little
-      {K::kEdit, 22, "HN（置換後）", "セーブファイル　＆　置換ＨＮ", true},
-      {K::kEdit, 13, "試合数", "mjscore", false},  // not the button beside it
-      {K::kEdit, 12, "mjscore", "mjscore", false},  // the group, the only other field in it
-      {K::kEdit, 2, "ユーザー名 1", "ユーザー名", false},             // the group, numbered
-      {K::kEdit, 9, "ユーザー名 8", "ユーザー名", false},
-      {K::kEdit, 1, "キーワード", "その他", false},
-      {K::kComboBox, 1, "キーワードの条件", "その他", false},  // not its current choice
-      {K::kDatePicker, 1, "期間の始め", "期間", false},
-      {K::kDatePicker, 2, "期間の終わり", "期間", false},  // not "～", the label between the pickers
-      {K::kButton, 2, "試合数分割", "", false},       // a page button
-      {K::kButton, 7, "分割", "", false},
-      {K::kButton, 6, "参照（保存先）", "保存先", false},       // a 参照 by the field it fills
-      {K::kButton, 19, "参照（セーブファイル　＆　置換ＨＮ）", "セーブファイル　＆　置換ＨＮ", false},
-      {K::kButton, 17, "正規順チェック（結合mjscore2）", "結合mjscore2", false},
-      {K::kButton, 9, "上の mjscore の試合数をチェック", "mjscore", false},
-      {K::kCheckBox, 7, "ワイワイ卓（第二東風荘）", "第二東風荘", false},
-      {K::kCheckBox, 13, "ラン卓（R1600）", "第三東風荘", false},  // once on its page
-      {K::kCheckBox, 16, "任意のユーザー名", "ユーザー名", false},
+      {K::kEdit, kSplitLogEdit, "mjscore", "ファイル", true},                     // its label
+      {K::kEdit, kSplitOutputEdit, "保存先", "ファイル", true},
+      {K::kEdit, kOldNameEdit, "HN（置換前）", "ロードファイル　＆　置換対象ＨＮ", true},  // its label says too little
+      {K::kEdit, kNewNameEdit, "HN（置換後）", "セーブファイル　＆　置換ＨＮ", true},
+      {K::kEdit, kGameCountEdit, "試合数", "mjscore", false},  // not the button beside it
+      {K::kEdit, kByCountLogEdit, "mjscore", "mjscore", false},  // the group, the only other field in it
+      {K::kEdit, kFirstUserNameEdit, "ユーザー名 1", "ユーザー名", false},             // the group, numbered
+      {K::kEdit, kLastUserNameEdit, "ユーザー名 8", "ユーザー名", false},
+      {K::kEdit, kKeywordEdit, "キーワード", "その他", false},
+      {K::kComboBox, kKeywordChoiceComboBox, "キーワードの条件", "その他", false},  // not its current choice
+      {K::kDatePicker, kPeriodStartPicker, "期間の始め", "期間", false},
+      {K::kDatePicker, kPeriodEndPicker, "期間の終わり", "期間", false},  // not "～", the label between the pickers
+      {K::kButton, kByCountPageButton, "試合数分割", "", false},       // a page button
+      {K::kButton, kSplitButton, "分割", "", false},
+      {K::kButton, kSplitOutputBrowseButton, "参照（保存先）", "保存先", false},       // a 参照 by the field it fills
+      {K::kButton, kRenameOutputBrowseButton, "参照（セーブファイル　＆　置換ＨＮ）", "セーブファイル　＆　置換ＨＮ", false},
+      {K::kButton, kCheckOrder2Button, "正規順チェック（結合mjscore2）", "結合mjscore2", false},
+      {K::kButton, kCountGamesButton, "上の mjscore の試合数をチェック", "mjscore", false},
+      {K::kCheckBox, kFirstTableKindCheckBox + 6, "ワイワイ卓（第二東風荘）", "第二東風荘", false},
+      {K::kCheckBox, kFirstTableKindCheckBox + 12, "ラン卓（R1600）", "第三東風荘", false},  // once on its page
+      {K::kCheckBox, kAnyUserCheckBox, "任意のユーザー名", "ユーザー名", false},
       {K::kGroupBox, 1, "東風荘", "対戦・卓種類", false},
-      {K::kLabel, 1, "～", "期間", false},
-      {K::kLabel, 5, "HN", "ロードファイル　＆　置換対象ＨＮ", false},
-      {K::kPanel, 3, "mjscore 結合", "", false},  // a page and its notes: the page's button
-      {K::kMemo, 1, "試合数分割", "", false},
+      {K::kLabel, kPeriodLabel, "～", "期間", false},
+      {K::kLabel, kOldNameLabel, "HN", "ロードファイル　＆　置換対象ＨＮ", false},
+      {K::kPanel, kMergePage, "mjscore 結合", "", false},  // a page and its notes: the page's button
+      {K::kMemo, kSizeTableMemo, "試合数分割", "", false},
   };
   for (const Case& c : cases) {
     const pokunari::AccessibleName got = pokunari::AccessibleNameOf(c.kind, c.number);

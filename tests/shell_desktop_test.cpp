@@ -23,6 +23,7 @@
 namespace {
 
 using K = pokunari::ControlKind;
+using namespace pokunari::control_names;
 
 QString ObjectName(const pokunari::ControlSpec& c) {
   switch (c.kind) {
@@ -108,14 +109,14 @@ class TestDesktop : public QObject {
   void pageButtonsActionShowsThePage() {
     auto form = NewForm();
     form->show();
-    for (int page : {3, 3, 1, 4, 2}) {
+    for (int page : {kMergePage, kMergePage, kSplitPage, kRenamePage, kByCountPage}) {
       QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Button[static_cast<std::size_t>(page)]);
       QCOMPARE(button->role(), QAccessible::RadioButton);  // one of four
       QAccessibleActionInterface* actions = button->actionInterface();
       QVERIFY(actions);
       QVERIFY(!actions->actionNames().isEmpty());
       actions->doAction(actions->actionNames().first());
-      for (int i = 1; i <= 4; ++i) {
+      for (int i = 1; i <= pokunari::kPanels; ++i) {
         QCOMPARE(form->Panel[static_cast<std::size_t>(i)]->isVisible(), i == page);
         QCOMPARE(QAccessible::queryAccessibleInterface(form->Button[static_cast<std::size_t>(i)])->state().checked,
                  i == page);
@@ -130,7 +131,7 @@ class TestDesktop : public QObject {
     auto form = NewForm();
     form->show();
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QCOMPARE(form->focusWidget(), form->Button[1]);
+    QCOMPARE(form->focusWidget(), form->Button[kSplitPageButton]);
     // Enough pixels change to be seen: as many as a line along half the
     // control's outline.
     const auto shows_focus = [&](QWidget* control, QWidget* elsewhere) {
@@ -144,16 +145,18 @@ class TestDesktop : public QObject {
       }
       return changed >= (plain.width() + plain.height()) / 2;
     };
-    QVERIFY(shows_focus(form->Button[1], form->Button[2]));  // the shown page's, at the start
+    // The shown page's, at the start.
+    QVERIFY(shows_focus(form->Button[kSplitPageButton], form->Button[kByCountPageButton]));
     int seen = 0;
-    for (int page = 1; page <= 4; ++page) {
+    for (int page = 1; page <= pokunari::kPanels; ++page) {
       QTest::mouseClick(form->Button[static_cast<std::size_t>(page)], Qt::LeftButton);
       for (const pokunari::ControlSpec& c : pokunari::Layout()) {
         if ((c.page != page && c.page != 0) || !pokunari::TakesInput(c.kind) || !c.enabled) continue;
         auto* control = form->findChild<QWidget*>(ObjectName(c));
         QVERIFY2(control, qPrintable(ObjectName(c)));
         if (auto* picker = qobject_cast<DatePicker*>(control)) control = picker->editor();
-        QWidget* elsewhere = control == form->Button[1] ? form->Button[2] : form->Button[1];
+        QWidget* elsewhere =
+            control == form->Button[kSplitPageButton] ? form->Button[kByCountPageButton] : form->Button[kSplitPageButton];
         QVERIFY2(shows_focus(control, elsewhere), qPrintable(ObjectName(c)));
         ++seen;
       }
@@ -166,9 +169,9 @@ class TestDesktop : public QObject {
   void theShownPagesButtonStandsOut() {
     auto form = NewForm();
     form->show();
-    for (int page : {3, 1, 4}) {
+    for (int page : {kMergePage, kSplitPage, kRenamePage}) {
       QTest::mouseClick(form->Button[static_cast<std::size_t>(page)], Qt::LeftButton);
-      for (int i = 1; i <= 4; ++i) {
+      for (int i = 1; i <= pokunari::kPanels; ++i) {
         QPushButton* button = form->Button[static_cast<std::size_t>(i)];
         QCOMPARE(button->isChecked(), i == page);
         QCOMPARE(button->font().bold(), i == page);
@@ -176,8 +179,8 @@ class TestDesktop : public QObject {
       }
     }
     // The others keep the window's font.
-    QCOMPARE(form->Button[2]->font().pixelSize(), form->font().pixelSize());
-    QCOMPARE(form->Button[2]->font().families(), form->font().families());
+    QCOMPARE(form->Button[kByCountPageButton]->font().pixelSize(), form->font().pixelSize());
+    QCOMPARE(form->Button[kByCountPageButton]->font().families(), form->font().families());
   }
 
   // The icon is inside the program; the desktop entry names the desktop

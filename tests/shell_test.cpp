@@ -57,6 +57,12 @@ struct Shown {
 QString U(const char* utf8) { return QString::fromUtf8(utf8); }
 QString Today() { return QString::fromStdString(textlog::DateText(textlog::Now())); }
 
+using namespace pokunari::control_names;
+
+// 東風荘's ラン卓（普）, the table kind of RankingGames and of the games
+// here.
+constexpr int kRankingTableCheckBox = kFirstTableKindCheckBox + 2;
+
 
 }  // namespace
 
@@ -73,20 +79,29 @@ class TestWindow : public QObject {
   // Page 1 asks for the ranking table's games of anyone, from mjscore.txt
   // to out.txt in the test's folder, over the whole log or the period shown.
   void AskForRankingGames(TForm1& form, bool whole_period) {
-    Type(form, "Edit10", QPath("mjscore.txt"));
-    Type(form, "Edit11", QPath("out.txt"));
-    Find<QCheckBox>(form, "CheckBox3")->setChecked(true);
-    Find<QCheckBox>(form, "CheckBox16")->setChecked(true);
-    Find<QCheckBox>(form, "CheckBox15")->setChecked(whole_period);
+    Type(form, kSplitLogEdit, QPath("mjscore.txt"));
+    Type(form, kSplitOutputEdit, QPath("out.txt"));
+    CheckBoxOf(form, kRankingTableCheckBox)->setChecked(true);
+    CheckBoxOf(form, kAnyUserCheckBox)->setChecked(true);
+    CheckBoxOf(form, kWholePeriodCheckBox)->setChecked(whole_period);
   }
   template <typename T>
-  static T* Find(TForm1& form, const char* name) {
+  static T* Find(TForm1& form, const QString& name) {
     T* widget = form.findChild<T*>(name);
-    if (!widget) qFatal("no control %s", name);
+    if (!widget) qFatal("no control %s", qPrintable(name));
     return widget;
   }
-  static void Click(TForm1& form, const char* button) { QTest::mouseClick(Find<QPushButton>(form, button), Qt::LeftButton); }
-  static void Type(TForm1& form, const char* edit, const QString& text) { Find<QLineEdit>(form, edit)->setText(text); }
+  // The control the window names `kind` and `number` ("Edit13", ...).
+  template <typename T>
+  static T* Find(TForm1& form, const char* kind, int number) {
+    return Find<T>(form, kind + QString::number(number));
+  }
+  static QLineEdit* EditOf(TForm1& form, int edit) { return Find<QLineEdit>(form, "Edit", edit); }
+  static QCheckBox* CheckBoxOf(TForm1& form, int box) { return Find<QCheckBox>(form, "CheckBox", box); }
+  static QPushButton* ButtonOf(TForm1& form, int button) { return Find<QPushButton>(form, "Button", button); }
+  static QFrame* PageOf(TForm1& form, int page) { return Find<QFrame>(form, "Panel", page); }
+  static void Click(TForm1& form, int button) { QTest::mouseClick(ButtonOf(form, button), Qt::LeftButton); }
+  static void Type(TForm1& form, int edit, const QString& text) { EditOf(form, edit)->setText(text); }
   QStringList Texts() const {
     QStringList texts;
     for (const Shown& s : shown) texts << (s.error ? "error: " : "") + s.text;
@@ -104,21 +119,21 @@ class TestWindow : public QObject {
   void pageButtonsShowTheirPage() {
     auto form = NewForm();
     form->show();
-    QVERIFY(Find<QFrame>(*form, "Panel1")->isVisible());
-    QVERIFY(!Find<QFrame>(*form, "Panel3")->isVisible());
-    Click(*form, "Button3");
-    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QFrame>(*form, qPrintable(QString("Panel%1").arg(i)))->isVisible(), i == 3);
-    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QPushButton>(*form, qPrintable(QString("Button%1").arg(i)))->isChecked(), i == 3);
-    Click(*form, "Button1");
-    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QFrame>(*form, qPrintable(QString("Panel%1").arg(i)))->isVisible(), i == 1);
+    QVERIFY(PageOf(*form, kSplitPage)->isVisible());
+    QVERIFY(!PageOf(*form, kMergePage)->isVisible());
+    Click(*form, kMergePageButton);
+    for (int i = 1; i <= pokunari::kPanels; ++i) QCOMPARE(PageOf(*form, i)->isVisible(), i == kMergePage);
+    for (int i = 1; i <= pokunari::kPanels; ++i) QCOMPARE(ButtonOf(*form, i)->isChecked(), i == kMergePage);
+    Click(*form, kSplitPageButton);
+    for (int i = 1; i <= pokunari::kPanels; ++i) QCOMPARE(PageOf(*form, i)->isVisible(), i == kSplitPage);
     // The shown page's button stays pressed when pressed again.
-    Click(*form, "Button1");
-    for (int i = 1; i <= 4; ++i) QCOMPARE(Find<QPushButton>(*form, qPrintable(QString("Button%1").arg(i)))->isChecked(), i == 1);
+    Click(*form, kSplitPageButton);
+    for (int i = 1; i <= pokunari::kPanels; ++i) QCOMPARE(ButtonOf(*form, i)->isChecked(), i == kSplitPage);
     // Return on a focused button presses it.
-    QPushButton* button2 = Find<QPushButton>(*form, "Button2");
+    QPushButton* button2 = ButtonOf(*form, kByCountPageButton);
     button2->setFocus();
     QTest::keyClick(button2, Qt::Key_Return);
-    QTRY_VERIFY(Find<QFrame>(*form, "Panel2")->isVisible());
+    QTRY_VERIFY(PageOf(*form, kByCountPage)->isVisible());
   }
 
   void placedWhollyOnTheScreen() {
@@ -138,41 +153,47 @@ class TestWindow : public QObject {
     QCOMPARE(form->windowTitle(), U("ぽくなりくん vol.10") + QString(68, ' ') + U("もりのおと"));
     QCOMPARE(form->size(), QSize(529, 369));
     const struct {
-      const char* button;
+      int button;
       const char* caption;
-    } buttons[] = {{"Button1", "条件分割"},        {"Button2", "試合数分割"},
-                   {"Button3", "mjscore 結合"},    {"Button4", "HN 置換"},
-                   {"Button7", "分割"},            {"Button9", "上の mjscore の試合数をチェック"},
-                   {"Button11", "分割実行"},       {"Button12", "mjscore結合実行"},
-                   {"Button16", "正規順チェック"}, {"Button17", "正規順チェック"},
-                   {"Button20", "ＨＮ 置換"},      {"Button19", "参照"}};
-    for (const auto& b : buttons) QCOMPARE(Find<QPushButton>(*form, b.button)->text(), U(b.caption));
-    QCOMPARE(Find<QCheckBox>(*form, "CheckBox1")->text(), U("チャット卓"));
-    QCOMPARE(Find<QCheckBox>(*form, "CheckBox11")->text(), U("東風戦（赤入り）"));
-    QCOMPARE(Find<QCheckBox>(*form, "CheckBox13")->text(), U("ラン卓（R1600）"));
-    QCOMPARE(Find<QCheckBox>(*form, "CheckBox16")->text(), U("任意のユーザー名"));
-    QCOMPARE(Find<QCheckBox>(*form, "CheckBox17")->text(), U("途中終了はコピーしない"));
+    } buttons[] = {{kSplitPageButton, "条件分割"},
+                   {kByCountPageButton, "試合数分割"},
+                   {kMergePageButton, "mjscore 結合"},
+                   {kRenamePageButton, "HN 置換"},
+                   {kSplitButton, "分割"},
+                   {kCountGamesButton, "上の mjscore の試合数をチェック"},
+                   {kSplitByCountButton, "分割実行"},
+                   {kMergeButton, "mjscore結合実行"},
+                   {kCheckOrder1Button, "正規順チェック"},
+                   {kCheckOrder2Button, "正規順チェック"},
+                   {kRenameButton, "ＨＮ 置換"},
+                   {kRenameOutputBrowseButton, "参照"}};
+    for (const auto& b : buttons) QCOMPARE(ButtonOf(*form, b.button)->text(), U(b.caption));
+    QCOMPARE(CheckBoxOf(*form, kFirstTableKindCheckBox)->text(), U("チャット卓"));
+    QCOMPARE(CheckBoxOf(*form, kFirstTableKindCheckBox + 10)->text(), U("東風戦（赤入り）"));
+    QCOMPARE(CheckBoxOf(*form, kFirstTableKindCheckBox + 12)->text(), U("ラン卓（R1600）"));
+    QCOMPARE(CheckBoxOf(*form, kAnyUserCheckBox)->text(), U("任意のユーザー名"));
+    QCOMPARE(CheckBoxOf(*form, kCompleteOnlyCheckBox)->text(), U("途中終了はコピーしない"));
     QCOMPARE(Find<QGroupBox>(*form, "GroupBox3")->title(), U("第三東風荘"));
     QCOMPARE(Find<QGroupBox>(*form, "GroupBox17")->title(), U("ロードファイル　＆　置換対象ＨＮ"));
-    QCOMPARE(Find<QLabel>(*form, "Label4")->text(), U("１つのファイルに保存される試合数＝"));
-    QCOMPARE(Find<QLabel>(*form, "Label1")->text(), U("～"));
-    for (int i = 2; i <= 9; ++i) QCOMPARE(Find<QLineEdit>(*form, qPrintable(QString("Edit%1").arg(i)))->text(), U("/未使用"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), DefaultPathsHere().log);
-    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), DefaultPathsHere().output);
-    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("0"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit15")->text(), U("1000"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit17")->text(), QString());
-    QCOMPARE(Find<QLineEdit>(*form, "Edit21")->text(), QString());
+    QCOMPARE(Find<QLabel>(*form, "Label", kGamesPerFileLabel)->text(), U("１つのファイルに保存される試合数＝"));
+    QCOMPARE(Find<QLabel>(*form, "Label", kPeriodLabel)->text(), U("～"));
+    for (int i = kFirstUserNameEdit; i <= kLastUserNameEdit; ++i) QCOMPARE(EditOf(*form, i)->text(), U("/未使用"));
+    QCOMPARE(EditOf(*form, kSplitLogEdit)->text(), DefaultPathsHere().log);
+    QCOMPARE(EditOf(*form, kSplitOutputEdit)->text(), DefaultPathsHere().output);
+    QCOMPARE(EditOf(*form, kGameCountEdit)->text(), U("0"));
+    QCOMPARE(EditOf(*form, kGamesPerFileEdit)->text(), U("1000"));
+    QCOMPARE(EditOf(*form, kMergeLog2Edit)->text(), QString());
+    QCOMPARE(EditOf(*form, kOldNameEdit)->text(), QString());
     // The keyword starts empty, its caption grey inside it.
-    QVERIFY(Find<QLineEdit>(*form, "Edit1")->isEnabled());
-    QCOMPARE(Find<QLineEdit>(*form, "Edit1")->text(), QString());
-    QCOMPARE(Find<QLineEdit>(*form, "Edit1")->placeholderText(), U("キーワード"));
+    QVERIFY(EditOf(*form, kKeywordEdit)->isEnabled());
+    QCOMPARE(EditOf(*form, kKeywordEdit)->text(), QString());
+    QCOMPARE(EditOf(*form, kKeywordEdit)->placeholderText(), U("キーワード"));
     QVERIFY(Find<QComboBox>(*form, "ComboBox1")->isEnabled());
     QCOMPARE(Find<QComboBox>(*form, "ComboBox1")->currentText(), U("含まれない"));
-    QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->toPlainText().contains(U("15,20 ＭＢ")));
-    QVERIFY(Find<QPlainTextEdit>(*form, "Memo1")->isReadOnly());
-    QVERIFY(Find<QPlainTextEdit>(*form, "Memo3")->toPlainText().contains(U("「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」")));
-    QCOMPARE(Find<QPlainTextEdit>(*form, "Memo2")->toPlainText().split('\n').size(), 8);
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo", kSizeTableMemo)->toPlainText().contains(U("15,20 ＭＢ")));
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo", kSizeTableMemo)->isReadOnly());
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo", kRenameNoteMemo)->toPlainText().contains(U("「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」")));
+    QCOMPARE(Find<QPlainTextEdit>(*form, "Memo", kMergeNoteMemo)->toPlainText().split('\n').size(), 8);
     // No settings file: the period runs from the built-in day to today, at
     // the pickers' built-in times of day.
     QCOMPARE(form->DateTimePicker1->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2001/06/14 17:19:04"));
@@ -187,8 +208,9 @@ class TestWindow : public QObject {
     const QByteArray home = qgetenv("HOME"), prefix = qgetenv("WINEPREFIX");
     const auto logs_and_outputs = [](TForm1& form) {
       QStringList texts;
-      for (const char* edit : {"Edit10", "Edit12", "Edit16", "Edit19", "Edit11", "Edit14", "Edit20"}) {
-        texts << Find<QLineEdit>(form, edit)->text();
+      for (int edit : {kSplitLogEdit, kByCountLogEdit, kMergeLog1Edit, kRenameLogEdit, kSplitOutputEdit, kByCountOutputEdit,
+                       kRenameOutputEdit}) {
+        texts << EditOf(form, edit)->text();
       }
       return texts;
     };
@@ -197,8 +219,8 @@ class TestWindow : public QObject {
       QVERIFY(desktop.startsWith(QPath("home")));
       auto form = NewForm();
       QCOMPARE(logs_and_outputs(*form), (QStringList{log, log, log, log, desktop, desktop, desktop}));
-      QCOMPARE(Find<QLineEdit>(*form, "Edit17")->text(), QString());
-      QCOMPARE(Find<QLineEdit>(*form, "Edit18")->text(), QString());
+      QCOMPARE(EditOf(*form, kMergeLog2Edit)->text(), QString());
+      QCOMPARE(EditOf(*form, kMergeOutputEdit)->text(), QString());
     };
     // No prefix anywhere: the usual one in the home folder.
     qunsetenv("WINEPREFIX");
@@ -287,68 +309,69 @@ class TestWindow : public QObject {
     {
       auto fresh = NewForm();
       OpenDialog::SetNextAnswer(std::nullopt);
-      Click(*fresh, "Button14");
+      Click(*fresh, kMergeLog2BrowseButton);
       QCOMPARE(OpenDialog::LastProposed(), DefaultPathsHere().log);
       fresh = NewForm();
-      Type(*fresh, "Edit17", U(" \"/logs/pc2/mjscore.txt\" "));
+      Type(*fresh, kMergeLog2Edit, U(" \"/logs/pc2/mjscore.txt\" "));
       OpenDialog::SetNextAnswer(std::nullopt);
-      Click(*fresh, "Button14");
+      Click(*fresh, kMergeLog2BrowseButton);
       QCOMPARE(OpenDialog::LastProposed(), U("/logs/pc2/mjscore.txt"));
     }
     auto form = NewForm();
-    const QString before = Find<QLineEdit>(*form, "Edit10")->text();
-    // Button5 proposes the file in Edit10; a confirm fills the field.
+    const QString before = EditOf(*form, kSplitLogEdit)->text();
+    // The first page's log proposes the file in its field; a confirm fills the field.
     OpenDialog::SetNextAnswer(U("/logs/a.txt"));
-    Click(*form, "Button5");
+    Click(*form, kSplitLogBrowseButton);
     QCOMPARE(OpenDialog::LastProposed(), before);
-    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), U("/logs/a.txt"));
+    QCOMPARE(EditOf(*form, kSplitLogEdit)->text(), U("/logs/a.txt"));
     // Cancel leaves the field.
     OpenDialog::SetNextAnswer(std::nullopt);
-    Click(*form, "Button5");
-    QCOMPARE(Find<QLineEdit>(*form, "Edit10")->text(), U("/logs/a.txt"));
-    // Button8 sets no name first: OpenDialog1 proposes the file chosen last.
+    Click(*form, kSplitLogBrowseButton);
+    QCOMPARE(EditOf(*form, kSplitLogEdit)->text(), U("/logs/a.txt"));
+    // Page 2's log sets no name first: OpenDialog1 proposes the file chosen last.
     OpenDialog::SetNextAnswer(U("/logs/b.txt"));
-    Click(*form, "Button8");
+    Click(*form, kByCountLogBrowseButton);
     QCOMPARE(OpenDialog::LastProposed(), U("/logs/a.txt"));
-    QCOMPARE(Find<QLineEdit>(*form, "Edit12")->text(), U("/logs/b.txt"));
+    QCOMPARE(EditOf(*form, kByCountLogEdit)->text(), U("/logs/b.txt"));
     OpenDialog::SetNextAnswer(std::nullopt);
-    Click(*form, "Button13");
+    Click(*form, kMergeLog1BrowseButton);
     QCOMPARE(OpenDialog::LastProposed(), U("/logs/b.txt"));
     // An output's 参照 starts at its own field's path, never at a log's.
-    for (const char* name : {"Button10", "Button15", "Button19"}) {
+    for (int button : {kByCountOutputBrowseButton, kMergeOutputBrowseButton, kRenameOutputBrowseButton}) {
       OpenDialog::SetNextAnswer(std::nullopt);
-      Click(*form, name);
+      Click(*form, button);
       QCOMPARE(OpenDialog::LastPurpose(), OpenDialog::Purpose::kSave);
     }
-    QCOMPARE(OpenDialog::LastProposed(), Find<QLineEdit>(*form, "Edit20")->text());
+    QCOMPARE(OpenDialog::LastProposed(), EditOf(*form, kRenameOutputEdit)->text());
     // An output chosen is no log's next proposal.
     OpenDialog::SetNextAnswer(U("/out/parts.txt"));
-    Click(*form, "Button10");
+    Click(*form, kByCountOutputBrowseButton);
     OpenDialog::SetNextAnswer(std::nullopt);
-    Click(*form, "Button13");
+    Click(*form, kMergeLog1BrowseButton);
     QCOMPARE(OpenDialog::LastProposed(), U("/logs/b.txt"));
-    // Button6 has its own dialog, opened on Edit11's file.
+    // 保存先's 参照 of page 1 has its own dialog, opened on its field's file.
     OpenDialog::SetNextAnswer(U("/out/c.txt"));
-    Click(*form, "Button6");
+    Click(*form, kSplitOutputBrowseButton);
     QCOMPARE(OpenDialog::LastProposed(), DefaultPathsHere().output);
-    QCOMPARE(Find<QLineEdit>(*form, "Edit11")->text(), U("/out/c.txt"));
-    // Every other chooser fills its own field.
-    const struct {
-      const char* button;
-      const char* edit;
-    } others[] = {{"Button10", "Edit14"}, {"Button13", "Edit16"}, {"Button14", "Edit17"},
-                  {"Button15", "Edit18"}, {"Button18", "Edit19"}, {"Button19", "Edit20"}};
-    for (const auto& o : others) {
-      OpenDialog::SetNextAnswer(QString("/chosen/") + o.edit);
-      Click(*form, o.button);
-      QCOMPARE(Find<QLineEdit>(*form, o.edit)->text(), QString("/chosen/") + o.edit);
+    QCOMPARE(EditOf(*form, kSplitOutputEdit)->text(), U("/out/c.txt"));
+    // Every chooser opens its dialog as the pages say (to open a log or to
+    // save an output), and a confirm fills its own field.
+    for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+      if (action.kind != pokunari::ButtonAction::Kind::kChoose) continue;
+      const QString chosen = QString("/chosen/Edit%1").arg(action.chooser.edit);
+      OpenDialog::SetNextAnswer(chosen);
+      Click(*form, action.button);
+      const auto purpose = action.chooser.purpose == pokunari::Chooser::Purpose::kSave ? OpenDialog::Purpose::kSave
+                                                                                      : OpenDialog::Purpose::kOpen;
+      QVERIFY2(OpenDialog::LastPurpose() == purpose, qPrintable(QString::number(action.button)));
+      QCOMPARE(EditOf(*form, action.chooser.edit)->text(), chosen);
     }
   }
 
   void droppingAFileFillsAPathField() {
     auto form = NewForm();
     form->show();
-    QLineEdit* field = Find<QLineEdit>(*form, "Edit16");
+    QLineEdit* field = EditOf(*form, kMergeLog1Edit);
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QPath("dropped.txt"))});
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
@@ -365,23 +388,23 @@ class TestWindow : public QObject {
     WriteFile(Path("mjscore.txt"), Crlf(a) + Crlf(b));
     {
       auto form = NewForm();
-      Type(*form, "Edit10", QPath("mjscore.txt"));
-      Type(*form, "Edit11", QPath("out.txt"));
-      Type(*form, "Edit2", U("あなた"));
-      Type(*form, "Edit8", U("seven"));
-      Type(*form, "Edit9", U("eight"));
+      Type(*form, kSplitLogEdit, QPath("mjscore.txt"));
+      Type(*form, kSplitOutputEdit, QPath("out.txt"));
+      Type(*form, kFirstUserNameEdit, U("あなた"));
+      Type(*form, kFirstUserNameEdit + 6, U("seven"));
+      Type(*form, kFirstUserNameEdit + 7, U("eight"));
       form->DateTimePicker1->setDate(QDate(2016, 1, 1));
       form->DateTimePicker2->setDate(QDate(2016, 12, 31));
-      Find<QCheckBox>(*form, "CheckBox3")->setChecked(true);
-      Click(*form, "Button7");
+      CheckBoxOf(*form, kRankingTableCheckBox)->setChecked(true);
+      Click(*form, kSplitButton);
       QCOMPARE(Texts(), QStringList{U("1試合コピーしました")});
       QCOMPARE(ReadFile(Path("out.txt")), Crlf(a));
     }
     auto again = NewForm();
-    QCOMPARE(Find<QLineEdit>(*again, "Edit10")->text(), QPath("mjscore.txt"));
-    QCOMPARE(Find<QLineEdit>(*again, "Edit2")->text(), U("あなた"));
-    QCOMPARE(Find<QLineEdit>(*again, "Edit8")->text(), U("seven"));
-    QCOMPARE(Find<QLineEdit>(*again, "Edit9")->text(), U("eight"));
+    QCOMPARE(EditOf(*again, kSplitLogEdit)->text(), QPath("mjscore.txt"));
+    QCOMPARE(EditOf(*again, kFirstUserNameEdit)->text(), U("あなた"));
+    QCOMPARE(EditOf(*again, kFirstUserNameEdit + 6)->text(), U("seven"));
+    QCOMPARE(EditOf(*again, kFirstUserNameEdit + 7)->text(), U("eight"));
     QCOMPARE(again->DateTimePicker1->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U("2016/01/01 17:19:04"));
     QCOMPARE(again->DateTimePicker2->dateTime().toString("yyyy/MM/dd HH:mm:ss"),
              QString::fromStdString(textlog::DateText(textlog::Now())) + U(" 17:19:17"));
@@ -398,7 +421,7 @@ class TestWindow : public QObject {
     auto form = NewForm();
     AskForRankingGames(*form, true);
     OperationProgress::StopAtReportForTesting(20);
-    Click(*form, "Button7");
+    Click(*form, kSplitButton);
     QCOMPARE(Texts(), QStringList{U("中止しました")});
     QCOMPARE(ReadFile(Path("out.txt")), std::string("earlier\r\n"));
     QCOMPARE(QDir(dir->path().c_str()).entryList(QDir::Files | QDir::Hidden),
@@ -406,12 +429,12 @@ class TestWindow : public QObject {
 
     // Split by count: pieces of 10 games, stopped about halfway.
     shown.clear();
-    Type(*form, "Edit12", QPath("mjscore.txt"));
-    Type(*form, "Edit13", "400");
-    Type(*form, "Edit14", QPath("piece.txt"));
-    Type(*form, "Edit15", "10");
+    Type(*form, kByCountLogEdit, QPath("mjscore.txt"));
+    Type(*form, kGameCountEdit, "400");
+    Type(*form, kByCountOutputEdit, QPath("piece.txt"));
+    Type(*form, kGamesPerFileEdit, "10");
     OperationProgress::StopAtReportForTesting(30);
-    Click(*form, "Button11");
+    Click(*form, kSplitByCountButton);
     QCOMPARE(Texts(), QStringList{U("中止しました")});
     int saved = 0;
     while (Exists(Path(qPrintable(QString("piece%1.txt").arg(saved + 1))))) ++saved;
@@ -431,26 +454,26 @@ class TestWindow : public QObject {
     textlog::TextWindow::SetChunkForTesting(1024);
     auto form = NewForm();
     form->show();
-    Type(*form, "Edit12", QPath("mjscore.txt"));
+    Type(*form, kByCountLogEdit, QPath("mjscore.txt"));
     int acted = 0;
     OperationProgress::OnReportForTesting([&](int report) {
       if (report != 3) return;
       ++acted;
-      Click(*form, "Button3");                                     // a page button
-      QTest::keyClick(Find<QPushButton>(*form, "Button4"), Qt::Key_Space);
+      Click(*form, kMergePageButton);                                     // a page button
+      QTest::keyClick(ButtonOf(*form, kRenamePageButton), Qt::Key_Space);
     });
-    Click(*form, "Button9");
+    Click(*form, kCountGamesButton);
     OperationProgress::OnReportForTesting({});
     textlog::TextWindow::SetChunkForTesting(0);
     QCOMPARE(acted, 1);
-    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("200"));
-    QVERIFY(Find<QFrame>(*form, "Panel2")->isVisible() || Find<QFrame>(*form, "Panel1")->isVisible());
-    QVERIFY(!Find<QFrame>(*form, "Panel3")->isVisible());
-    QVERIFY(!Find<QFrame>(*form, "Panel4")->isVisible());
+    QCOMPARE(EditOf(*form, kGameCountEdit)->text(), U("200"));
+    QVERIFY(PageOf(*form, kByCountPage)->isVisible() || PageOf(*form, kSplitPage)->isVisible());
+    QVERIFY(!PageOf(*form, kMergePage)->isVisible());
+    QVERIFY(!PageOf(*form, kRenamePage)->isVisible());
     QVERIFY(form->isVisible());
     // Afterwards the window takes input again.
-    Click(*form, "Button3");
-    QVERIFY(Find<QFrame>(*form, "Panel3")->isVisible());
+    Click(*form, kMergePageButton);
+    QVERIFY(PageOf(*form, kMergePage)->isVisible());
   }
 
   // Closing the window during an operation stops it as キャンセル does, the
@@ -476,7 +499,7 @@ class TestWindow : public QObject {
         closed_at_once = form->windowHandle()->close();
       }
     });
-    Click(*form, "Button7");
+    Click(*form, kSplitButton);
     OperationProgress::OnReportForTesting({});
     textlog::TextWindow::SetChunkForTesting(0);
     QVERIFY(dialog_shown);
@@ -518,7 +541,7 @@ class TestWindow : public QObject {
       for (const auto& [label, relation] : bar->relations(QAccessible::Label)) bar_label = label->text(QAccessible::Name);
       dialog->windowHandle()->close();  // as the window manager does for Alt+F4
     });
-    Click(*form, "Button7");
+    Click(*form, kSplitButton);
     OperationProgress::OnReportForTesting({});
     textlog::TextWindow::SetChunkForTesting(0);
     QVERIFY(shown);
@@ -541,28 +564,11 @@ class TestWindow : public QObject {
     picker->editor()->setFocus();
     picker->editor()->selectAll();
     QTest::keyClicks(picker->editor(), U("20160230"));
-    Click(*form, "Button7");
+    Click(*form, kSplitButton);
     QCOMPARE(Texts(), QStringList{U("error: '2016/02/30' は日付または時刻ではありません")});
     QCOMPARE(picker->editor()->text(), U("2016/02/30"));
     QVERIFY(!Exists(Path("out.txt")));
     QVERIFY(!Exists(Path("pokunari_1.txt")));
-  }
-
-  void outputChoosersSave() {
-    auto form = NewForm();
-    const struct {
-      const char* button;
-      OpenDialog::Purpose purpose;
-    } choosers[] = {{"Button5", OpenDialog::Purpose::kOpen},  {"Button6", OpenDialog::Purpose::kSave},
-                    {"Button8", OpenDialog::Purpose::kOpen},  {"Button10", OpenDialog::Purpose::kSave},
-                    {"Button13", OpenDialog::Purpose::kOpen}, {"Button14", OpenDialog::Purpose::kOpen},
-                    {"Button15", OpenDialog::Purpose::kSave}, {"Button18", OpenDialog::Purpose::kOpen},
-                    {"Button19", OpenDialog::Purpose::kSave}};
-    for (const auto& c : choosers) {
-      OpenDialog::SetNextAnswer(std::nullopt);
-      Click(*form, c.button);
-      QVERIFY2(OpenDialog::LastPurpose() == c.purpose, c.button);
-    }
   }
 
   // The other pages' buttons reach their operations with the fields as
@@ -572,23 +578,23 @@ class TestWindow : public QObject {
     WriteFile(Path("mjscore.txt"), Crlf(RankingGames(15)));
     WriteFile(Path("in.txt"), Crlf({"  [1]abc R1"}));
     auto form = NewForm();
-    Type(*form, "Edit12", QPath("mjscore.txt"));
-    Type(*form, "Edit14", QPath("piece.txt"));
-    Type(*form, "Edit15", "10");
-    Click(*form, "Button9");
-    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("15"));
-    Click(*form, "Button11");
-    Type(*form, "Edit16", QPath("mjscore.txt"));
-    Type(*form, "Edit17", QPath("piece2.txt"));
-    Type(*form, "Edit18", QPath("merged.txt"));
-    Click(*form, "Button16");
-    Click(*form, "Button17");
-    Click(*form, "Button12");
-    Type(*form, "Edit19", QPath("in.txt"));
-    Type(*form, "Edit20", QPath("out.txt"));
-    Type(*form, "Edit21", "abc");
-    Type(*form, "Edit22", U("新名"));
-    Click(*form, "Button20");
+    Type(*form, kByCountLogEdit, QPath("mjscore.txt"));
+    Type(*form, kByCountOutputEdit, QPath("piece.txt"));
+    Type(*form, kGamesPerFileEdit, "10");
+    Click(*form, kCountGamesButton);
+    QCOMPARE(EditOf(*form, kGameCountEdit)->text(), U("15"));
+    Click(*form, kSplitByCountButton);
+    Type(*form, kMergeLog1Edit, QPath("mjscore.txt"));
+    Type(*form, kMergeLog2Edit, QPath("piece2.txt"));
+    Type(*form, kMergeOutputEdit, QPath("merged.txt"));
+    Click(*form, kCheckOrder1Button);
+    Click(*form, kCheckOrder2Button);
+    Click(*form, kMergeButton);
+    Type(*form, kRenameLogEdit, QPath("in.txt"));
+    Type(*form, kRenameOutputEdit, QPath("out.txt"));
+    Type(*form, kOldNameEdit, "abc");
+    Type(*form, kNewNameEdit, U("新名"));
+    Click(*form, kRenameButton);
     QCOMPARE(Texts(), (QStringList{U("分割が終了しました。"), U("正規順に並んでます。OKです。"), U("正規順に並んでます。OKです。"),
                                    U("ソート終了"), U("HN 置換終了")}));
     QVERIFY(Exists(Path("piece2.txt")));
@@ -596,10 +602,10 @@ class TestWindow : public QObject {
     QCOMPARE(ReadFile(Path("out.txt")), Crlf({"  [1]" + Sj("新名") + " R1"}));
     // A failure goes to the error box.
     shown.clear();
-    Type(*form, "Edit12", QPath("missing.txt"));
-    Click(*form, "Button9");
+    Type(*form, kByCountLogEdit, QPath("missing.txt"));
+    Click(*form, kCountGamesButton);
     QCOMPARE(Texts(), QStringList{"error: " + U("ファイル ") + QPath("missing.txt") + U(" は開けません")});
-    QCOMPARE(Find<QLineEdit>(*form, "Edit13")->text(), U("15"));
+    QCOMPARE(EditOf(*form, kGameCountEdit)->text(), U("15"));
   }
 
   void settingsFileBesideAPortableCopyElseInTheConfigFolder() {
@@ -616,14 +622,14 @@ class TestWindow : public QObject {
     WriteFile(Path("mjscore.txt"), Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1")));
     {
       TForm1 form(nullptr, config + "/pokunari_1.txt");
-      Type(form, "Edit10", QPath("mjscore.txt"));
-      Type(form, "Edit11", QPath("out.txt"));
-      Type(form, "Edit3", "remembered");
-      Find<QCheckBox>(form, "CheckBox3")->setChecked(true);
-      Click(form, "Button7");
+      Type(form, kSplitLogEdit, QPath("mjscore.txt"));
+      Type(form, kSplitOutputEdit, QPath("out.txt"));
+      Type(form, kFirstUserNameEdit + 1, "remembered");
+      CheckBoxOf(form, kRankingTableCheckBox)->setChecked(true);
+      Click(form, kSplitButton);
     }
     TForm1 again(nullptr, config + "/pokunari_1.txt");
-    QCOMPARE(Find<QLineEdit>(again, "Edit3")->text(), U("remembered"));
+    QCOMPARE(EditOf(again, kFirstUserNameEdit + 1)->text(), U("remembered"));
     QVERIFY(Exists(Path("config/pokunari/pokunari_1.txt")));
   }
 
@@ -644,9 +650,9 @@ class TestWindow : public QObject {
         if (edit->objectName().startsWith("Edit")) edit->setText(text);
       }
       for (QCheckBox* box : form->findChildren<QCheckBox*>()) box->setChecked(true);
-      for (int b = 1; b <= 20; ++b) {
+      for (int b = 1; b <= pokunari::kButtons; ++b) {
         OpenDialog::SetNextAnswer(std::nullopt);
-        Click(*form, qPrintable(QString("Button%1").arg(b)));
+        Click(*form, b);
       }
       OpenDialog::SetNextAnswer(std::nullopt);
       // Every button answered with a message or a failure in a box; none

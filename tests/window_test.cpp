@@ -4,11 +4,13 @@
 // only what it draws and how its controls reach these pages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
 #include <set>
+#include <stdexcept>
 
 #include "operations/conditional_split.h"
 #include "tests/test_support.h"
@@ -32,6 +34,11 @@ using testing_support::Sj;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Texts = std::vector<std::string>;
+using namespace pokunari::control_names;
+
+// 東風荘's ラン卓（普）, the table kind of RankingGames and of the games
+// here.
+constexpr int kRankingTableCheckBox = kFirstTableKindCheckBox + 2;
 
 std::string Today() { return textlog::DateText(textlog::Now()); }
 std::string At(textlog::DateTime value) { return textlog::DateText(value) + " " + textlog::TimeText(value); }
@@ -99,15 +106,19 @@ class Pages : public testing::Test {
 TEST_F(Pages, OpenWithoutASettingsFile) {
   const Form form = Open();
   EXPECT_TRUE(front_end.shown.empty());
-  EXPECT_EQ(form.Edit[1], "");  // the keyword: none
+  EXPECT_EQ(form.Edit[kKeywordEdit], "");  // the keyword: none
   EXPECT_EQ(form.ComboBox1, 0);  // 含まれない
-  for (int n : {10, 12, 16, 19}) EXPECT_EQ(form.Edit[n], "C:\\log.txt") << n;
-  for (int n : {11, 14, 20}) EXPECT_EQ(form.Edit[n], "C:\\out.txt") << n;
-  for (int n = 2; n <= 9; ++n) EXPECT_EQ(form.Edit[n], "/未使用") << n;
-  EXPECT_EQ(form.Edit[13], "0");
-  EXPECT_EQ(form.Edit[15], "1000");
-  EXPECT_EQ(form.Edit[17], "");
-  EXPECT_EQ(form.Edit[18], "");
+  for (int n : {kSplitLogEdit, kByCountLogEdit, kMergeLog1Edit, kRenameLogEdit}) {
+    EXPECT_EQ(form.Edit[n], "C:\\log.txt") << n;
+  }
+  for (int n : {kSplitOutputEdit, kByCountOutputEdit, kRenameOutputEdit}) {
+    EXPECT_EQ(form.Edit[n], "C:\\out.txt") << n;
+  }
+  for (int n = kFirstUserNameEdit; n <= kLastUserNameEdit; ++n) EXPECT_EQ(form.Edit[n], "/未使用") << n;
+  EXPECT_EQ(form.Edit[kGameCountEdit], "0");
+  EXPECT_EQ(form.Edit[kGamesPerFileEdit], "1000");
+  EXPECT_EQ(form.Edit[kMergeLog2Edit], "");
+  EXPECT_EQ(form.Edit[kMergeOutputEdit], "");
   EXPECT_EQ(At(form.DateTimePicker1), "2001/06/14 17:19:04");
   EXPECT_EQ(At(form.DateTimePicker2), Today() + " 17:19:17");  // today, at every start
   EXPECT_FALSE(Exists(Path("pokunari_1.txt")));
@@ -121,14 +132,14 @@ TEST_F(Pages, ConditionalSplitRemembersThePage) {
   MakeFolder(Path("ログ"));
   WriteFile(Path("ログ/東風.txt"), Crlf(a) + Crlf(b));
   Form form = Open();
-  form.Edit[10] = Path("ログ/東風.txt");
-  form.Edit[11] = Path("ログ/出力.txt");
-  form.Edit[2] = "あなた";
-  form.Edit[8] = "seven";
-  form.Edit[9] = "eight";
+  form.Edit[kSplitLogEdit] = Path("ログ/東風.txt");
+  form.Edit[kSplitOutputEdit] = Path("ログ/出力.txt");
+  form.Edit[kFirstUserNameEdit] = "あなた";
+  form.Edit[kFirstUserNameEdit + 6] = "seven";
+  form.Edit[kFirstUserNameEdit + 7] = "eight";
   form.DateTimePicker1 = textlog::WithTimeOfDay(textlog::EncodeDate(2016, 1, 1), form.DateTimePicker1);
   form.DateTimePicker2 = textlog::WithTimeOfDay(textlog::EncodeDate(2016, 12, 31), form.DateTimePicker2);
-  form.CheckBox[3] = true;
+  form.CheckBox[kRankingTableCheckBox] = true;
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
   EXPECT_EQ(front_end.busy, Texts{"条件分割"});
@@ -138,11 +149,11 @@ TEST_F(Pages, ConditionalSplitRemembersThePage) {
   EXPECT_NE(settings.find("\r\n2016/01/01\r\n" + Sj("あなた") + "\r\n"), std::string::npos);
 
   const Form again = Open();
-  EXPECT_EQ(again.Edit[10], Path("ログ/東風.txt"));
-  EXPECT_EQ(again.Edit[11], Path("ログ/出力.txt"));
-  EXPECT_EQ(again.Edit[2], "あなた");
-  EXPECT_EQ(again.Edit[8], "seven");
-  EXPECT_EQ(again.Edit[9], "eight");
+  EXPECT_EQ(again.Edit[kSplitLogEdit], Path("ログ/東風.txt"));
+  EXPECT_EQ(again.Edit[kSplitOutputEdit], Path("ログ/出力.txt"));
+  EXPECT_EQ(again.Edit[kFirstUserNameEdit], "あなた");
+  EXPECT_EQ(again.Edit[kFirstUserNameEdit + 6], "seven");
+  EXPECT_EQ(again.Edit[kFirstUserNameEdit + 7], "eight");
   EXPECT_EQ(At(again.DateTimePicker1), "2016/01/01 17:19:04");
   EXPECT_EQ(At(again.DateTimePicker2), Today() + " 17:19:17");
 }
@@ -151,7 +162,7 @@ TEST_F(Pages, ConditionalSplitRemembersThePage) {
 // so does the log under any other name of its path.
 TEST_F(Pages, RefusedSplitWritesNoSettings) {
   Form form = Open();
-  form.Edit[10] = Path("missing.txt");
+  form.Edit[kSplitLogEdit] = Path("missing.txt");
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"指定されたmjscoreが存在しません"});
 
@@ -159,14 +170,14 @@ TEST_F(Pages, RefusedSplitWritesNoSettings) {
   WriteFile(Path("a.txt"), log);
   MakeFolder(Path("out"));
   std::filesystem::create_hard_link(std::filesystem::u8path(Path("a.txt")), std::filesystem::u8path(Path("hard.txt")));
-  form.Edit[10] = Path("a.txt");
-  form.CheckBox[3] = form.CheckBox[16] = true;
+  form.Edit[kSplitLogEdit] = Path("a.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = true;
   Texts others = {"out/../a.txt", "./a.txt", "hard.txt"};
   WriteFile(Path("case.txt"), "");
   if (Exists(Path("CASE.TXT"))) others.push_back("A.TXT");  // where names ignore case
   for (const std::string& other : others) {
     front_end.shown.clear();
-    form.Edit[11] = Path(other);
+    form.Edit[kSplitOutputEdit] = Path(other);
     pages->Button7Click(form);
     EXPECT_EQ(front_end.shown, Texts{"mjscoreと保存先が同じです"}) << other;
     EXPECT_TRUE(ReadFile(Path("a.txt")) == log);
@@ -181,12 +192,14 @@ TEST_F(Pages, DateThatIsNoDayIsRefusedFirst) {
   const struct {
     int picker;
     std::string shown;
-  } cases[] = {{1, "2016/02/30"}, {2, "2017/20/16"}, {1, "2016/01/__"}};
+  } cases[] = {{kPeriodStartPicker, "2016/02/30"},
+               {kPeriodEndPicker, "2017/20/16"},
+               {kPeriodStartPicker, "2016/01/__"}};
   for (const auto& c : cases) {
     Form form = Open();
     front_end.shown.clear();
-    form.Edit[10] = Path("missing.txt");  // would be refused next
-    form.Edit[11] = Path("out.txt");
+    form.Edit[kSplitLogEdit] = Path("missing.txt");  // would be refused next
+    form.Edit[kSplitOutputEdit] = Path("out.txt");
     form.InvalidDate[static_cast<std::size_t>(c.picker)] = c.shown;
     pages->Button7Click(form);
     EXPECT_EQ(front_end.shown, Texts{"error: '" + c.shown + "' は日付または時刻ではありません"}) << c.shown;
@@ -199,37 +212,47 @@ TEST_F(Pages, DateThatIsNoDayIsRefusedFirst) {
 TEST_F(Pages, KeywordIsRememberedAndCheckedWithThePage) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(2)));
   Form form = Open();
-  form.Edit[10] = Path("mjscore.txt");
-  form.Edit[11] = Path("out.txt");
-  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
-  form.Edit[1] = "한글";
+  form.Edit[kSplitLogEdit] = Path("mjscore.txt");
+  form.Edit[kSplitOutputEdit] = Path("out.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = form.CheckBox[kWholePeriodCheckBox] = true;
+  form.Edit[kKeywordEdit] = "한글";
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"キーワードに誤りがあります"});
   EXPECT_EQ(ListFolder(dir.path()), Texts{"mjscore.txt"});
 
   front_end.shown.clear();
-  form.Edit[1] = "九蓮宝燈";
+  form.Edit[kKeywordEdit] = "九蓮宝燈";
   form.ComboBox1 = 1;  // 含まれる
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"0試合コピーしました"});
   const Form again = Open();
-  EXPECT_EQ(again.Edit[1], "九蓮宝燈");
+  EXPECT_EQ(again.Edit[kKeywordEdit], "九蓮宝燈");
   EXPECT_EQ(again.ComboBox1, 1);
+}
+
+// What a 参照 button opens.
+pokunari::Chooser ChooserOf(int button) {
+  const pokunari::ButtonAction& action = pokunari::ActionOf(button);
+  EXPECT_EQ(action.kind, pokunari::ButtonAction::Kind::kChoose) << button;
+  return action.chooser;
 }
 
 // Every output's 参照 starts at its own field's path, through a dialog the
 // logs do not share; the logs' 参照 of pages 2-4 share one dialog that keeps
 // the last log chosen.
 TEST(Choosers, OutputsStartAtTheirOwnField) {
-  for (int button : {6, 10, 15, 19}) {
-    const pokunari::Chooser chooser = pokunari::ChooserOf(button);
+  for (int button : {kSplitOutputBrowseButton, kByCountOutputBrowseButton, kMergeOutputBrowseButton,
+                     kRenameOutputBrowseButton}) {
+    const pokunari::Chooser chooser = ChooserOf(button);
     EXPECT_EQ(chooser.purpose, pokunari::Chooser::Purpose::kSave) << button;
     EXPECT_TRUE(chooser.propose_field) << button;
-    EXPECT_EQ(chooser.dialog, 2) << button;
+    EXPECT_EQ(chooser.dialog, pokunari::kOutputsDialog) << button;
   }
-  for (int button : {8, 13, 14, 18}) {
-    EXPECT_FALSE(pokunari::ChooserOf(button).propose_field) << button;
-    EXPECT_EQ(pokunari::ChooserOf(button).dialog, 1) << button;
+  for (int button : {kByCountLogBrowseButton, kMergeLog1BrowseButton, kMergeLog2BrowseButton, kRenameLogBrowseButton}) {
+    const pokunari::Chooser chooser = ChooserOf(button);
+    EXPECT_EQ(chooser.purpose, pokunari::Chooser::Purpose::kOpen) << button;
+    EXPECT_FALSE(chooser.propose_field) << button;
+    EXPECT_EQ(chooser.dialog, pokunari::kLogsDialog) << button;
   }
 }
 
@@ -266,27 +289,27 @@ TEST_F(Pages, QuotedPathsInEveryPathField) {
   WriteFile(Path("in.txt"), Crlf(game));
   const auto quoted = [&](const char* name) { return " \"" + Path(name) + "\" "; };
   Form form = Open();
-  form.Edit[10] = quoted("in.txt");
-  form.Edit[11] = quoted("split.txt");
-  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
-  form.Edit[1] = "\"abc\"";  // a keyword no game holds
+  form.Edit[kSplitLogEdit] = quoted("in.txt");
+  form.Edit[kSplitOutputEdit] = quoted("split.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = form.CheckBox[kWholePeriodCheckBox] = true;
+  form.Edit[kKeywordEdit] = "\"abc\"";  // a keyword no game holds
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
-  EXPECT_EQ(form.Edit[10], Path("in.txt"));
-  EXPECT_EQ(form.Edit[11], Path("split.txt"));
-  EXPECT_EQ(form.Edit[1], "\"abc\"");
-  EXPECT_EQ(Open().Edit[10], Path("in.txt"));  // remembered unquoted
+  EXPECT_EQ(form.Edit[kSplitLogEdit], Path("in.txt"));
+  EXPECT_EQ(form.Edit[kSplitOutputEdit], Path("split.txt"));
+  EXPECT_EQ(form.Edit[kKeywordEdit], "\"abc\"");
+  EXPECT_EQ(Open().Edit[kSplitLogEdit], Path("in.txt"));  // remembered unquoted
 
-  form.Edit[12] = quoted("in.txt");
-  form.Edit[14] = quoted("piece.txt");
-  form.Edit[15] = "10";
-  form.Edit[16] = quoted("in.txt");
-  form.Edit[17] = quoted("in.txt");
-  form.Edit[18] = quoted("merged.txt");
-  form.Edit[19] = quoted("in.txt");
-  form.Edit[20] = quoted("renamed.txt");
-  form.Edit[21] = "abc";
-  form.Edit[22] = "xyz";
+  form.Edit[kByCountLogEdit] = quoted("in.txt");
+  form.Edit[kByCountOutputEdit] = quoted("piece.txt");
+  form.Edit[kGamesPerFileEdit] = "10";
+  form.Edit[kMergeLog1Edit] = quoted("in.txt");
+  form.Edit[kMergeLog2Edit] = quoted("in.txt");
+  form.Edit[kMergeOutputEdit] = quoted("merged.txt");
+  form.Edit[kRenameLogEdit] = quoted("in.txt");
+  form.Edit[kRenameOutputEdit] = quoted("renamed.txt");
+  form.Edit[kOldNameEdit] = "abc";
+  form.Edit[kNewNameEdit] = "xyz";
   front_end.shown.clear();
   for (auto click : {&pokunari::Pages::Button9Click, &pokunari::Pages::Button11Click, &pokunari::Pages::Button16Click,
                      &pokunari::Pages::Button17Click, &pokunari::Pages::Button12Click, &pokunari::Pages::Button20Click}) {
@@ -294,11 +317,14 @@ TEST_F(Pages, QuotedPathsInEveryPathField) {
   }
   EXPECT_EQ(front_end.shown, (Texts{"分割が終了しました。", "正規順に並んでます。OKです。", "正規順に並んでます。OKです。",
                                     "ソート終了", "HN 置換終了"}));
-  EXPECT_EQ(form.Edit[13], "1");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "1");
   EXPECT_TRUE(Exists(Path("piece1.txt")));
   EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(game));
   EXPECT_TRUE(Exists(Path("renamed.txt")));
-  for (int n : {12, 14, 16, 17, 18, 19, 20}) EXPECT_EQ(form.Edit[static_cast<std::size_t>(n)].find('"'), std::string::npos) << n;
+  for (int n : {kByCountLogEdit, kByCountOutputEdit, kMergeLog1Edit, kMergeLog2Edit,
+                kMergeOutputEdit, kRenameLogEdit, kRenameOutputEdit}) {
+    EXPECT_EQ(form.Edit[static_cast<std::size_t>(n)].find('"'), std::string::npos) << n;
+  }
 }
 
 // Where a 参照 button's dialog opens: an output at its field; a log of pages
@@ -311,19 +337,19 @@ TEST(Choosers, WhereEachDialogOpens) {
     const char* field;
     const char* proposed;
   } cases[] = {
-      {14, "/chosen.txt", "/field.txt", "/chosen.txt"},
-      {14, "", "/field.txt", "/field.txt"},
-      {14, "", " \"/field.txt\"", "/field.txt"},
-      {14, "", "", "/log.txt"},  // 結合mjscore2 starts empty
-      {8, "", "/field.txt", "/field.txt"},
-      {5, "/chosen.txt", "/field.txt", "/field.txt"},  // the first page's log: its own field
-      {5, "", "\"/field.txt\"", "/field.txt"},
-      {15, "/chosen.txt", "/field.txt", "/field.txt"},
-      {15, "", "", "/out.txt"},  // the merge's 保存先 starts empty
-      {6, "", "\"/out/x.txt\"", "/out/x.txt"},
+      {kMergeLog2BrowseButton, "/chosen.txt", "/field.txt", "/chosen.txt"},
+      {kMergeLog2BrowseButton, "", "/field.txt", "/field.txt"},
+      {kMergeLog2BrowseButton, "", " \"/field.txt\"", "/field.txt"},
+      {kMergeLog2BrowseButton, "", "", "/log.txt"},  // 結合mjscore2 starts empty
+      {kByCountLogBrowseButton, "", "/field.txt", "/field.txt"},
+      {kSplitLogBrowseButton, "/chosen.txt", "/field.txt", "/field.txt"},  // the first page's log: its own field
+      {kSplitLogBrowseButton, "", "\"/field.txt\"", "/field.txt"},
+      {kMergeOutputBrowseButton, "/chosen.txt", "/field.txt", "/field.txt"},
+      {kMergeOutputBrowseButton, "", "", "/out.txt"},  // the merge's 保存先 starts empty
+      {kSplitOutputBrowseButton, "", "\"/out/x.txt\"", "/out/x.txt"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(pokunari::ProposedPath(pokunari::ChooserOf(c.button), c.last_chosen, c.field, "/log.txt", "/out.txt"),
+    EXPECT_EQ(pokunari::ProposedPath(ChooserOf(c.button), c.last_chosen, c.field, "/log.txt", "/out.txt"),
               c.proposed)
         << c.button << " " << c.last_chosen << " " << c.field;
   }
@@ -333,16 +359,16 @@ TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
   WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "2003/04/05", Sj("名前")}));
   Form form = Open();
   EXPECT_EQ(front_end.shown, Texts{"error: リストのインデックスが範囲を超えています (4)"});
-  EXPECT_EQ(form.Edit[11], "/out.txt");
-  EXPECT_EQ(form.Edit[2], "名前");
-  EXPECT_EQ(form.Edit[3], "/未使用");
+  EXPECT_EQ(form.Edit[kSplitOutputEdit], "/out.txt");
+  EXPECT_EQ(form.Edit[kFirstUserNameEdit], "名前");
+  EXPECT_EQ(form.Edit[kFirstUserNameEdit + 1], "/未使用");
   EXPECT_EQ(At(form.DateTimePicker1), "2003/04/05 17:19:04");
 
   front_end.shown.clear();
   WriteFile(Path("pokunari_1.txt"), Crlf({"/in.txt", "/out.txt", "not a date", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}));
   form = Open();
   EXPECT_EQ(front_end.shown, Texts{"error: 'not a date' は日付または時刻ではありません"});
-  EXPECT_EQ(form.Edit[2], "/未使用");
+  EXPECT_EQ(form.Edit[kFirstUserNameEdit], "/未使用");
   // The read failed before the period's end: it is today all the same.
   EXPECT_EQ(At(form.DateTimePicker2), Today() + " 17:19:17");
   EXPECT_EQ(At(form.DateTimePicker1), "2001/06/14 17:19:04");
@@ -352,13 +378,13 @@ TEST_F(Pages, BrokenSettingsFileShowsTheErrorAndKeepsWhatWasRead) {
 TEST_F(Pages, TheSettingsFolderIsMadeWhenThePageIsFirstRemembered) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(1)));
   Form form = Open(Path("config/pokunari/pokunari_1.txt"));
-  form.Edit[10] = Path("mjscore.txt");
-  form.Edit[11] = Path("out.txt");
-  form.Edit[3] = "remembered";
-  form.CheckBox[3] = form.CheckBox[16] = true;
+  form.Edit[kSplitLogEdit] = Path("mjscore.txt");
+  form.Edit[kSplitOutputEdit] = Path("out.txt");
+  form.Edit[kFirstUserNameEdit + 1] = "remembered";
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = true;
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"1試合コピーしました"});
-  EXPECT_EQ(Open(Path("config/pokunari/pokunari_1.txt")).Edit[3], "remembered");
+  EXPECT_EQ(Open(Path("config/pokunari/pokunari_1.txt")).Edit[kFirstUserNameEdit + 1], "remembered");
 }
 
 TEST_F(Pages, SplitByCountPage) {
@@ -369,14 +395,14 @@ TEST_F(Pages, SplitByCountPage) {
   }
   WriteFile(Path("mjscore.txt"), Crlf(log));
   Form form = Open();
-  form.Edit[12] = Path("mjscore.txt");
-  form.Edit[14] = Path("piece.txt");
-  form.Edit[15] = "10";
+  form.Edit[kByCountLogEdit] = Path("mjscore.txt");
+  form.Edit[kByCountOutputEdit] = Path("piece.txt");
+  form.Edit[kGamesPerFileEdit] = "10";
   pages->Button11Click(form);  // the count field still shows 0
   EXPECT_EQ(front_end.shown, Texts{"0試合です。試合数をチェックしてください。"});
   front_end.shown.clear();
   pages->Button9Click(form);
-  EXPECT_EQ(form.Edit[13], "15");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "15");
   pages->Button11Click(form);
   EXPECT_EQ(front_end.shown, Texts{"分割が終了しました。"});
   EXPECT_EQ(front_end.busy, (Texts{"試合数分割", "試合数チェック", "試合数分割"}));
@@ -385,10 +411,10 @@ TEST_F(Pages, SplitByCountPage) {
 
   // A failure shows the error box and leaves the field as it was.
   front_end.shown.clear();
-  form.Edit[12] = Path("missing.txt");
+  form.Edit[kByCountLogEdit] = Path("missing.txt");
   pages->Button9Click(form);
   EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません"});
-  EXPECT_EQ(form.Edit[13], "15");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "15");
 }
 
 TEST_F(Pages, MergePage) {
@@ -397,9 +423,9 @@ TEST_F(Pages, MergePage) {
   WriteFile(Path("a.txt"), Crlf(a));
   WriteFile(Path("b.txt"), Crlf(b) + Crlf(a));
   Form form = Open();
-  form.Edit[16] = Path("a.txt");
-  form.Edit[17] = Path("b.txt");
-  form.Edit[18] = Path("merged.txt");
+  form.Edit[kMergeLog1Edit] = Path("a.txt");
+  form.Edit[kMergeLog2Edit] = Path("b.txt");
+  form.Edit[kMergeOutputEdit] = Path("merged.txt");
   pages->Button16Click(form);
   pages->Button17Click(form);
   pages->Button12Click(form);
@@ -415,21 +441,21 @@ TEST_F(Pages, MergePage) {
 TEST_F(Pages, HandleNamePage) {
   WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
   Form form = Open();
-  form.Edit[19] = Path("in.txt");
-  form.Edit[20] = Path("out.txt");
-  form.Edit[21] = "abc";
-  form.Edit[22] = "a.b";
+  form.Edit[kRenameLogEdit] = Path("in.txt");
+  form.Edit[kRenameOutputEdit] = Path("out.txt");
+  form.Edit[kOldNameEdit] = "abc";
+  form.Edit[kNewNameEdit] = "a.b";
   pages->Button20Click(form);
   EXPECT_EQ(front_end.shown, (Texts{"ＨＮに誤りがあります", "HN 置換終了"}));
   EXPECT_EQ(front_end.busy, Texts{"ＨＮ 置換"});
   EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]a.b R1", Sj("  1位 ") + "a.b           +54"}));
-  EXPECT_EQ(form.Edit[21], "abc");
+  EXPECT_EQ(form.Edit[kOldNameEdit], "abc");
 
   // A name the code page cannot hold is no handle name, and nothing is
   // written with it.
   front_end.shown.clear();
-  form.Edit[22] = "한글";
-  form.Edit[20] = Path("other.txt");
+  form.Edit[kNewNameEdit] = "한글";
+  form.Edit[kRenameOutputEdit] = Path("other.txt");
   pages->Button20Click(form);
   EXPECT_EQ(front_end.shown, Texts{"ＨＮに誤りがあります"});
   EXPECT_FALSE(Exists(Path("other.txt")));
@@ -444,9 +470,9 @@ TEST_F(Pages, StoppedOperationsLeaveTheFiles) {
   WriteFile(Path("out.txt"), "earlier\r\n");
   textlog::TextWindow::SetChunkForTesting(1024);
   Form form = Open();
-  form.Edit[10] = Path("mjscore.txt");
-  form.Edit[11] = Path("out.txt");
-  form.CheckBox[3] = form.CheckBox[16] = form.CheckBox[15] = true;
+  form.Edit[kSplitLogEdit] = Path("mjscore.txt");
+  form.Edit[kSplitOutputEdit] = Path("out.txt");
+  form.CheckBox[kRankingTableCheckBox] = form.CheckBox[kAnyUserCheckBox] = form.CheckBox[kWholePeriodCheckBox] = true;
   front_end.stop_at = 20;
   pages->Button7Click(form);
   EXPECT_EQ(front_end.shown, Texts{"中止しました"});
@@ -455,10 +481,10 @@ TEST_F(Pages, StoppedOperationsLeaveTheFiles) {
 
   // Split by count: pieces of 10 games, stopped about halfway.
   front_end.shown.clear();
-  form.Edit[12] = Path("mjscore.txt");
-  form.Edit[13] = "400";
-  form.Edit[14] = Path("piece.txt");
-  form.Edit[15] = "10";
+  form.Edit[kByCountLogEdit] = Path("mjscore.txt");
+  form.Edit[kGameCountEdit] = "400";
+  form.Edit[kByCountOutputEdit] = Path("piece.txt");
+  form.Edit[kGamesPerFileEdit] = "10";
   front_end.stop_at = 30;
   pages->Button11Click(form);
   EXPECT_EQ(front_end.shown, Texts{"中止しました"});
@@ -479,13 +505,13 @@ TEST_F(Pages, OneOperationAtATime) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
   textlog::TextWindow::SetChunkForTesting(1024);
   Form form = Open();
-  form.Edit[12] = Path("mjscore.txt");
+  form.Edit[kByCountLogEdit] = Path("mjscore.txt");
   Form other = form;
   front_end.on_report = [&] { pages->Button9Click(other); };
   pages->Button9Click(form);
   front_end.on_report = nullptr;
-  EXPECT_EQ(form.Edit[13], "200");
-  EXPECT_EQ(other.Edit[13], "0");
+  EXPECT_EQ(form.Edit[kGameCountEdit], "200");
+  EXPECT_EQ(other.Edit[kGameCountEdit], "0");
   EXPECT_EQ(front_end.busy, Texts{"試合数チェック"});
   textlog::TextWindow::SetChunkForTesting(0);
 }
@@ -499,20 +525,18 @@ TEST_F(Pages, HostileTextInEveryFieldAndEveryButton) {
     Form form = Open();
     for (std::string& field : form.Edit) field = text;
     form.CheckBox.fill(true);
-    for (auto click : {&pokunari::Pages::Button7Click, &pokunari::Pages::Button9Click, &pokunari::Pages::Button11Click,
-                       &pokunari::Pages::Button12Click, &pokunari::Pages::Button16Click,
-                       &pokunari::Pages::Button17Click, &pokunari::Pages::Button20Click}) {
+    for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+      if (action.kind != pokunari::ButtonAction::Kind::kRun) continue;
       front_end.shown.clear();
-      ((*pages).*click)(form);
-      EXPECT_FALSE(front_end.shown.empty());
+      ((*pages).*action.run)(form);
+      EXPECT_FALSE(front_end.shown.empty()) << action.button;
     }
     EXPECT_TRUE(ListFolder(dir.path()).empty());
   }
 }
 
 // The layout: every control a field of the form or a button stands for is
-// there once, inside its parent; every 参照 fills a path field of its own
-// page.
+// there once, inside its parent.
 TEST(Layout, EveryControlOnceAndInsideItsParent) {
   using K = pokunari::ControlKind;
   std::map<std::pair<K, int>, pokunari::ControlSpec> by_name;
@@ -540,17 +564,57 @@ TEST(Layout, EveryControlOnceAndInsideItsParent) {
     for (int n = 1; n <= count; ++n) EXPECT_TRUE(by_name.count({kind, n})) << static_cast<int>(kind) << " " << n;
     EXPECT_FALSE(by_name.count({kind, count + 1})) << static_cast<int>(kind);
   }
-  for (int button : {5, 6, 8, 10, 13, 14, 15, 18, 19}) {
-    const pokunari::Chooser chooser = pokunari::ChooserOf(button);
-    bool found = false;
-    for (const pokunari::ControlSpec& c : pokunari::Layout()) {
-      if (c.kind == K::kPathEdit && c.number == chooser.edit) {
-        found = true;
-        EXPECT_EQ(c.page, by_name.at({K::kButton, button}).page) << button;
+}
+
+// What the buttons do: a page button shows its own page; every 参照 and
+// nothing else opens a dialog, for the path field it stands beside (in its
+// group, on its row, to its left), and every path field has one; every
+// other button runs an operation of its page, each a different one.
+TEST(Layout, EveryButtonDoesWhatItShows) {
+  using K = pokunari::ControlKind;
+  using Kind = pokunari::ButtonAction::Kind;
+  std::map<std::pair<K, int>, pokunari::ControlSpec> by_name;
+  for (const pokunari::ControlSpec& c : pokunari::Layout()) by_name.emplace(std::pair{c.kind, c.number}, c);
+  std::map<int, int> choosers_of_field;
+  std::vector<void (pokunari::Pages::*)(Form&)> runs;
+  ASSERT_EQ(pokunari::ButtonActions().size(), static_cast<std::size_t>(pokunari::kButtons));
+  for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+    SCOPED_TRACE(action.button);
+    EXPECT_EQ(&pokunari::ActionOf(action.button), &action);
+    ASSERT_TRUE(by_name.count({K::kButton, action.button}));
+    const pokunari::ControlSpec& button = by_name.at({K::kButton, action.button});
+    EXPECT_EQ(action.kind == Kind::kShowPage, button.page == 0);
+    EXPECT_EQ(action.kind == Kind::kChoose, std::string(button.caption) == "参照");
+    switch (action.kind) {
+      case Kind::kShowPage:
+        EXPECT_EQ(action.page, action.button);
+        EXPECT_TRUE(by_name.count({K::kPanel, action.page}));
+        break;
+      case Kind::kChoose: {
+        ASSERT_TRUE(by_name.count({K::kPathEdit, action.chooser.edit}));
+        const pokunari::ControlSpec& field = by_name.at({K::kPathEdit, action.chooser.edit});
+        EXPECT_EQ(field.page, button.page);
+        EXPECT_EQ(field.group, button.group);
+        EXPECT_TRUE(field.box.y < button.box.y + button.box.h && button.box.y < field.box.y + field.box.h);
+        EXPECT_LE(field.box.x + field.box.w, button.box.x);
+        EXPECT_TRUE(action.chooser.dialog == pokunari::kLogsDialog || action.chooser.dialog == pokunari::kOutputsDialog);
+        ++choosers_of_field[action.chooser.edit];
+        break;
       }
+      case Kind::kRun:
+        ASSERT_NE(action.run, nullptr);
+        EXPECT_EQ(std::count(runs.begin(), runs.end(), action.run), 0);
+        runs.push_back(action.run);
+        break;
     }
-    EXPECT_TRUE(found) << button;
   }
+  for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+    if (c.kind == K::kPathEdit) {
+      EXPECT_EQ(choosers_of_field[c.number], 1) << c.number;
+    }
+  }
+  EXPECT_THROW(pokunari::ActionOf(0), std::out_of_range);
+  EXPECT_THROW(pokunari::ActionOf(pokunari::kButtons + 1), std::out_of_range);
 }
 
 }  // namespace

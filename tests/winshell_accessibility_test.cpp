@@ -19,6 +19,7 @@
 namespace {
 
 using K = pokunari::ControlKind;
+using namespace pokunari::control_names;
 using textlog::Wide;
 
 HWND ControlOf(const TForm1& form, K kind, int number) {
@@ -30,7 +31,8 @@ HWND ControlOf(const TForm1& form, K kind, int number) {
     case K::kEdit:
     case K::kPathEdit: return form.Edit[n]->hwnd();
     case K::kComboBox: return form.ComboBox1->hwnd();
-    case K::kDatePicker: return (number == 1 ? form.DateTimePicker1 : form.DateTimePicker2)->hwnd();
+    case K::kDatePicker:
+      return (number == kPeriodStartPicker ? form.DateTimePicker1 : form.DateTimePicker2)->hwnd();
     default: return nullptr;
   }
 }
@@ -120,16 +122,16 @@ TEST_F(WindowNames, TheShownPagesButtonStandsOut) {
     GetObjectW(reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)), sizeof font, &font);
     return font.lfWeight;
   };
-  for (int page : {1, 3, 2}) {
-    if (page != 1) form.Button[page]->Click();
-    for (int i = 1; i <= 4; ++i) {
+  for (int page : {kSplitPage, kMergePage, kByCountPage}) {
+    if (page != kSplitPage) form.Button[page]->Click();
+    for (int i = 1; i <= pokunari::kPanels; ++i) {
       const HWND button = form.Button[i]->hwnd();
       EXPECT_EQ((SendMessageW(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0, i == page) << page << " " << i;
       EXPECT_EQ(weight(button) >= FW_BOLD, i == page) << page << " " << i;
     }
   }
   // The other buttons keep the window's font.
-  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(form.Button[1]->hwnd(), WM_GETFONT, 0, 0)), form.font());
+  EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(form.Button[kSplitPageButton]->hwnd(), WM_GETFONT, 0, 0)), form.font());
 }
 
 }  // namespace

@@ -42,11 +42,16 @@ using testing_support::WriteFile;
 using textlog::Narrow;
 using textlog::Wide;
 using Texts = std::vector<std::wstring>;
+using namespace pokunari::control_names;
 
 namespace {
 
 std::wstring Today() { return Wide(textlog::DateText(textlog::Now())); }
 std::wstring At(textlog::DateTime value) { return Wide(textlog::DateText(value) + " " + textlog::TimeText(value)); }
+
+// 東風荘's ラン卓（普）, the table kind of RankingGames and of the games
+// here.
+constexpr int kRankingTableCheckBox = kFirstTableKindCheckBox + 2;
 
 
 // Handles what waits in the queue, as the program's message loop does.
@@ -102,7 +107,7 @@ class Window : public testing::Test {
 
   // Goes to the button's page and presses it, as a user would.
   static void Press(TForm1& form, int button) {
-    for (int page = 1; page <= 4; ++page) {
+    for (int page = 1; page <= pokunari::kPanels; ++page) {
       if (IsChild(form.Panel[page]->hwnd(), form.Button[button]->hwnd()) && !Shown(form.Panel[page])) {
         form.Button[page]->Click();
       }
@@ -120,22 +125,22 @@ TEST_F(Window, PageButtonsShowTheirPage) {
   auto form = NewForm();
   auto pages = [&] {
     std::vector<bool> visible;
-    for (int i = 1; i <= 4; ++i) visible.push_back(Shown(form->Panel[i]));
+    for (int i = 1; i <= pokunari::kPanels; ++i) visible.push_back(Shown(form->Panel[i]));
     return visible;
   };
   EXPECT_EQ(pages(), (std::vector<bool>{true, false, false, false}));
-  form->Button[3]->Click();
+  form->Button[kMergePageButton]->Click();
   EXPECT_EQ(pages(), (std::vector<bool>{false, false, true, false}));
-  EXPECT_TRUE(SendMessageW(form->Button[3]->hwnd(), BM_GETSTATE, 0, 0) & BST_PUSHED);
-  form->Button[1]->Click();
+  EXPECT_TRUE(SendMessageW(form->Button[kMergePageButton]->hwnd(), BM_GETSTATE, 0, 0) & BST_PUSHED);
+  form->Button[kSplitPageButton]->Click();
   EXPECT_EQ(pages(), (std::vector<bool>{true, false, false, false}));
-  EXPECT_FALSE(SendMessageW(form->Button[3]->hwnd(), BM_GETSTATE, 0, 0) & BST_PUSHED);
+  EXPECT_FALSE(SendMessageW(form->Button[kMergePageButton]->hwnd(), BM_GETSTATE, 0, 0) & BST_PUSHED);
 
   // Return on a focused button presses it.
   SetForegroundWindow(form->hwnd());
-  SetFocus(form->Button[2]->hwnd());
-  PostMessageW(form->Button[2]->hwnd(), WM_KEYDOWN, VK_RETURN, 1);
-  PostMessageW(form->Button[2]->hwnd(), WM_KEYUP, VK_RETURN, 0xC0000001);
+  SetFocus(form->Button[kByCountPageButton]->hwnd());
+  PostMessageW(form->Button[kByCountPageButton]->hwnd(), WM_KEYDOWN, VK_RETURN, 1);
+  PostMessageW(form->Button[kByCountPageButton]->hwnd(), WM_KEYUP, VK_RETURN, 0xC0000001);
   Pump(form->hwnd());
   EXPECT_EQ(pages(), (std::vector<bool>{false, true, false, false}));
 }
@@ -234,7 +239,7 @@ TEST(WindowManifest, AllowsLongPaths) {
 // order of their page), or it would paint over them.
 TEST_F(Window, GroupBoxesLieBelowTheControlsTheyFrame) {
   auto form = NewForm();
-  for (int page = 1; page <= 4; ++page) {
+  for (int page = 1; page <= pokunari::kPanels; ++page) {
     std::vector<HWND> order;  // top first
     for (HWND child = GetWindow(form->Panel[page]->hwnd(), GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       order.push_back(child);
@@ -287,57 +292,57 @@ TEST_F(Window, CaptionsAndDefaults) {
     win::Control* control;
     const wchar_t* text;
   } texts[] = {
-      {form->Button[1], L"条件分割"},
-      {form->Button[2], L"試合数分割"},
-      {form->Button[3], L"mjscore 結合"},
-      {form->Button[4], L"HN 置換"},
-      {form->Button[5], L"参照"},
-      {form->Button[7], L"分割"},
-      {form->Button[9], L"上の mjscore の試合数をチェック"},
-      {form->Button[11], L"分割実行"},
-      {form->Button[12], L"mjscore結合実行"},
-      {form->Button[16], L"正規順チェック"},
-      {form->Button[17], L"正規順チェック"},
-      {form->Button[19], L"参照"},
-      {form->Button[20], L"ＨＮ 置換"},
-      {form->CheckBox[1], L"チャット卓"},
-      {form->CheckBox[10], L"ラン卓（超）"},
-      {form->CheckBox[11], L"東風戦（赤入り）"},
-      {form->CheckBox[14], L"ラン卓（R1850）"},
-      {form->CheckBox[15], L"全期間"},
-      {form->CheckBox[16], L"任意のユーザー名"},
-      {form->CheckBox[17], L"途中終了はコピーしない"},
+      {form->Button[kSplitPageButton], L"条件分割"},
+      {form->Button[kByCountPageButton], L"試合数分割"},
+      {form->Button[kMergePageButton], L"mjscore 結合"},
+      {form->Button[kRenamePageButton], L"HN 置換"},
+      {form->Button[kSplitLogBrowseButton], L"参照"},
+      {form->Button[kSplitButton], L"分割"},
+      {form->Button[kCountGamesButton], L"上の mjscore の試合数をチェック"},
+      {form->Button[kSplitByCountButton], L"分割実行"},
+      {form->Button[kMergeButton], L"mjscore結合実行"},
+      {form->Button[kCheckOrder1Button], L"正規順チェック"},
+      {form->Button[kCheckOrder2Button], L"正規順チェック"},
+      {form->Button[kRenameOutputBrowseButton], L"参照"},
+      {form->Button[kRenameButton], L"ＨＮ 置換"},
+      {form->CheckBox[kFirstTableKindCheckBox], L"チャット卓"},
+      {form->CheckBox[kFirstTableKindCheckBox + 9], L"ラン卓（超）"},
+      {form->CheckBox[kFirstTableKindCheckBox + 10], L"東風戦（赤入り）"},
+      {form->CheckBox[kFirstTableKindCheckBox + 13], L"ラン卓（R1850）"},
+      {form->CheckBox[kWholePeriodCheckBox], L"全期間"},
+      {form->CheckBox[kAnyUserCheckBox], L"任意のユーザー名"},
+      {form->CheckBox[kCompleteOnlyCheckBox], L"途中終了はコピーしない"},
       {form->GroupBox[2], L"第二東風荘"},
       {form->GroupBox[5], L"対戦・卓種類"},
       {form->GroupBox[12], L"分割実行"},
       {form->GroupBox[17], L"ロードファイル　＆　置換対象ＨＮ"},
       {form->GroupBox[18], L"セーブファイル　＆　置換ＨＮ"},
       {form->GroupBox[19], L"ＨＮ　置換"},
-      {form->Label[1], L"～"},
-      {form->Label[4], L"１つのファイルに保存される試合数＝"},
-      {form->Label[7], L"（＝試合数/分割試合数）"},
-      {form->Edit[1], L""},
-      {form->Edit[10], log.c_str()},
-      {form->Edit[11], output.c_str()},
-      {form->Edit[12], log.c_str()},
-      {form->Edit[13], L"0"},
-      {form->Edit[14], output.c_str()},
-      {form->Edit[15], L"1000"},
-      {form->Edit[16], log.c_str()},
-      {form->Edit[17], L""},
-      {form->Edit[18], L""},
-      {form->Edit[19], log.c_str()},
-      {form->Edit[20], output.c_str()},
-      {form->Edit[21], L""},
-      {form->Edit[22], L""},
+      {form->Label[kPeriodLabel], L"～"},
+      {form->Label[kGamesPerFileLabel], L"１つのファイルに保存される試合数＝"},
+      {form->Label[kFileCountFormulaLabel], L"（＝試合数/分割試合数）"},
+      {form->Edit[kKeywordEdit], L""},
+      {form->Edit[kSplitLogEdit], log.c_str()},
+      {form->Edit[kSplitOutputEdit], output.c_str()},
+      {form->Edit[kByCountLogEdit], log.c_str()},
+      {form->Edit[kGameCountEdit], L"0"},
+      {form->Edit[kByCountOutputEdit], output.c_str()},
+      {form->Edit[kGamesPerFileEdit], L"1000"},
+      {form->Edit[kMergeLog1Edit], log.c_str()},
+      {form->Edit[kMergeLog2Edit], L""},
+      {form->Edit[kMergeOutputEdit], L""},
+      {form->Edit[kRenameLogEdit], log.c_str()},
+      {form->Edit[kRenameOutputEdit], output.c_str()},
+      {form->Edit[kOldNameEdit], L""},
+      {form->Edit[kNewNameEdit], L""},
   };
   for (const auto& t : texts) EXPECT_EQ(t.control->Text(), t.text);
   for (int i = 2; i <= 9; ++i) EXPECT_EQ(form->Edit[i]->Text(), L"/未使用");
 
   // The keyword starts empty, its caption grey inside it.
-  EXPECT_TRUE(form->Edit[1]->Enabled());
+  EXPECT_TRUE(form->Edit[kKeywordEdit]->Enabled());
   wchar_t cue[32] = {};
-  SendMessageW(form->Edit[1]->hwnd(), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 32);
+  SendMessageW(form->Edit[kKeywordEdit]->hwnd(), EM_GETCUEBANNER, reinterpret_cast<WPARAM>(cue), 32);
   EXPECT_EQ(std::wstring(cue), L"キーワード");
   EXPECT_TRUE(form->ComboBox1->Enabled());
   EXPECT_EQ(form->ComboBox1->Selected(), 0);
@@ -345,17 +350,17 @@ TEST_F(Window, CaptionsAndDefaults) {
   SendMessageW(form->ComboBox1->hwnd(), CB_GETLBTEXT, 1, reinterpret_cast<LPARAM>(item));
   EXPECT_EQ(std::wstring(item), L"含まれる");
 
-  EXPECT_NE(form->Memo[1]->Text().find(L"  2000　　10.20 ＭＢ　 3.20 ＭＢ　　15,20 ＭＢ　 4.80 ＭＢ"), std::wstring::npos);
-  EXPECT_TRUE(Style(form->Memo[1]) & ES_READONLY);
-  EXPECT_TRUE(Style(form->Memo[1]) & WS_VSCROLL);
-  EXPECT_NE(form->Memo[3]->Text().find(L"　「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」\r\n"),
+  EXPECT_NE(form->Memo[kSizeTableMemo]->Text().find(L"  2000　　10.20 ＭＢ　 3.20 ＭＢ　　15,20 ＭＢ　 4.80 ＭＢ"), std::wstring::npos);
+  EXPECT_TRUE(Style(form->Memo[kSizeTableMemo]) & ES_READONLY);
+  EXPECT_TRUE(Style(form->Memo[kSizeTableMemo]) & WS_VSCROLL);
+  EXPECT_NE(form->Memo[kRenameNoteMemo]->Text().find(L"　「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」\r\n"),
             std::wstring::npos);
-  const std::wstring memo2 = form->Memo[2]->Text();
+  const std::wstring memo2 = form->Memo[kMergeNoteMemo]->Text();
   EXPECT_EQ(memo2.substr(0, memo2.find(L"\r\n")), L"　=====必読=====");
   EXPECT_EQ(std::count(memo2.begin(), memo2.end(), L'\n'), 7);
 
   // Pages 1 to 3 framed by a line, page 4 not.
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ((Style(form->Panel[i]) & WS_BORDER) != 0, i < 4);
+  for (int i = 1; i <= pokunari::kPanels; ++i) EXPECT_EQ((Style(form->Panel[i]) & WS_BORDER) != 0, i != kRenamePage);
 
   // ＭＳ Ｐゴシック, 12 pixels, Shift-JIS, on every control.
   LOGFONTW font{};
@@ -363,8 +368,8 @@ TEST_F(Window, CaptionsAndDefaults) {
   EXPECT_EQ(std::wstring(font.lfFaceName), L"ＭＳ Ｐゴシック");
   EXPECT_EQ(font.lfHeight, -win::Scale(12));
   EXPECT_EQ(font.lfCharSet, SHIFTJIS_CHARSET);
-  for (win::Control* control : {static_cast<win::Control*>(form->Button[7]), static_cast<win::Control*>(form->Edit[22]),
-                                static_cast<win::Control*>(form->Memo[2]), static_cast<win::Control*>(form->DateTimePicker1)}) {
+  for (win::Control* control : {static_cast<win::Control*>(form->Button[kSplitButton]), static_cast<win::Control*>(form->Edit[kNewNameEdit]),
+                                static_cast<win::Control*>(form->Memo[kMergeNoteMemo]), static_cast<win::Control*>(form->DateTimePicker1)}) {
     EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(control->hwnd(), WM_GETFONT, 0, 0)), form->font());
   }
 
@@ -394,49 +399,44 @@ TEST_F(Window, FileChoosers) {
   {
     auto fresh = NewForm();
     OpenDialog::SetNextAnswer(std::nullopt);
-    Press(*fresh, 14);
+    Press(*fresh, kMergeLog2BrowseButton);
     EXPECT_EQ(OpenDialog::LastProposed(), Wide(DefaultPathsHere().log));
     fresh = NewForm();
-    Type(fresh->Edit[17], L"\"C:\\pc2\\mjscore.txt\"");
+    Type(fresh->Edit[kMergeLog2Edit], L"\"C:\\pc2\\mjscore.txt\"");
     OpenDialog::SetNextAnswer(std::nullopt);
-    Press(*fresh, 14);
+    Press(*fresh, kMergeLog2BrowseButton);
     EXPECT_EQ(OpenDialog::LastProposed(), L"C:\\pc2\\mjscore.txt");
   }
   auto form = NewForm();
   using Purpose = OpenDialog::Purpose;
-  // Button, its field, whether the field's text is proposed, what for.
-  const struct {
-    int button, field;
-    bool proposes_field;
-    Purpose purpose;
-  } choosers[] = {{5, 10, true, Purpose::kOpen},   {6, 11, true, Purpose::kSave},   {8, 12, false, Purpose::kOpen},
-                  {10, 14, true, Purpose::kSave},  {13, 16, false, Purpose::kOpen}, {14, 17, false, Purpose::kOpen},
-                  {15, 18, true, Purpose::kSave},  {18, 19, false, Purpose::kOpen}, {19, 20, true, Purpose::kSave}};
   std::wstring last_through_dialog1;
-  for (const auto& c : choosers) {
-    SCOPED_TRACE(c.button);
-    const std::wstring before = L"C:\\before\\" + std::to_wstring(c.field) + L".txt";
-    Type(form->Edit[c.field], before);
+  for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+    if (action.kind != pokunari::ButtonAction::Kind::kChoose) continue;
+    SCOPED_TRACE(action.button);
+    const pokunari::Chooser& c = action.chooser;
+    const Purpose purpose = c.purpose == pokunari::Chooser::Purpose::kSave ? Purpose::kSave : Purpose::kOpen;
+    const std::wstring before = L"C:\\before\\" + std::to_wstring(c.edit) + L".txt";
+    Type(form->Edit[c.edit], before);
     // Cancelled: the field stays.
     OpenDialog::SetNextAnswer(std::nullopt);
-    Press(*form, c.button);
-    EXPECT_EQ(form->Edit[c.field]->Text(), before);
-    EXPECT_EQ(OpenDialog::LastPurpose(), c.purpose);
-    if (c.proposes_field) {
+    Press(*form, action.button);
+    EXPECT_EQ(form->Edit[c.edit]->Text(), before);
+    EXPECT_EQ(OpenDialog::LastPurpose(), purpose);
+    if (c.propose_field) {
       EXPECT_EQ(OpenDialog::LastProposed(), before);
     } else {
       EXPECT_EQ(OpenDialog::LastProposed(), last_through_dialog1);  // the file chosen last through OpenDialog1
     }
     // Confirmed: the chosen file goes to the field.
-    const std::wstring chosen = L"C:\\ログ\\" + std::to_wstring(c.button) + L"番.txt";
+    const std::wstring chosen = L"C:\\ログ\\" + std::to_wstring(action.button) + L"番.txt";
     OpenDialog::SetNextAnswer(chosen);
-    Press(*form, c.button);
-    EXPECT_EQ(form->Edit[c.field]->Text(), chosen);
-    if (c.purpose == Purpose::kOpen) last_through_dialog1 = chosen;  // an output is no log's proposal
-    if (c.proposes_field) {
+    Press(*form, action.button);
+    EXPECT_EQ(form->Edit[c.edit]->Text(), chosen);
+    if (purpose == Purpose::kOpen) last_through_dialog1 = chosen;  // an output is no log's proposal
+    if (c.propose_field) {
       // Asked again, it starts at the field's new path.
       OpenDialog::SetNextAnswer(std::nullopt);
-      Press(*form, c.button);
+      Press(*form, action.button);
       EXPECT_EQ(OpenDialog::LastProposed(), chosen);
     }
   }
@@ -455,19 +455,20 @@ TEST_F(Window, DroppingAFileFillsAPathField) {
     SendMessageW(field->hwnd(), WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
   };
   const std::wstring dropped = L"C:\\東風荘\\mjscore.txt";
-  for (int field : {10, 11, 12, 14, 16, 17, 18, 19, 20}) {
+  for (int field : {kSplitLogEdit, kSplitOutputEdit, kByCountLogEdit, kByCountOutputEdit, kMergeLog1Edit, kMergeLog2Edit,
+                    kMergeOutputEdit, kRenameLogEdit, kRenameOutputEdit}) {
     SCOPED_TRACE(field);
     EXPECT_TRUE(GetWindowLongPtrW(form->Edit[field]->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
     drop(form->Edit[field], dropped);
     EXPECT_EQ(form->Edit[field]->Text(), dropped);
   }
   // Name fields take no files.
-  EXPECT_FALSE(GetWindowLongPtrW(form->Edit[2]->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  EXPECT_FALSE(GetWindowLongPtrW(form->Edit[kFirstUserNameEdit]->hwnd(), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
   // Nor does a field while an operation keeps the window from input.
   EnableWindow(form->hwnd(), FALSE);
-  drop(form->Edit[17], L"C:\\later.txt");
+  drop(form->Edit[kMergeLog2Edit], L"C:\\later.txt");
   EnableWindow(form->hwnd(), TRUE);
-  EXPECT_EQ(form->Edit[17]->Text(), dropped);
+  EXPECT_EQ(form->Edit[kMergeLog2Edit]->Text(), dropped);
 }
 
 // A conditional split with Japanese names and folders; the page comes back
@@ -479,15 +480,15 @@ TEST_F(Window, ConditionalSplitRemembersThePage) {
   WriteFile(Path("ログ/東風.txt"), Crlf(a) + Crlf(b));
   {
     auto form = NewForm();
-    Type(form->Edit[10], WPath("ログ/東風.txt"));
-    Type(form->Edit[11], WPath("ログ/出力.txt"));
-    Type(form->Edit[2], L"あなた");
-    Type(form->Edit[8], L"seven");
-    Type(form->Edit[9], L"eight");
+    Type(form->Edit[kSplitLogEdit], WPath("ログ/東風.txt"));
+    Type(form->Edit[kSplitOutputEdit], WPath("ログ/出力.txt"));
+    Type(form->Edit[kFirstUserNameEdit], L"あなた");
+    Type(form->Edit[kFirstUserNameEdit + 6], L"seven");
+    Type(form->Edit[kFirstUserNameEdit + 7], L"eight");
     form->DateTimePicker1->PickForTesting(2016, 1, 1);
     form->DateTimePicker2->PickForTesting(2016, 12, 31);
-    form->CheckBox[3]->Click();
-    Press(*form, 7);
+    form->CheckBox[kRankingTableCheckBox]->Click();
+    Press(*form, kSplitButton);
     EXPECT_EQ(shown, Texts{L"1試合コピーしました"});
     EXPECT_EQ(ReadFile(Path("ログ/出力.txt")), Crlf(a));
   }
@@ -496,11 +497,11 @@ TEST_F(Window, ConditionalSplitRemembersThePage) {
   EXPECT_NE(settings.find("\r\n2016/01/01\r\n" + Sj("あなた") + "\r\n"), std::string::npos);
 
   auto again = NewForm();
-  EXPECT_EQ(again->Edit[10]->Text(), WPath("ログ/東風.txt"));
-  EXPECT_EQ(again->Edit[11]->Text(), WPath("ログ/出力.txt"));
-  EXPECT_EQ(again->Edit[2]->Text(), L"あなた");
-  EXPECT_EQ(again->Edit[8]->Text(), L"seven");
-  EXPECT_EQ(again->Edit[9]->Text(), L"eight");
+  EXPECT_EQ(again->Edit[kSplitLogEdit]->Text(), WPath("ログ/東風.txt"));
+  EXPECT_EQ(again->Edit[kSplitOutputEdit]->Text(), WPath("ログ/出力.txt"));
+  EXPECT_EQ(again->Edit[kFirstUserNameEdit]->Text(), L"あなた");
+  EXPECT_EQ(again->Edit[kFirstUserNameEdit + 6]->Text(), L"seven");
+  EXPECT_EQ(again->Edit[kFirstUserNameEdit + 7]->Text(), L"eight");
   EXPECT_EQ(At(again->DateTimePicker1->Value()), L"2016/01/01 17:19:04");
   EXPECT_EQ(At(again->DateTimePicker2->Value()), Today() + L" 17:19:17");
 }
@@ -518,11 +519,11 @@ TEST_F(Window, SettingsFileBesideTheProgramElseInApplicationData) {
   // The folder is made when the page is first remembered.
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(1)));
   TForm1 form(appdata + L"\\pokunari\\pokunari_1.txt");
-  Type(form.Edit[10], WPath("mjscore.txt"));
-  Type(form.Edit[11], WPath("out.txt"));
-  form.CheckBox[3]->SetChecked(true);
-  form.CheckBox[16]->SetChecked(true);
-  form.Button7Click();
+  Type(form.Edit[kSplitLogEdit], WPath("mjscore.txt"));
+  Type(form.Edit[kSplitOutputEdit], WPath("out.txt"));
+  form.CheckBox[kRankingTableCheckBox]->SetChecked(true);
+  form.CheckBox[kAnyUserCheckBox]->SetChecked(true);
+  form.Click(kSplitButton);
   EXPECT_EQ(shown, Texts{L"1試合コピーしました"});
   EXPECT_TRUE(Exists(Path("AppData/pokunari/pokunari_1.txt")));
 }
@@ -534,23 +535,23 @@ TEST_F(Window, EveryOperationButtonReachesItsPage) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(15)));
   WriteFile(Path("in.txt"), Crlf({"  [1]abc R1"}));
   auto form = NewForm();
-  Type(form->Edit[12], WPath("mjscore.txt"));
-  Type(form->Edit[14], WPath("piece.txt"));
-  Type(form->Edit[15], L"10");
-  Press(*form, 9);
-  EXPECT_EQ(form->Edit[13]->Text(), L"15");
-  Press(*form, 11);
-  Type(form->Edit[16], WPath("mjscore.txt"));
-  Type(form->Edit[17], WPath("piece2.txt"));
-  Type(form->Edit[18], WPath("merged.txt"));
-  Press(*form, 16);
-  Press(*form, 17);
-  Press(*form, 12);
-  Type(form->Edit[19], WPath("in.txt"));
-  Type(form->Edit[20], WPath("out.txt"));
-  Type(form->Edit[21], L"abc");
-  Type(form->Edit[22], L"新名");
-  Press(*form, 20);
+  Type(form->Edit[kByCountLogEdit], WPath("mjscore.txt"));
+  Type(form->Edit[kByCountOutputEdit], WPath("piece.txt"));
+  Type(form->Edit[kGamesPerFileEdit], L"10");
+  Press(*form, kCountGamesButton);
+  EXPECT_EQ(form->Edit[kGameCountEdit]->Text(), L"15");
+  Press(*form, kSplitByCountButton);
+  Type(form->Edit[kMergeLog1Edit], WPath("mjscore.txt"));
+  Type(form->Edit[kMergeLog2Edit], WPath("piece2.txt"));
+  Type(form->Edit[kMergeOutputEdit], WPath("merged.txt"));
+  Press(*form, kCheckOrder1Button);
+  Press(*form, kCheckOrder2Button);
+  Press(*form, kMergeButton);
+  Type(form->Edit[kRenameLogEdit], WPath("in.txt"));
+  Type(form->Edit[kRenameOutputEdit], WPath("out.txt"));
+  Type(form->Edit[kOldNameEdit], L"abc");
+  Type(form->Edit[kNewNameEdit], L"新名");
+  Press(*form, kRenameButton);
   EXPECT_EQ(shown, (Texts{L"分割が終了しました。", L"正規順に並んでます。OKです。", L"正規順に並んでます。OKです。",
                           L"ソート終了", L"HN 置換終了"}));
   EXPECT_TRUE(Exists(Path("piece2.txt")));
@@ -558,10 +559,10 @@ TEST_F(Window, EveryOperationButtonReachesItsPage) {
   EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]" + Sj("新名") + " R1"}));
   // A failure goes to the error box.
   shown.clear();
-  Type(form->Edit[12], WPath("missing.txt"));
-  Press(*form, 9);
+  Type(form->Edit[kByCountLogEdit], WPath("missing.txt"));
+  Press(*form, kCountGamesButton);
   EXPECT_EQ(shown, Texts{L"error: ファイル " + WPath("missing.txt") + L" は開けません"});
-  EXPECT_EQ(form->Edit[13]->Text(), L"15");
+  EXPECT_EQ(form->Edit[kGameCountEdit]->Text(), L"15");
 }
 
 // A long operation stopped from its progress dialog: one message, the
@@ -573,11 +574,11 @@ TEST_F(Window, StoppedOperationsLeaveTheFiles) {
   WriteFile(Path("out.txt"), "earlier\r\n");
   textlog::TextWindow::SetChunkForTesting(1024);
   auto form = NewForm();
-  Type(form->Edit[10], WPath("mjscore.txt"));
-  Type(form->Edit[11], WPath("out.txt"));
-  form->CheckBox[3]->Click();
-  form->CheckBox[16]->Click();
-  form->CheckBox[15]->Click();
+  Type(form->Edit[kSplitLogEdit], WPath("mjscore.txt"));
+  Type(form->Edit[kSplitOutputEdit], WPath("out.txt"));
+  form->CheckBox[kRankingTableCheckBox]->Click();
+  form->CheckBox[kAnyUserCheckBox]->Click();
+  form->CheckBox[kWholePeriodCheckBox]->Click();
   // キャンセル pressed in the dialog.
   OperationProgress::OnReportForTesting([&](int report) {
     if (report != 20) return;
@@ -591,7 +592,7 @@ TEST_F(Window, StoppedOperationsLeaveTheFiles) {
     EXPECT_EQ(std::wstring(caption), L"キャンセル");
     SendMessageW(cancel, BM_CLICK, 0, 0);
   });
-  Press(*form, 7);
+  Press(*form, kSplitButton);
   OperationProgress::OnReportForTesting({});
   EXPECT_EQ(shown, Texts{L"中止しました"});
   EXPECT_TRUE(ReadFile(Path("out.txt")) == "earlier\r\n");
@@ -599,12 +600,12 @@ TEST_F(Window, StoppedOperationsLeaveTheFiles) {
 
   // Split by count: pieces of 10 games, stopped about halfway.
   shown.clear();
-  Type(form->Edit[12], WPath("mjscore.txt"));
-  Type(form->Edit[13], L"400");
-  Type(form->Edit[14], WPath("piece.txt"));
-  Type(form->Edit[15], L"10");
+  Type(form->Edit[kByCountLogEdit], WPath("mjscore.txt"));
+  Type(form->Edit[kGameCountEdit], L"400");
+  Type(form->Edit[kByCountOutputEdit], WPath("piece.txt"));
+  Type(form->Edit[kGamesPerFileEdit], L"10");
   OperationProgress::StopAtReportForTesting(30);
-  Press(*form, 11);
+  Press(*form, kSplitByCountButton);
   EXPECT_EQ(shown, Texts{L"中止しました"});
   int saved = 0;
   while (Exists(Path(("piece" + std::to_string(saved + 1) + ".txt").c_str()))) ++saved;
@@ -624,32 +625,32 @@ TEST_F(Window, InputDuringAnOperationIsDropped) {
   WriteFile(Path("mjscore.txt"), Crlf(RankingGames(200)));
   textlog::TextWindow::SetChunkForTesting(1024);
   auto form = NewForm();
-  Type(form->Edit[12], WPath("mjscore.txt"));
-  form->Button[2]->Click();
+  Type(form->Edit[kByCountLogEdit], WPath("mjscore.txt"));
+  form->Button[kByCountPageButton]->Click();
   int acted = 0;
   OperationProgress::OnReportForTesting([&](int report) {
     if (report != 3) return;
     ++acted;
     EXPECT_TRUE(IsWindowEnabled(form->hwnd()));  // its close box works (below)
-    HWND page3 = form->Button[3]->hwnd();
+    HWND page3 = form->Button[kMergePageButton]->hwnd();
     PostMessageW(page3, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, 5));
     PostMessageW(page3, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    PostMessageW(form->Button[4]->hwnd(), WM_KEYDOWN, VK_SPACE, 1);
-    PostMessageW(form->Button[4]->hwnd(), WM_KEYUP, VK_SPACE, 0xC0000001);
+    PostMessageW(form->Button[kRenamePageButton]->hwnd(), WM_KEYDOWN, VK_SPACE, 1);
+    PostMessageW(form->Button[kRenamePageButton]->hwnd(), WM_KEYUP, VK_SPACE, 0xC0000001);
   });
-  form->Button[9]->Click();
+  form->Button[kCountGamesButton]->Click();
   OperationProgress::OnReportForTesting({});
   Pump(form->hwnd());
   EXPECT_EQ(acted, 1);
-  EXPECT_EQ(form->Edit[13]->Text(), L"200");
-  EXPECT_TRUE(Shown(form->Panel[2]));
-  EXPECT_FALSE(Shown(form->Panel[3]));
-  EXPECT_FALSE(Shown(form->Panel[4]));
+  EXPECT_EQ(form->Edit[kGameCountEdit]->Text(), L"200");
+  EXPECT_TRUE(Shown(form->Panel[kByCountPage]));
+  EXPECT_FALSE(Shown(form->Panel[kMergePage]));
+  EXPECT_FALSE(Shown(form->Panel[kRenamePage]));
   ASSERT_TRUE(IsWindow(form->hwnd()));
   // Afterwards the window takes input again.
   EXPECT_TRUE(IsWindowEnabled(form->hwnd()));
-  form->Button[3]->Click();
-  EXPECT_TRUE(Shown(form->Panel[3]));
+  form->Button[kMergePageButton]->Click();
+  EXPECT_TRUE(Shown(form->Panel[kMergePage]));
 }
 
 // Closing the window during an operation stops it as キャンセル does (the
@@ -674,9 +675,9 @@ TEST_F(Window, ClosingDuringAnOperationStopsItThenCloses) {
     WriteFile(Path("out.txt"), "earlier\r\n");
     textlog::TextWindow::SetChunkForTesting(1024);
     auto form = NewForm();
-    Type(form->Edit[10], WPath("mjscore.txt"));
-    Type(form->Edit[11], WPath("out.txt"));
-    for (int n : {3, 15, 16}) form->CheckBox[n]->SetChecked(true);
+    Type(form->Edit[kSplitLogEdit], WPath("mjscore.txt"));
+    Type(form->Edit[kSplitOutputEdit], WPath("out.txt"));
+    for (int n : {kRankingTableCheckBox, kWholePeriodCheckBox, kAnyUserCheckBox}) form->CheckBox[n]->SetChecked(true);
     bool dialog_focused = false, close_box = true;
     OperationProgress::OnReportForTesting([&](int report) {
       if (way.on_dialog && report == 3) Sleep(600);  // the dialog shows from half a second on
@@ -692,7 +693,7 @@ TEST_F(Window, ClosingDuringAnOperationStopsItThenCloses) {
       PostMessageW(target, way.message, way.wparam, way.lparam);
       Sleep(50);  // the next report handles what waits
     });
-    Press(*form, 7);
+    Press(*form, kSplitButton);
     OperationProgress::OnReportForTesting({});
     textlog::TextWindow::SetChunkForTesting(0);
     Pump(nullptr);
@@ -731,24 +732,24 @@ TEST_F(Window, PastedLineBreaksStayAndAreRefused) {
     std::wstring pasted;
     Texts shown;
   } cases[] = {
-      {1, L"九蓮宝燈\r\n途中流局", {L"キーワードに誤りがあります"}},
-      {1, L"九蓮宝燈\n", {L"キーワードに誤りがあります"}},
-      {1, L"九蓮宝燈", {L"2試合コピーしました"}},  // the keyword with 含まれない: no game holds it
+      {kKeywordEdit, L"九蓮宝燈\r\n途中流局", {L"キーワードに誤りがあります"}},
+      {kKeywordEdit, L"九蓮宝燈\n", {L"キーワードに誤りがあります"}},
+      {kKeywordEdit, L"九蓮宝燈", {L"2試合コピーしました"}},  // the keyword with 含まれない: no game holds it
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.pasted));
     shown.clear();
     auto form = NewForm();
-    Type(form->Edit[10], L" \"" + WPath("mjscore.txt") + L"\" ");
-    Type(form->Edit[11], L"\"" + WPath("out.txt") + L"\"");
-    for (int n : {3, 15, 16}) form->CheckBox[n]->SetChecked(true);
+    Type(form->Edit[kSplitLogEdit], L" \"" + WPath("mjscore.txt") + L"\" ");
+    Type(form->Edit[kSplitOutputEdit], L"\"" + WPath("out.txt") + L"\"");
+    for (int n : {kRankingTableCheckBox, kWholePeriodCheckBox, kAnyUserCheckBox}) form->CheckBox[n]->SetChecked(true);
     paste(form->Edit[c.field], c.pasted);
     EXPECT_EQ(form->Edit[c.field]->Text(), c.pasted);
-    Press(*form, 7);
+    Press(*form, kSplitButton);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(Exists(Path("out.txt")), c.shown.front() != L"キーワードに誤りがあります");
     if (Exists(Path("out.txt"))) {
-      EXPECT_EQ(form->Edit[10]->Text(), WPath("mjscore.txt"));  // shown unquoted once read
+      EXPECT_EQ(form->Edit[kSplitLogEdit]->Text(), WPath("mjscore.txt"));  // shown unquoted once read
       std::filesystem::remove(Path("out.txt"));
     }
   }
@@ -764,7 +765,7 @@ TEST_F(Window, TypingADayThePickerCannotHold) {
   SetFocus(picker);
   for (int i = 0; i < 2; ++i) SendMessageW(picker, WM_KEYDOWN, VK_RIGHT, 1);  // the day
   for (wchar_t digit : {L'3', L'0'}) SendMessageW(picker, WM_CHAR, digit, 1);
-  SetFocus(form->Edit[10]->hwnd());
+  SetFocus(form->Edit[kSplitLogEdit]->hwnd());
   Pump(form->hwnd());
   const std::wstring day = Wide(textlog::DateText(form->DateTimePicker1->Value()));
   std::printf("February 30 typed into the picker gives %ls\n", day.c_str());
@@ -859,11 +860,12 @@ TEST_F(Window, HostileTextInEveryFieldAndEveryButton) {
   const std::wstring hostile[] = {L"", L"\\\\?\\", L"C:\\con\\x.txt", L"|<>*?\"", std::wstring(3000, L'あ'), L"-1",
                                   L"99999999999999999999", L"\U0001F004"};
   for (const std::wstring& text : hostile) {
-    for (int i = 2; i <= 22; ++i) {
-      if (i != 13 || !text.empty()) Type(form->Edit[i], text);
+    for (int i = kFirstUserNameEdit; i <= pokunari::kEdits; ++i) {
+      if (i != kGameCountEdit || !text.empty()) Type(form->Edit[i], text);
     }
-    form->CheckBox[1]->SetChecked(true);
-    for (int button : {7, 9, 11, 12, 16, 17, 20}) {
+    form->CheckBox[kFirstTableKindCheckBox]->SetChecked(true);
+    for (int button : {kSplitButton, kCountGamesButton, kSplitByCountButton, kMergeButton, kCheckOrder1Button,
+                       kCheckOrder2Button, kRenameButton}) {
       shown.clear();
       Press(*form, button);
       EXPECT_LE(shown.size(), 3u);

@@ -31,7 +31,11 @@ struct Tie {
   int edit;
   int label;
 };
-constexpr Tie kTies[] = {{10, 2}, {11, 3}, {15, 4}, {21, 5}, {22, 8}};
+constexpr Tie kTies[] = {{kSplitLogEdit, kSplitLogLabel},
+                         {kSplitOutputEdit, kSplitOutputLabel},
+                         {kGamesPerFileEdit, kGamesPerFileLabel},
+                         {kOldNameEdit, kOldNameLabel},
+                         {kNewNameEdit, kNewNameLabel}};
 
 const ControlSpec* NamedBy(const ControlSpec& c) {
   if (!Same(c.kind, K::kEdit)) return nullptr;
@@ -50,8 +54,12 @@ struct OwnName {
   const char* name;
 };
 constexpr OwnName kOwnNames[] = {
-    {K::kEdit, 21, "HN（置換前）"},        {K::kEdit, 22, "HN（置換後）"},      {K::kEdit, 13, "試合数"},
-    {K::kComboBox, 1, "キーワードの条件"}, {K::kDatePicker, 1, "期間の始め"}, {K::kDatePicker, 2, "期間の終わり"},
+    {K::kEdit, kOldNameEdit, "HN（置換前）"},
+    {K::kEdit, kNewNameEdit, "HN（置換後）"},
+    {K::kEdit, kGameCountEdit, "試合数"},
+    {K::kComboBox, kKeywordChoiceComboBox, "キーワードの条件"},
+    {K::kDatePicker, kPeriodStartPicker, "期間の始め"},
+    {K::kDatePicker, kPeriodEndPicker, "期間の終わり"},
 };
 
 const char* OwnNameOf(const ControlSpec& c) {
@@ -88,8 +96,12 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   if (!IsField(c.kind)) {
     result.name = c.caption;
     // A 参照 button is told from the others by the field it fills.
-    const bool chooser = c.kind == K::kButton && std::string_view(c.caption) == "参照";
-    if (chooser) result.description = AccessibleNameOf(K::kEdit, ChooserOf(c.number).edit).name;
+    if (c.kind == K::kButton) {
+      const ButtonAction& action = ActionOf(c.number);
+      if (action.kind == ButtonAction::Kind::kChoose) {
+        result.description = AccessibleNameOf(K::kEdit, action.chooser.edit).name;
+      }
+    }
     // A caption met twice on a page (参照, 正規順チェック, the table kinds
     // of two services) is told apart in the name too, by what the
     // description says.

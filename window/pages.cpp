@@ -1,5 +1,6 @@
 #include "window/pages.h"
 
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -27,43 +28,46 @@ class FrontEndSink : public MessageSink {
   std::vector<std::string>& pending_;
 };
 
+// The field of the `i`-th user name, from 0.
+std::size_t UserNameEdit(int i) { return static_cast<std::size_t>(kFirstUserNameEdit + i); }
+
 // The fields of page 1 that the settings file keeps.
 SplitPageFields SplitPage(const Form& form) {
   SplitPageFields fields;
-  fields.input_path = form.Edit[10];
-  fields.output_path = form.Edit[11];
+  fields.input_path = form.Edit[kSplitLogEdit];
+  fields.output_path = form.Edit[kSplitOutputEdit];
   fields.period_start = form.DateTimePicker1;
   fields.period_end = form.DateTimePicker2;
-  for (int i = 0; i < kUserNameCount; ++i) fields.names[static_cast<std::size_t>(i)] = form.Edit[2 + static_cast<std::size_t>(i)];
-  fields.keyword = form.Edit[1];
+  for (int i = 0; i < kUserNameCount; ++i) fields.names[static_cast<std::size_t>(i)] = form.Edit[UserNameEdit(i)];
+  fields.keyword = form.Edit[kKeywordEdit];
   fields.keyword_contained = form.ComboBox1 == 1;
   return fields;
 }
 
 void SetSplitPage(Form& form, const SplitPageFields& fields) {
-  form.Edit[10] = fields.input_path;
-  form.Edit[11] = fields.output_path;
+  form.Edit[kSplitLogEdit] = fields.input_path;
+  form.Edit[kSplitOutputEdit] = fields.output_path;
   form.DateTimePicker1 = fields.period_start;
   form.DateTimePicker2 = fields.period_end;
-  for (int i = 0; i < kUserNameCount; ++i) form.Edit[2 + static_cast<std::size_t>(i)] = fields.names[static_cast<std::size_t>(i)];
-  form.Edit[1] = fields.keyword;
+  for (int i = 0; i < kUserNameCount; ++i) form.Edit[UserNameEdit(i)] = fields.names[static_cast<std::size_t>(i)];
+  form.Edit[kKeywordEdit] = fields.keyword;
   form.ComboBox1 = fields.keyword_contained ? 1 : 0;
 }
 
 SplitRequest SplitRequestOf(const Form& form) {
   SplitRequest request;
-  request.input_path = form.Edit[10];
-  request.output_path = form.Edit[11];
-  for (int k = 1; k <= kTableKindCount; ++k) request.kinds[static_cast<std::size_t>(k - 1)] = form.CheckBox[static_cast<std::size_t>(k)];
-  for (int i = 0; i < kUserNameCount; ++i) {
-    request.names[static_cast<std::size_t>(i)] = TypedName(form.Edit[2 + static_cast<std::size_t>(i)]);
+  request.input_path = form.Edit[kSplitLogEdit];
+  request.output_path = form.Edit[kSplitOutputEdit];
+  for (int k = 0; k < kTableKindCount; ++k) {
+    request.kinds[static_cast<std::size_t>(k)] = form.CheckBox[static_cast<std::size_t>(kFirstTableKindCheckBox + k)];
   }
-  request.any_user = form.CheckBox[16];
+  for (int i = 0; i < kUserNameCount; ++i) request.names[static_cast<std::size_t>(i)] = TypedName(form.Edit[UserNameEdit(i)]);
+  request.any_user = form.CheckBox[kAnyUserCheckBox];
   request.period_start = form.DateTimePicker1;
   request.period_end = form.DateTimePicker2;
-  request.whole_period = form.CheckBox[15];
-  request.complete_only = form.CheckBox[17];
-  request.keyword = TypedName(form.Edit[1]);
+  request.whole_period = form.CheckBox[kWholePeriodCheckBox];
+  request.complete_only = form.CheckBox[kCompleteOnlyCheckBox];
+  request.keyword = TypedName(form.Edit[kKeywordEdit]);
   request.keyword_contained = form.ComboBox1 == 1;
   return request;
 }
@@ -76,30 +80,15 @@ Form DefaultForm(const std::string& log, const std::string& output) {
   SetSplitPage(form, page);
   // (Texts built whole and moved in: GCC 12 warns wrongly about assigning
   // a literal to a string here.)
-  for (int n : {10, 12, 16, 19}) form.Edit[static_cast<std::size_t>(n)] = std::string(log);
-  for (int n : {11, 14, 20}) form.Edit[static_cast<std::size_t>(n)] = std::string(output);
-  form.Edit[13] = std::string("0");
-  form.Edit[15] = std::string("1000");
-  return form;
-}
-
-Chooser ChooserOf(int button) {
-  using P = Chooser::Purpose;
-  // The logs share the first dialog; those of pages 2-4 propose the file
-  // chosen last through it. Every output starts at its own field's path (an
-  // output proposed from a log could be the live log itself), through the
-  // second dialog, so that no output becomes the logs' next proposal.
-  switch (button) {
-    case 5: return {1, 10, true, P::kOpen};
-    case 6: return {2, 11, true, P::kSave};
-    case 8: return {1, 12, false, P::kOpen};
-    case 10: return {2, 14, true, P::kSave};
-    case 13: return {1, 16, false, P::kOpen};
-    case 14: return {1, 17, false, P::kOpen};
-    case 15: return {2, 18, true, P::kSave};
-    case 18: return {1, 19, false, P::kOpen};
-    default: return {2, 20, true, P::kSave};  // 19
+  for (int n : {kSplitLogEdit, kByCountLogEdit, kMergeLog1Edit, kRenameLogEdit}) {
+    form.Edit[static_cast<std::size_t>(n)] = std::string(log);
   }
+  for (int n : {kSplitOutputEdit, kByCountOutputEdit, kRenameOutputEdit}) {
+    form.Edit[static_cast<std::size_t>(n)] = std::string(output);
+  }
+  form.Edit[kGameCountEdit] = std::string("0");
+  form.Edit[kGamesPerFileEdit] = std::string("1000");
+  return form;
 }
 
 std::string TypedPath(const std::string& field) {
@@ -195,15 +184,17 @@ void Pages::Button7Click(Form& form) {
 }
 
 void Pages::Button9Click(Form& form) {
-  Run(form, "試合数チェック",
-      [&](Progress* progress) { form.Edit[13] = std::to_string(CountGames(form.Edit[12], -1, progress)); });
+  Run(form, "試合数チェック", [&](Progress* progress) {
+    form.Edit[kGameCountEdit] = std::to_string(CountGames(form.Edit[kByCountLogEdit], -1, progress));
+  });
 }
 
 void Pages::Button11Click(Form& form) {
   Run(form, "試合数分割", [&](Progress* progress) {
     FrontEndSink sink(pending_);
     const SplitByCountRequest request =
-        InUse({TypedNumber(form.Edit[13]), TypedNumber(form.Edit[15]), form.Edit[14], form.Edit[12]});
+        InUse({TypedNumber(form.Edit[kGameCountEdit]), TypedNumber(form.Edit[kGamesPerFileEdit]),
+               form.Edit[kByCountOutputEdit], form.Edit[kByCountLogEdit]});
     if (CheckSplitByCount(request, sink)) RunSplitByCount(request, sink, progress);
   });
 }
@@ -211,30 +202,94 @@ void Pages::Button11Click(Form& form) {
 void Pages::Button12Click(Form& form) {
   Run(form, "mjscore結合", [&](Progress* progress) {
     FrontEndSink sink(pending_);
-    MergeScoreLogs(form.Edit[16], form.Edit[17], form.Edit[18], sink, progress);
+    MergeScoreLogs(form.Edit[kMergeLog1Edit], form.Edit[kMergeLog2Edit], form.Edit[kMergeOutputEdit], sink, progress);
   });
 }
 
 void Pages::Button16Click(Form& form) {
   Run(form, "正規順チェック", [&](Progress* progress) {
     FrontEndSink sink(pending_);
-    CheckOrder(form.Edit[16], sink, progress);
+    CheckOrder(form.Edit[kMergeLog1Edit], sink, progress);
   });
 }
 
 void Pages::Button17Click(Form& form) {
   Run(form, "正規順チェック", [&](Progress* progress) {
     FrontEndSink sink(pending_);
-    CheckOrder(form.Edit[17], sink, progress);
+    CheckOrder(form.Edit[kMergeLog2Edit], sink, progress);
   });
 }
 
 void Pages::Button20Click(Form& form) {
   Run(form, "ＨＮ 置換", [&](Progress* progress) {
     FrontEndSink sink(pending_);
-    const ReplaceRequest request{TypedName(form.Edit[21]), TypedName(form.Edit[22]), form.Edit[19], form.Edit[20]};
+    const ReplaceRequest request{TypedName(form.Edit[kOldNameEdit]), TypedName(form.Edit[kNewNameEdit]),
+                                 form.Edit[kRenameLogEdit], form.Edit[kRenameOutputEdit]};
     if (CheckReplaceHandleName(request, sink)) RunReplaceHandleName(request, sink, progress);
   });
+}
+
+namespace {
+
+constexpr ButtonAction ShowPage(int button, int page) {
+  return {button, ButtonAction::Kind::kShowPage, page, {}, nullptr};
+}
+constexpr ButtonAction Choose(int button, Chooser chooser) {
+  return {button, ButtonAction::Kind::kChoose, 0, chooser, nullptr};
+}
+constexpr ButtonAction Run(int button, void (Pages::*run)(Form&)) {
+  return {button, ButtonAction::Kind::kRun, 0, {}, run};
+}
+
+// The logs share the first dialog; those of pages 2-4 propose the file
+// chosen last through it. Every output starts at its own field's path (an
+// output proposed from a log could be the live log itself), through the
+// second dialog, so that no output becomes the logs' next proposal.
+constexpr Chooser LogOf(int edit, bool propose_field) {
+  return {kLogsDialog, edit, propose_field, Chooser::Purpose::kOpen};
+}
+constexpr Chooser OutputOf(int edit) { return {kOutputsDialog, edit, true, Chooser::Purpose::kSave}; }
+
+constexpr ButtonAction kActions[] = {
+    ShowPage(kSplitPageButton, kSplitPage),
+    ShowPage(kByCountPageButton, kByCountPage),
+    ShowPage(kMergePageButton, kMergePage),
+    ShowPage(kRenamePageButton, kRenamePage),
+    Choose(kSplitLogBrowseButton, LogOf(kSplitLogEdit, true)),  // the first page's log: its own field
+    Choose(kSplitOutputBrowseButton, OutputOf(kSplitOutputEdit)),
+    Run(kSplitButton, &Pages::Button7Click),
+    Choose(kByCountLogBrowseButton, LogOf(kByCountLogEdit, false)),
+    Run(kCountGamesButton, &Pages::Button9Click),
+    Choose(kByCountOutputBrowseButton, OutputOf(kByCountOutputEdit)),
+    Run(kSplitByCountButton, &Pages::Button11Click),
+    Run(kMergeButton, &Pages::Button12Click),
+    Choose(kMergeLog1BrowseButton, LogOf(kMergeLog1Edit, false)),
+    Choose(kMergeLog2BrowseButton, LogOf(kMergeLog2Edit, false)),
+    Choose(kMergeOutputBrowseButton, OutputOf(kMergeOutputEdit)),
+    Run(kCheckOrder1Button, &Pages::Button16Click),
+    Run(kCheckOrder2Button, &Pages::Button17Click),
+    Choose(kRenameLogBrowseButton, LogOf(kRenameLogEdit, false)),
+    Choose(kRenameOutputBrowseButton, OutputOf(kRenameOutputEdit)),
+    Run(kRenameButton, &Pages::Button20Click),
+};
+
+// Every button once, in order: Button<n> at [n - 1].
+constexpr bool InButtonOrder() {
+  int n = 0;
+  for (const ButtonAction& action : kActions) {
+    if (action.button != ++n) return false;
+  }
+  return n == kButtons;
+}
+static_assert(InButtonOrder());
+
+}  // namespace
+
+std::span<const ButtonAction> ButtonActions() { return kActions; }
+
+const ButtonAction& ActionOf(int button) {
+  if (button < 1 || button > kButtons) throw std::out_of_range("no such button");
+  return kActions[button - 1];
 }
 
 }  // namespace pokunari

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,13 +58,13 @@ class FrontEnd {
 // saves an output.
 struct Chooser {
   enum class Purpose { kOpen, kSave };
-  int dialog;  // OpenDialog1 or OpenDialog2
+  int dialog;  // kLogsDialog or kOutputsDialog
   int edit;    // the field it fills
   bool propose_field;
   Purpose purpose;
 };
-// Of Button5, 6, 8, 10, 13, 14, 15, 18 and 19.
-Chooser ChooserOf(int button);
+// The logs' dialog (OpenDialog1) and the outputs' (OpenDialog2).
+inline constexpr int kLogsDialog = 1, kOutputsDialog = 2;
 
 // The path a 参照 button's dialog opens at: the field's own path when the
 // chooser proposes it, else the file chosen last through the shared dialog
@@ -93,11 +94,11 @@ class Pages {
   void FormCreate(Form& form);
 
   void Button7Click(Form& form);   // 分割: the conditional split
-  void Button9Click(Form& form);   // the game count into Edit13
+  void Button9Click(Form& form);   // the game count into kGameCountEdit
   void Button11Click(Form& form);  // 分割実行: the split by count
   void Button12Click(Form& form);  // mjscore結合実行: the merge
-  void Button16Click(Form& form);  // 正規順チェック of Edit16
-  void Button17Click(Form& form);  // 正規順チェック of Edit17
+  void Button16Click(Form& form);  // 正規順チェック of kMergeLog1Edit
+  void Button17Click(Form& form);  // 正規順チェック of kMergeLog2Edit
   void Button20Click(Form& form);  // ＨＮ 置換
 
   const std::string& settings_file() const { return settings_file_; }
@@ -115,5 +116,21 @@ class Pages {
   bool running_ = false;
   std::vector<std::string> pending_;  // the running operation's messages
 };
+
+// What a button does: show its page (Button1 .. Button4), open a file
+// dialog for a field (a 参照), or run an operation of the pages. A window
+// makes its buttons from the layout and has each do what this says.
+struct ButtonAction {
+  enum class Kind { kShowPage, kChoose, kRun };
+  int button;
+  Kind kind;
+  int page;                       // kShowPage: the page shown
+  Chooser chooser;                // kChoose: the dialog and its field
+  void (Pages::*run)(Form& form);  // kRun: the operation
+};
+// Every button's, from Button1 to Button20.
+std::span<const ButtonAction> ButtonActions();
+// Button<button>'s.
+const ButtonAction& ActionOf(int button);
 
 }  // namespace pokunari

@@ -27,7 +27,9 @@ HWND ControlOf(const TForm1& form, K kind, int number) {
     case K::kPathEdit: control = form.Edit[n]; break;
     case K::kMemo: control = form.Memo[n]; break;
     case K::kComboBox: control = form.ComboBox1; break;
-    case K::kDatePicker: control = number == 1 ? form.DateTimePicker1 : form.DateTimePicker2; break;
+    case K::kDatePicker:
+      control = number == pokunari::kPeriodStartPicker ? form.DateTimePicker1 : form.DateTimePicker2;
+      break;
   }
   return control ? control->hwnd() : nullptr;
 }

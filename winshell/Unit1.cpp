@@ -113,18 +113,11 @@ TForm1::TForm1(std::wstring settings_file) : front_end_(std::make_unique<FrontEn
   defaults_ = DefaultPathsHere();
   WriteForm(pokunari::DefaultForm(defaults_.log, defaults_.output));
 
-  const std::array<void (TForm1::*)(), 21> clicks = {
-      nullptr,              &TForm1::Button1Click,  &TForm1::Button2Click,  &TForm1::Button3Click,
-      &TForm1::Button4Click,  &TForm1::Button5Click,  &TForm1::Button6Click,  &TForm1::Button7Click,
-      &TForm1::Button8Click,  &TForm1::Button9Click,  &TForm1::Button10Click, &TForm1::Button11Click,
-      &TForm1::Button12Click, &TForm1::Button13Click, &TForm1::Button14Click, &TForm1::Button15Click,
-      &TForm1::Button16Click, &TForm1::Button17Click, &TForm1::Button18Click, &TForm1::Button19Click,
-      &TForm1::Button20Click};
-  for (int i = 1; i <= 20; ++i) {
-    Button[i]->onClick = [this, click = clicks[static_cast<std::size_t>(i)]] { (this->*click)(); };
+  for (const pokunari::ButtonAction& action : pokunari::ButtonActions()) {
+    Button[static_cast<std::size_t>(action.button)]->onClick = [this, button = action.button] { Click(button); };
   }
 
-  ShowPage(1);
+  ShowPage(pokunari::kSplitPage);
   FormCreate();
 }
 
@@ -141,7 +134,7 @@ void TForm1::Build() {
   const pokunari::Form defaults = pokunari::DefaultForm("", "");
   // Each group box's top left corner on its page: its controls' places are
   // counted from there.
-  std::array<POINT, 20> origin{};
+  std::array<POINT, pokunari::kGroupBoxes + 1> origin{};
   for (const pokunari::ControlSpec& c : pokunari::Layout()) {
     const std::size_t n = static_cast<std::size_t>(c.number);
     const HWND parent = c.page == 0 ? hwnd_ : Panel[static_cast<std::size_t>(c.page)]->hwnd();
@@ -150,7 +143,7 @@ void TForm1::Build() {
     const CreateArgs args{parent, {at.x + c.box.x, at.y + c.box.y, c.box.w, c.box.h}, caption, font_, c.enabled};
     switch (c.kind) {
       case K::kPanel:
-        Panel[n] = Make<win::Panel>(args, n < 4);
+        Panel[n] = Make<win::Panel>(args, n != pokunari::kRenamePage);  // the last page alone has no frame
         break;
       case K::kButton:
         Button[n] = Make<win::Button>(args);
@@ -171,7 +164,7 @@ void TForm1::Build() {
         break;
       case K::kMemo: {
         const std::wstring note = Lines(pokunari::Note(c.number));
-        Memo[n] = Make<win::Memo>(CreateArgs{args.parent, args.box, note, font_, true}, n == 1);
+        Memo[n] = Make<win::Memo>(CreateArgs{args.parent, args.box, note, font_, true}, n == pokunari::kSizeTableMemo);
         break;
       }
       case K::kComboBox:
@@ -179,11 +172,12 @@ void TForm1::Build() {
         break;
       case K::kDatePicker: {
         // Each picker holds its own time of day beside the day it shows.
-        const double value = n == 1 ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
+        const bool start = n == pokunari::kPeriodStartPicker;
+        const double value = start ? defaults.DateTimePicker1 : defaults.DateTimePicker2;
         const long long seconds = std::llround((value - std::floor(value)) * 86400);
         auto* picker = Make<win::DatePicker>(args, static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
                                              static_cast<int>(seconds % 60));
-        (n == 1 ? DateTimePicker1 : DateTimePicker2) = picker;
+        (start ? DateTimePicker1 : DateTimePicker2) = picker;
         break;
       }
     }
@@ -332,21 +326,15 @@ LRESULT TForm1::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
 void TForm1::FormCreate() { Press(&pokunari::Pages::FormCreate); }
 
 void TForm1::ShowPage(int page) {
-  for (int i = 1; i <= 4; ++i) {
+  for (int i = 1; i <= pokunari::kPanels; ++i) {
     ShowWindow(Panel[i]->hwnd(), i == page ? SW_SHOW : SW_HIDE);
     // The shown page's button looks pressed, its caption bold.
     accessibility_.MarkPageButton(Button[i]->hwnd(), i == page);
   }
 }
 
-void TForm1::Button1Click() { ShowPage(1); }
-void TForm1::Button2Click() { ShowPage(2); }
-void TForm1::Button3Click() { ShowPage(3); }
-void TForm1::Button4Click() { ShowPage(4); }
-
-void TForm1::Choose(int button) {
-  const pokunari::Chooser chooser = pokunari::ChooserOf(button);
-  OpenDialog& dialog = chooser.dialog == 1 ? OpenDialog1 : OpenDialog2;
+void TForm1::Choose(const pokunari::Chooser& chooser) {
+  OpenDialog& dialog = chooser.dialog == pokunari::kLogsDialog ? OpenDialog1 : OpenDialog2;
   win::Edit* field = Edit[static_cast<std::size_t>(chooser.edit)];
   dialog.FileName =
       Wide(pokunari::ProposedPath(chooser, Narrow(dialog.FileName), Narrow(field->Text()), defaults_.log, defaults_.output));
@@ -355,19 +343,17 @@ void TForm1::Choose(int button) {
   if (dialog.Execute(hwnd_, purpose)) field->SetText(dialog.FileName);
 }
 
-void TForm1::Button5Click() { Choose(5); }
-void TForm1::Button6Click() { Choose(6); }
-void TForm1::Button8Click() { Choose(8); }
-void TForm1::Button10Click() { Choose(10); }
-void TForm1::Button13Click() { Choose(13); }
-void TForm1::Button14Click() { Choose(14); }
-void TForm1::Button15Click() { Choose(15); }
-void TForm1::Button18Click() { Choose(18); }
-void TForm1::Button19Click() { Choose(19); }
-void TForm1::Button7Click() { Press(&pokunari::Pages::Button7Click); }
-void TForm1::Button9Click() { Press(&pokunari::Pages::Button9Click); }
-void TForm1::Button11Click() { Press(&pokunari::Pages::Button11Click); }
-void TForm1::Button12Click() { Press(&pokunari::Pages::Button12Click); }
-void TForm1::Button16Click() { Press(&pokunari::Pages::Button16Click); }
-void TForm1::Button17Click() { Press(&pokunari::Pages::Button17Click); }
-void TForm1::Button20Click() { Press(&pokunari::Pages::Button20Click); }
+void TForm1::Click(int button) {
+  const pokunari::ButtonAction& action = pokunari::ActionOf(button);
+  switch (action.kind) {
+    case pokunari::ButtonAction::Kind::kShowPage:
+      ShowPage(action.page);
+      break;
+    case pokunari::ButtonAction::Kind::kChoose:
+      Choose(action.chooser);
+      break;
+    case pokunari::ButtonAction::Kind::kRun:
+      Press(action.run);
+      break;
+  }
+}

@@ -45,29 +45,9 @@ class TForm1 {
 
   void FormCreate();
 
-  // Page buttons.
-  void Button1Click();
-  void Button2Click();
-  void Button3Click();
-  void Button4Click();
-  // File choosers.
-  void Button5Click();
-  void Button6Click();
-  void Button8Click();
-  void Button10Click();
-  void Button13Click();
-  void Button14Click();
-  void Button15Click();
-  void Button18Click();
-  void Button19Click();
-  // Operations.
-  void Button7Click();
-  void Button9Click();
-  void Button11Click();
-  void Button12Click();
-  void Button16Click();
-  void Button17Click();
-  void Button20Click();
+  // Does what Button<button> does (pokunari::ActionOf): shows its page,
+  // opens its file dialog, or runs its operation.
+  void Click(int button);
 
   // The running operation's progress, or null.
   OperationProgress* running() const { return running_; }
@@ -91,7 +71,7 @@ class TForm1 {
   // Makes every control of the layout.
   void Build();
   void ShowPage(int page);
-  void Choose(int button);
+  void Choose(const pokunari::Chooser& chooser);
   // The fields into the pages' form and back.
   pokunari::Form ReadForm() const;
   void WriteForm(const pokunari::Form& form);

@@ -52,9 +52,9 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   GetTempPathW(MAX_PATH, temp);
   TForm1 form(std::wstring(temp) + L"pokunari-screenshot-none\\pokunari_1.txt");
   form.Show(SW_SHOWNORMAL);
-  if (page == L"2") form.Button2Click();
-  if (page == L"3") form.Button3Click();
-  if (page == L"4") form.Button4Click();
+  if (page == L"2") form.Click(pokunari::kByCountPageButton);
+  if (page == L"3") form.Click(pokunari::kMergePageButton);
+  if (page == L"4") form.Click(pokunari::kRenamePageButton);
   SetFocus(nullptr);
   Pump(1500);
   if (page == L"progress") {
