@@ -22,7 +22,7 @@ class QPlainTextEdit;
 class QPushButton;
 class DatePicker;
 
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, private pokunari::ButtonHandler {
   Q_OBJECT
  public:
   // `settings_file`: where the settings file is read and written; empty for
@@ -56,13 +56,13 @@ class TForm1 : public QWidget {
   class FrontEnd;
   // Makes every control of the layout, named as the window names it.
   void Build();
-  void ShowPage(int page);
-  void Choose(const pokunari::Chooser& chooser);
+  void ShowPage(int page) override;
+  void Choose(const pokunari::Chooser& chooser) override;
   // The fields into the pages' form and back.
   pokunari::Form ReadForm() const;
   void WriteForm(const pokunari::Form& form);
   // A button of the pages: the fields go in, what it changed comes back.
-  void Press(void (pokunari::Pages::*click)(pokunari::Form&));
+  void Press(void (pokunari::Pages::*click)(pokunari::Form&)) override;
 
   std::unique_ptr<FrontEnd> front_end_;
   std::unique_ptr<pokunari::Pages> pages_;

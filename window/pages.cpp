@@ -292,4 +292,19 @@ const ButtonAction& ActionOf(int button) {
   return kActions[button - 1];
 }
 
+void Click(int button, ButtonHandler& window) {
+  const ButtonAction& action = ActionOf(button);
+  switch (action.kind) {
+    case ButtonAction::Kind::kShowPage:
+      window.ShowPage(action.page);
+      break;
+    case ButtonAction::Kind::kChoose:
+      window.Choose(action.chooser);
+      break;
+    case ButtonAction::Kind::kRun:
+      window.Press(action.run);
+      break;
+  }
+}
+
 }  // namespace pokunari

@@ -133,4 +133,16 @@ std::span<const ButtonAction> ButtonActions();
 // Button<button>'s.
 const ButtonAction& ActionOf(int button);
 
+// What a window does for its buttons, each kind of action its own way.
+class ButtonHandler {
+ public:
+  virtual ~ButtonHandler() = default;
+  virtual void ShowPage(int page) = 0;
+  virtual void Choose(const Chooser& chooser) = 0;
+  // The fields go in, the pages' `run` runs, what it changed comes back.
+  virtual void Press(void (Pages::*run)(Form& form)) = 0;
+};
+// Has `window` do what Button<button> does.
+void Click(int button, ButtonHandler& window);
+
 }  // namespace pokunari

@@ -343,17 +343,4 @@ void TForm1::Choose(const pokunari::Chooser& chooser) {
   if (dialog.Execute(hwnd_, purpose)) field->SetText(dialog.FileName);
 }
 
-void TForm1::Click(int button) {
-  const pokunari::ButtonAction& action = pokunari::ActionOf(button);
-  switch (action.kind) {
-    case pokunari::ButtonAction::Kind::kShowPage:
-      ShowPage(action.page);
-      break;
-    case pokunari::ButtonAction::Kind::kChoose:
-      Choose(action.chooser);
-      break;
-    case pokunari::ButtonAction::Kind::kRun:
-      Press(action.run);
-      break;
-  }
-}
+void TForm1::Click(int button) { pokunari::Click(button, *this); }

@@ -20,7 +20,7 @@
 
 class OperationProgress;
 
-class TForm1 {
+class TForm1 : private pokunari::ButtonHandler {
  public:
   // Creates the window, hidden, with the default texts, then runs
   // FormCreate. `settings_file`: where the settings file is read and
@@ -70,13 +70,13 @@ class TForm1 {
   }
   // Makes every control of the layout.
   void Build();
-  void ShowPage(int page);
-  void Choose(const pokunari::Chooser& chooser);
+  void ShowPage(int page) override;
+  void Choose(const pokunari::Chooser& chooser) override;
   // The fields into the pages' form and back.
   pokunari::Form ReadForm() const;
   void WriteForm(const pokunari::Form& form);
   // A button of the pages: the fields go in, what it changed comes back.
-  void Press(void (pokunari::Pages::*click)(pokunari::Form&));
+  void Press(void (pokunari::Pages::*click)(pokunari::Form&)) override;
 
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
