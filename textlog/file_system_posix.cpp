@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "textlog/failure.h"
-#include "textlog/memory_files.h"
+#include "textlog/files.h"
 
 namespace textlog {
 
@@ -36,17 +36,15 @@ std::string FolderOrDot(const std::string& path) {
 }  // namespace
 
 // Nothing is virtualized here.
-std::string PathInUse(const std::string& path, PathUse) { return path; }
+std::string SystemFiles::PathInUse(const std::string& path, PathUse) { return path; }
 void SetVirtualStoreForTesting(const std::string&, const std::vector<std::string>&) {}
 
-bool FileExists(const std::string& path) {
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->files.count(path) > 0;
+bool SystemFiles::FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (MemoryFiles::Active()) return a == b && FileExists(a);
+bool SystemFiles::SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -63,14 +61,13 @@ std::string FullPathOf(const std::string& path) {
 
 bool SamePlace(const std::string& a, const std::string& b) { return a == b || FullPathOf(a) == FullPathOf(b); }
 
-bool FolderExists(const std::string& path) {
-  if (MemoryFiles::Active()) return !path.empty();
+bool SystemFiles::FolderExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void MakeFolders(const std::string& path) {
-  if (path.empty() || MemoryFiles::Active()) return;
+void SystemFiles::MakeFolders(const std::string& path) {
+  if (path.empty()) return;
   std::error_code ignored;
   std::filesystem::create_directories(path, ignored);
 }
@@ -259,16 +256,15 @@ bool StampOf(int fd, FileStamp* stamp) {
   return true;
 }
 
-bool StampOfPath(const std::string& path, FileStamp* stamp) {
+bool SystemFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
   struct stat st;
-  if (path.empty() || MemoryFiles::Active() || stat(path.c_str(), &st) != 0) return false;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   *stamp = StampFrom(st);
   return true;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->NamesIn(folder);
   DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
   if (!dir) return names;
   while (const dirent* entry = readdir(dir)) {
@@ -335,7 +331,6 @@ bool WritersOf(dev_t dev, ino_t ino) {
 }  // namespace
 
 bool HeldOpenForWriting(const std::string& path) {
-  if (MemoryFiles::Active()) return false;
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
   if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

@@ -24,7 +24,7 @@
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
-#include "textlog/memory_files.h"
+#include "textlog/files.h"
 #include "textlog/windows_text.h"
 
 namespace textlog {
@@ -90,14 +90,12 @@ std::string_view FolderPart(std::string_view path) {
   return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
 }
 
-bool FileExists(const std::string& path) {
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->files.count(path) > 0;
+bool SystemFiles::FileExists(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (MemoryFiles::Active()) return a == b && FileExists(a);
+bool SystemFiles::SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   // The volume's serial number and the file's index name one file.
   const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
@@ -126,13 +124,10 @@ bool SamePlace(const std::string& a, const std::string& b) {
              CSTR_EQUAL;
 }
 
-bool FolderExists(const std::string& path) {
-  if (MemoryFiles::Active()) return !path.empty();
-  return IsFolder(path);
-}
+bool SystemFiles::FolderExists(const std::string& path) { return IsFolder(path); }
 
-void MakeFolders(const std::string& path) {
-  if (path.empty() || MemoryFiles::Active()) return;
+void SystemFiles::MakeFolders(const std::string& path) {
+  if (path.empty()) return;
   // Each folder from the top down; one that exists (or a drive) fails
   // harmlessly.
   const std::wstring wide = FileApiPath(path);
@@ -352,8 +347,8 @@ bool StampOf(int fd, FileStamp* stamp) {
   return true;
 }
 
-bool StampOfPath(const std::string& path, FileStamp* stamp) {
-  if (path.empty() || MemoryFiles::Active()) return false;
+bool SystemFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
+  if (path.empty()) return false;
   // No access asked for: a file another program holds without sharing
   // still tells.
   HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -366,9 +361,8 @@ bool StampOfPath(const std::string& path, FileStamp* stamp) {
   return ok;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->NamesIn(folder);
   // "C:" alone is the current folder of drive C.
   std::wstring pattern = FileApiPath(folder);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
@@ -460,7 +454,6 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
 // Opening the file while letting others only read it fails while any
 // program has it open for writing (or keeps it from being read at all).
 bool HeldOpenForWriting(const std::string& path) {
-  if (MemoryFiles::Active()) return false;
   const HANDLE h = CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
@@ -688,8 +681,7 @@ bool CanCreateIn(const std::wstring& folder) {
 
 }  // namespace
 
-std::string PathInUse(const std::string& path, PathUse use) {
-  if (MemoryFiles::Active()) return path;
+std::string SystemFiles::PathInUse(const std::string& path, PathUse use) {
   const Twin found = TwinOf(path);
   if (found.twin.empty()) return path;
   const std::string twin = Narrow(found.twin);
