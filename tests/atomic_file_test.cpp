@@ -394,6 +394,7 @@ TEST(Failures, CarryTheSystemsReason) {
 
 TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   textlog::MemoryFiles memory;
+  textlog::UseFiles use(memory);
   memory.files["out.txt"] = "earlier";
   std::string expected;
   {

@@ -17,7 +17,7 @@
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
-#include "textlog/memory_files.h"
+#include "textlog/files.h"
 #include "textlog/progress.h"
 
 namespace textlog {
@@ -47,27 +47,68 @@ void GiveBack(std::unique_ptr<char[]> buffer) {
   if (store.size() < 2 * AtomicFile::kBuffers) store.push_back(std::move(buffer));
 }
 
+// A save on disk: a temporary file beside the target (CreateTempBeside),
+// flushed, named and put in place (PutInPlace).
+class DiskSave final : public SaveFile {
+ public:
+  explicit DiskSave(const std::string& path) : target_(SaveTarget(path)) {
+    // Only a regular file is replaced: a device, a FIFO or a folder named as
+    // the output stays as it is, and nothing waits on it.
+    const FileKind kind = KindOf(target_, &target_at_start_);
+    if (kind == FileKind::kOther) ThrowCannotCreate(path, std::make_error_code(std::errc::invalid_argument));
+    had_target_ = kind == FileKind::kRegular;
+  }
+  ~DiskSave() override { Drop(); }
+
+  const std::string& Target() const override { return target_; }
+
+  bool CreateTemp(std::error_code* why) override {
+    fd_ = UniqueFd(CreateTempBeside(target_, &temp_));
+    if (!fd_) *why = LastError();
+    return static_cast<bool>(fd_);
+  }
+
+  bool Write(const char* data, std::size_t size) override { return WriteAll(fd_.get(), data, size); }
+  void StartWriteBack() override { textlog::StartWriteBack(fd_.get()); }
+  bool SyncFileSystem() override { return fd_ && textlog::SyncFileSystem(fd_.get()); }
+  void PutAtTarget(const SaveCommit& commit) override;
+
+ private:
+  // Closes the temporary file and removes it.
+  void Drop() {
+    fd_.Reset();
+    if (!temp_.empty()) RemoveFile(temp_);
+    temp_.clear();
+  }
+  // Drops the temporary file and throws "ファイル %s を作成できません".
+  [[noreturn]] void Fail(const std::string& shown, std::error_code why) {
+    Drop();
+    ThrowCannotCreate(shown, why);
+  }
+  // The log the output was made from that is (or was, when this object was
+  // made) the target; null when there is none.
+  const ReadLog* ReadLogOfTarget(const std::vector<ReadLog>& read) const;
+
+  std::string target_;  // after following symbolic links
+  std::string temp_;    // its name once it has one; empty once handed on or removed
+  UniqueFd fd_;
+  bool had_target_ = false;  // `target_at_start_` holds the target's stamp when this was made
+  FileStamp target_at_start_;
+};
+
 }  // namespace
+
+std::unique_ptr<SaveFile> SystemFiles::StartSave(const std::string& path) { return std::make_unique<DiskSave>(path); }
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffer()) {
   if (path.empty()) {
     Fail(std::make_error_code(std::errc::no_such_file_or_directory));
     return;
   }
-  if (MemoryFiles::Active()) {
-    in_memory_ = true;
-    target_ = path;
-    if (path.back() == '/') Fail();
-    return;
-  }
-  target_ = SaveTarget(path);
-  // Only a regular file is replaced: a device, a FIFO or a folder named as
-  // the output stays as it is, and nothing waits on it.
-  const FileKind kind = KindOf(target_, &target_at_start_);
-  if (kind == FileKind::kOther) ThrowCannotCreate(path_, std::make_error_code(std::errc::invalid_argument));
-  had_target_ = kind == FileKind::kRegular;
-  fd_ = CreateTempBeside(target_, &temp_);
-  if (fd_ < 0) Fail(LastError());
+  save_ = CurrentFiles().StartSave(path);
+  target_ = save_->Target();
+  std::error_code why;
+  if (!save_->CreateTemp(&why)) Fail(why);
 }
 
 // The writer thread writes the buffers queued to it in turn and puts each
@@ -116,7 +157,7 @@ struct AtomicFile::Writer {
     changed.wait(lock, ready);
   }
 
-  void Run(int fd) {
+  void Run(SaveFile* file) {
     std::unique_lock lock(mutex);
     for (;;) {
       Await(lock, [this] { return !queue.empty() || stop; });
@@ -124,7 +165,7 @@ struct AtomicFile::Writer {
       Piece piece = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
-      const bool ok = !failed && WriteAll(fd, piece.buffer.get(), piece.size);
+      const bool ok = !failed && file->Write(piece.buffer.get(), piece.size);
       const std::error_code why = ok ? std::error_code() : LastError();
       lock.lock();
       if (!failed && !ok) reason = why;
@@ -132,14 +173,13 @@ struct AtomicFile::Writer {
       done.push_back(std::move(piece.buffer));
       Change();
     }
-    if (write_back && !failed) StartWriteBack(fd);
+    if (write_back && !failed) file->StartWriteBack();
   }
 };
 
 AtomicFile::~AtomicFile() {
   JoinWriter();
-  if (fd_ >= 0) CloseFile(fd_);
-  if (!temp_.empty()) RemoveFile(temp_);
+  save_.reset();
   GiveBack(std::move(buffer_));
 }
 
@@ -170,10 +210,7 @@ void AtomicFile::JoinWriter() {
 void AtomicFile::Fail(std::error_code reason) {
   if (!failed_) reason_ = reason;
   JoinWriter();
-  if (fd_ >= 0) CloseFile(fd_);
-  fd_ = -1;
-  if (!temp_.empty()) RemoveFile(temp_);
-  temp_.clear();
+  save_.reset();
   failed_ = true;
   used_ = 0;
 }
@@ -183,24 +220,19 @@ void AtomicFile::HandOver(bool more) {
     used_ = 0;
     return;
   }
-  if (in_memory_) {
-    memory_bytes_.append(buffer_.get(), used_);
-    used_ = 0;
-    return;
-  }
   if (!writer_ && !WriterThreadPays()) {
-    if (!WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
+    if (!save_->Write(buffer_.get(), used_)) Fail(LastError());
     used_ = 0;
     return;
   }
   if (!writer_) {
     try {
       auto writer = std::make_unique<Writer>();
-      writer->thread = std::thread(&Writer::Run, writer.get(), fd_);
+      writer->thread = std::thread(&Writer::Run, writer.get(), save_.get());
       writer_ = std::move(writer);
     } catch (const std::system_error&) {
       // No thread to be had: write here and now.
-      if (!WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
+      if (!save_->Write(buffer_.get(), used_)) Fail(LastError());
       used_ = 0;
       return;
     }
@@ -239,19 +271,15 @@ void AtomicFile::Write(std::string_view bytes) {
 }
 
 void AtomicFile::StartCommit(Flush flush) {
-  if (in_memory_) {
-    HandOver(false);
-    return;
-  }
   const bool at_once = flush == Flush::kAtOnce;
   if (writer_ && used_ > 0) HandOver(false);
   if (writer_) {
     StopWriter(!at_once);
   } else if (!at_once && !failed_) {
     // Small enough for one buffer: written here, the flush left for later.
-    if (!WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
+    if (!save_->Write(buffer_.get(), used_)) Fail(LastError());
     used_ = 0;
-    if (!failed_) StartWriteBack(fd_);
+    if (!failed_) save_->StartWriteBack();
   }
 }
 
@@ -260,76 +288,70 @@ void AtomicFile::Settle() {
   GiveBack(std::move(buffer_));
 }
 
-bool AtomicFile::FlushFileSystem() { return !failed_ && !in_memory_ && fd_ >= 0 && SyncFileSystem(fd_); }
+bool AtomicFile::FlushFileSystem() { return !failed_ && save_->SyncFileSystem(); }
 
 std::string AtomicFile::Folder() const { return std::string(FolderPart(target_)); }
 
 void AtomicFile::FinishCommit(bool sync_folder) {
-  if (in_memory_) {
-    if (failed_) ThrowCannotCreate(path_, reason_);
-    MemoryFiles::Active()->files[target_] = std::move(memory_bytes_);
-    in_memory_ = false;
-    return;
-  }
   JoinWriter();
-  if (!failed_ && used_ > 0 && !WriteAll(fd_, buffer_.get(), used_)) Fail(LastError());
+  if (!failed_ && used_ > 0 && !save_->Write(buffer_.get(), used_)) Fail(LastError());
   used_ = 0;
-  if (!failed_ && !flushed_) {
+  if (failed_) ThrowCannotCreate(path_, reason_);
+  failed_ = true;  // nothing more to commit, whatever happens
+  save_->PutAtTarget({path_, read_, meter_, flushed_, trash_, sync_folder});
+}
+
+void DiskSave::PutAtTarget(const SaveCommit& commit) {
+  if (!commit.flushed) {
     // The last bytes may take long to reach the disk: a stop is still
     // heard meanwhile.
-    const FlushResult flush = FlushFileWatched(fd_, [this] { return !meter_ || meter_->Poll(); });
+    ProgressMeter* const meter = commit.meter;
+    const FlushResult flush = FlushFileWatched(fd_.get(), [meter] { return !meter || meter->Poll(); });
     if (flush == FlushResult::kStopped) {
-      Fail();
+      Drop();
       throw Stopped();
     }
-    if (flush == FlushResult::kFailed) Fail(LastError());
+    if (flush == FlushResult::kFailed) Fail(commit.shown, LastError());
   }
   Placement placement;
-  if (!failed_ && !StampOf(fd_, &placement.temp_stamp)) Fail(LastError());
-  if (!failed_ && !had_target_ && read_.empty() && LinkAsNew(fd_, temp_, target_)) {
+  if (!StampOf(fd_.get(), &placement.temp_stamp)) Fail(commit.shown, LastError());
+  const std::string folder(FolderPart(target_));
+  if (!had_target_ && commit.read.empty() && LinkAsNew(fd_.get(), temp_, target_)) {
     // A new file, in place at once under its own name.
-    const int fd = std::exchange(fd_, -1);
-    failed_ = true;  // nothing more to commit
-    if (!CloseFile(fd)) {
+    if (!fd_.Reset()) {
       const std::error_code why = LastError();
       RemoveFile(target_);
-      ThrowCannotCreate(path_, why);
+      ThrowCannotCreate(commit.shown, why);
     }
-    if (sync_folder) SyncFolder(Folder());
+    if (commit.sync_folder) SyncFolder(folder);
     SweepLeftovers(target_);
     return;
   }
-  if (!failed_ && !NameTemp(fd_, target_, &temp_)) Fail(LastError());
-  if (!failed_) {
-    const int fd = fd_;
-    fd_ = -1;
-    if (!CloseFile(fd)) Fail(LastError());
-  }
-  if (failed_) ThrowCannotCreate(path_, reason_);
+  if (!NameTemp(fd_.get(), target_, &temp_)) Fail(commit.shown, LastError());
+  if (!fd_.Reset()) Fail(commit.shown, LastError());
   // From here the temporary file is PutInPlace's, on success and failure.
   placement.temp = std::exchange(temp_, std::string());
   placement.target = target_;
-  placement.shown = path_;
-  placement.read = ReadLogOfTarget();
-  placement.meter = meter_;
-  placement.trash = trash_;
-  failed_ = true;  // nothing more to commit, whatever happens
+  placement.shown = commit.shown;
+  placement.read = ReadLogOfTarget(commit.read);
+  placement.meter = commit.meter;
+  placement.trash = commit.trash;
   PutInPlace(placement);
-  if (sync_folder) SyncFolder(Folder());
+  if (commit.sync_folder) SyncFolder(folder);
 }
 
 void AtomicFile::ReplaceOnlyIfUnchanged(const TextWindow& read) {
   read_.push_back(ReadLog{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()});
 }
 
-const ReadLog* AtomicFile::ReadLogOfTarget() const {
-  if (read_.empty()) return nullptr;
+const ReadLog* DiskSave::ReadLogOfTarget(const std::vector<ReadLog>& logs) const {
+  if (logs.empty()) return nullptr;
   FileStamp now;
   const bool exists = StampOfPath(target_, &now);
   // By its name, whatever happened to the file meanwhile (another program
   // may have put a new one in its place since it was read), or by its
   // identity, however it is spelt.
-  for (const ReadLog& read : read_) {
+  for (const ReadLog& read : logs) {
     if (SamePlace(read.path, target_) || (had_target_ && read.stamp.SameFile(target_at_start_)) ||
         (exists && read.stamp.SameFile(now))) {
       return &read;

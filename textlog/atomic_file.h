@@ -10,17 +10,19 @@
 #include <vector>
 
 #include "textlog/file_system.h"
+#include "textlog/files.h"
 #include "textlog/in_place_guard.h"
 #include "textlog/text_window.h"
 
 namespace textlog {
 
-// Writes go to a temporary file beside the target; Commit() flushes it to
-// disk and swaps it in for the target (PutInPlace; a symbolic link is
-// followed; an existing target keeps its permission bits). Until then, and
-// whenever anything fails, the target stays exactly as it was, and the
-// temporary file is gone at the latest when the object goes, or, where the
-// system allows, when the process ends however it ends.
+// Writes go to a temporary file beside the target (made by the Files in use,
+// files.h); Commit() flushes it to disk and swaps it in for the target
+// (PutInPlace; a symbolic link is followed; an existing target keeps its
+// permission bits). Until then, and whenever anything fails, the target
+// stays exactly as it was, and the temporary file is gone at the latest when
+// the object goes, or, where the system allows, when the process ends
+// however it ends.
 //
 // A target that exists and is not a regular file (a folder, a device, a
 // FIFO, a socket, a symbolic link loop) is refused at once: the constructor
@@ -119,14 +121,10 @@ class AtomicFile {
   // Drops the temporary file; Commit() will throw, with the first failure's
   // reason.
   void Fail(std::error_code reason = {});
-  // The log the output was made from that is (or was, when this object was
-  // made) the target; null when there is none.
-  const ReadLog* ReadLogOfTarget() const;
 
   std::string path_;    // as given, for the message
   std::string target_;  // after following symbolic links
-  std::string temp_;    // its name once it has one; empty once handed on or removed
-  int fd_ = -1;
+  std::unique_ptr<SaveFile> save_;  // null once dropped
   bool failed_ = false;
   std::error_code reason_;
   std::unique_ptr<char[]> buffer_;  // being filled
@@ -134,13 +132,9 @@ class AtomicFile {
   int buffers_ = 1;                 // this one and those with the writer
   std::unique_ptr<Writer> writer_;
   bool flushed_ = false;       // on disk already
-  bool in_memory_ = false;     // a MemoryFiles file: the bytes gather in `memory_bytes_`
-  bool had_target_ = false;    // `target_at_start_` holds the target's stamp when this was made
-  FileStamp target_at_start_;
   std::vector<ReadLog> read_;  // the logs the output was made from
   ProgressMeter* meter_ = nullptr;
   bool trash_ = true;
-  std::string memory_bytes_;
 };
 
 }  // namespace textlog

@@ -2,6 +2,10 @@
 // Windows differ about files (file_system_posix.cpp, file_system_windows.cpp).
 // Paths are the file system's bytes: on Windows, UTF-8. Files are opened as
 // plain descriptors (on Windows the C runtime's, in binary mode).
+//
+// PathInUse, FileExists, SameFile, FolderExists, MakeFolders, StampOfPath
+// and FolderEntries ask the Files in use (files.h): the file system, or the
+// files a test keeps in memory. The rest are the file system's own.
 #pragma once
 
 #include <cstdint>

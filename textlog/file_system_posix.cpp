@@ -11,13 +11,14 @@
 #include <cstdio>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <chrono>
 #include <climits>
 #include <filesystem>
 #include <thread>
 
 #include "textlog/failure.h"
-#include "textlog/memory_files.h"
+#include "textlog/files.h"
 
 namespace textlog {
 
@@ -33,20 +34,28 @@ std::string FolderOrDot(const std::string& path) {
   return folder.empty() ? "." : folder;
 }
 
+// A folder being read, closed when it goes; a FILE likewise.
+struct CloseFolder {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+using UniqueFolder = std::unique_ptr<DIR, CloseFolder>;
+struct CloseStream {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using UniqueStream = std::unique_ptr<std::FILE, CloseStream>;
+
 }  // namespace
 
 // Nothing is virtualized here.
-std::string PathInUse(const std::string& path, PathUse) { return path; }
+std::string SystemFiles::PathInUse(const std::string& path, PathUse) { return path; }
 void SetVirtualStoreForTesting(const std::string&, const std::vector<std::string>&) {}
 
-bool FileExists(const std::string& path) {
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->files.count(path) > 0;
+bool SystemFiles::FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (MemoryFiles::Active()) return a == b && FileExists(a);
+bool SystemFiles::SameFile(const std::string& a, const std::string& b) {
   struct stat sa, sb;
   return !a.empty() && !b.empty() && stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 &&
          sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
@@ -63,14 +72,13 @@ std::string FullPathOf(const std::string& path) {
 
 bool SamePlace(const std::string& a, const std::string& b) { return a == b || FullPathOf(a) == FullPathOf(b); }
 
-bool FolderExists(const std::string& path) {
-  if (MemoryFiles::Active()) return !path.empty();
+bool SystemFiles::FolderExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-void MakeFolders(const std::string& path) {
-  if (path.empty() || MemoryFiles::Active()) return;
+void SystemFiles::MakeFolders(const std::string& path) {
+  if (path.empty()) return;
   std::error_code ignored;
   std::filesystem::create_directories(path, ignored);
 }
@@ -211,9 +219,7 @@ bool NameTemp(int fd, const std::string& target, std::string* temp) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempName(target);
     // A fresh random name: mkstemp's, its file removed at once.
-    const int probe = mkostemp(name.data(), O_CLOEXEC);
-    if (probe < 0) return false;
-    close(probe);
+    if (!UniqueFd(mkostemp(name.data(), O_CLOEXEC))) return false;
     unlink(name.c_str());
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       *temp = name;
@@ -259,23 +265,21 @@ bool StampOf(int fd, FileStamp* stamp) {
   return true;
 }
 
-bool StampOfPath(const std::string& path, FileStamp* stamp) {
+bool SystemFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
   struct stat st;
-  if (path.empty() || MemoryFiles::Active() || stat(path.c_str(), &st) != 0) return false;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
   *stamp = StampFrom(st);
   return true;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->NamesIn(folder);
-  DIR* dir = opendir(folder.empty() ? "." : folder.c_str());
+  const UniqueFolder dir(opendir(folder.empty() ? "." : folder.c_str()));
   if (!dir) return names;
-  while (const dirent* entry = readdir(dir)) {
+  while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (name != "." && name != "..") names.push_back(name);
   }
-  closedir(dir);
   return names;
 }
 
@@ -303,39 +307,35 @@ namespace {
 // Some process (as far as this user may see them) has the file `dev`/`ino`
 // open with a descriptor whose flags say it writes.
 bool WritersOf(dev_t dev, ino_t ino) {
-  DIR* processes = opendir("/proc");
+  const UniqueFolder processes(opendir("/proc"));
   if (!processes) return false;
   bool held = false;
-  while (const dirent* process = readdir(processes)) {
+  while (const dirent* process = readdir(processes.get())) {
     if (held) break;
     if (process->d_name[0] < '0' || process->d_name[0] > '9') continue;
     const std::string folder = std::string("/proc/") + process->d_name;
-    DIR* fds = opendir((folder + "/fd").c_str());
+    const UniqueFolder fds(opendir((folder + "/fd").c_str()));
     if (!fds) continue;
-    while (const dirent* fd = readdir(fds)) {
+    while (const dirent* fd = readdir(fds.get())) {
       if (fd->d_name[0] == '.') continue;
       struct stat st;
       if (stat((folder + "/fd/" + fd->d_name).c_str(), &st) != 0 || st.st_dev != dev || st.st_ino != ino) continue;
-      std::FILE* info = std::fopen((folder + "/fdinfo/" + fd->d_name).c_str(), "r");
+      const UniqueStream info(std::fopen((folder + "/fdinfo/" + fd->d_name).c_str(), "r"));
       if (!info) continue;
       char line[128];
-      while (std::fgets(line, sizeof line, info)) {
+      while (std::fgets(line, sizeof line, info.get())) {
         unsigned long flags = 0;
         if (std::sscanf(line, "flags: %lo", &flags) == 1 && (flags & O_ACCMODE) != O_RDONLY) held = true;
       }
-      std::fclose(info);
       if (held) break;
     }
-    closedir(fds);
   }
-  closedir(processes);
   return held;
 }
 
 }  // namespace
 
 bool HeldOpenForWriting(const std::string& path) {
-  if (MemoryFiles::Active()) return false;
   UniqueFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat st;
   if (!fd || fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
@@ -364,7 +364,7 @@ bool TryLockSaves(const std::string& target, std::intptr_t* lock) {
 }
 
 void UnlockSaves(std::intptr_t lock) {
-  if (lock >= 0) close(static_cast<int>(lock));  // which lets go of the lock
+  UniqueFd folder(static_cast<int>(lock));  // closed, which lets go of the lock
 }
 
 void RemoveFile(const std::string& path) { unlink(path.c_str()); }
@@ -393,11 +393,8 @@ void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); 
 bool SyncFileSystem(int fd) { return syncfs(fd) == 0; }
 
 void SyncFolder(const std::string& folder) {
-  const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
-  }
+  const UniqueFd dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir) fsync(dir.get());
 }
 
 }  // namespace textlog

@@ -24,7 +24,7 @@
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
-#include "textlog/memory_files.h"
+#include "textlog/files.h"
 #include "textlog/windows_text.h"
 
 namespace textlog {
@@ -40,6 +40,44 @@ bool IsFolder(const std::string& path) {
 }
 
 HANDLE Handle(int fd) { return reinterpret_cast<HANDLE>(_get_osfhandle(fd)); }
+
+// A handle closed when it goes, by `Close`: CloseHandle for a file (none:
+// INVALID_HANDLE_VALUE), a mutex or a process (none: null); FindClose for a
+// search.
+template <BOOL(WINAPI* Close)(HANDLE)>
+class Owned {
+ public:
+  Owned() = default;
+  explicit Owned(HANDLE h) : h_(h) {}
+  ~Owned() { Reset(); }
+  Owned(Owned&& o) noexcept : h_(o.Release()) {}
+  Owned& operator=(Owned&& o) noexcept {
+    if (this != &o) Reset(o.Release());
+    return *this;
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  HANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr && h_ != INVALID_HANDLE_VALUE; }
+  HANDLE Release() { return std::exchange(h_, INVALID_HANDLE_VALUE); }
+  void Reset(HANDLE h = INVALID_HANDLE_VALUE) {
+    if (*this) Close(h_);
+    h_ = h;
+  }
+
+ private:
+  HANDLE h_ = INVALID_HANDLE_VALUE;
+};
+using UniqueHandle = Owned<CloseHandle>;
+using UniqueFind = Owned<FindClose>;
+
+// A C runtime descriptor over the file handle `h`, which it owns from then
+// on; -1, the handle closed, when there is none to be had.
+int DescriptorOf(UniqueHandle h, int flags) {
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h.get()), flags);
+  if (fd >= 0) h.Release();
+  return fd;
+}
 
 // Errors of another program holding the file for now: open without sharing
 // (or, for a rename, open at all without FILE_SHARE_DELETE), or locked.
@@ -90,23 +128,18 @@ std::string_view FolderPart(std::string_view path) {
   return cut == std::string_view::npos ? std::string_view() : path.substr(0, cut + 1);
 }
 
-bool FileExists(const std::string& path) {
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->files.count(path) > 0;
+bool SystemFiles::FileExists(const std::string& path) {
   const DWORD attributes = Attributes(path);
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  if (MemoryFiles::Active()) return a == b && FileExists(a);
+bool SystemFiles::SameFile(const std::string& a, const std::string& b) {
   if (a.empty() || b.empty()) return false;
   // The volume's serial number and the file's index name one file.
   const auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION* info) {
-    HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    const bool ok = GetFileInformationByHandle(h, info) != 0;
-    CloseHandle(h);
-    return ok;
+    const UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return h && GetFileInformationByHandle(h.get(), info) != 0;
   };
   BY_HANDLE_FILE_INFORMATION ia, ib;
   return identity(a, &ia) && identity(b, &ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
@@ -126,13 +159,10 @@ bool SamePlace(const std::string& a, const std::string& b) {
              CSTR_EQUAL;
 }
 
-bool FolderExists(const std::string& path) {
-  if (MemoryFiles::Active()) return !path.empty();
-  return IsFolder(path);
-}
+bool SystemFiles::FolderExists(const std::string& path) { return IsFolder(path); }
 
-void MakeFolders(const std::string& path) {
-  if (path.empty() || MemoryFiles::Active()) return;
+void SystemFiles::MakeFolders(const std::string& path) {
+  if (path.empty()) return;
   // Each folder from the top down; one that exists (or a drive) fails
   // harmlessly.
   const std::wstring wide = FileApiPath(path);
@@ -149,48 +179,44 @@ int OpenForReading(const std::string& path, std::size_t* size) {
   if (path.empty()) ThrowCannotOpen(path, std::make_error_code(std::errc::no_such_file_or_directory));
   // Others may read, write and even replace the file meanwhile, as on Linux.
   // One that holds it without sharing is waited for a little.
-  HANDLE h = INVALID_HANDLE_VALUE;
-  for (int attempt = 1; h == INVALID_HANDLE_VALUE; ++attempt) {
-    h = CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  UniqueHandle h;
+  for (int attempt = 1; !h; ++attempt) {
+    h = UniqueHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     // A folder, too, refuses with "access denied". A log another program
     // is replacing this very moment (ReplaceFileW takes it away and puts the
     // new one in its place in two steps) is missing for a few milliseconds.
     const std::error_code reason = LastError();
     const DWORD code = static_cast<DWORD>(reason.value());
     const bool passing = Busy(code) || (code == ERROR_FILE_NOT_FOUND && attempt <= 3);
-    if (h == INVALID_HANDLE_VALUE && (!passing || IsFolder(path) || !WaitForBusyFile(attempt))) {
+    if (!h && (!passing || IsFolder(path) || !WaitForBusyFile(attempt))) {
       ThrowCannotOpen(path, reason);
     }
   }
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+  if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     // Only files are read: not a folder, nor a device (NUL, CON, COM1) or a pipe.
     const std::error_code reason = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                        ? std::make_error_code(std::errc::is_a_directory)
                                        : std::make_error_code(std::errc::invalid_argument);
-    CloseHandle(h);
     ThrowCannotOpen(path, reason);
   }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
-  if (fd < 0) {
-    CloseHandle(h);
-    ThrowCannotOpen(path);
-  }
+  const HANDLE file = h.get();
+  const int fd = DescriptorOf(std::move(h), _O_RDONLY | _O_BINARY);
+  if (fd < 0) ThrowCannotOpen(path);
   LARGE_INTEGER bytes;
-  *size = GetFileSizeEx(h, &bytes) ? static_cast<std::size_t>(bytes.QuadPart) : 0;
+  *size = GetFileSizeEx(file, &bytes) ? static_cast<std::size_t>(bytes.QuadPart) : 0;
   return fd;
 }
 
 int OpenExisting(const std::string& path, bool append) {
   if (path.empty()) return -1;
-  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_READ,
-                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), (append ? _O_WRONLY | _O_APPEND : _O_RDONLY) | _O_BINARY);
-  if (fd < 0) CloseHandle(h);
-  return fd;
+  UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), append ? FILE_APPEND_DATA : GENERIC_READ,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!h) return -1;
+  return DescriptorOf(std::move(h), (append ? _O_WRONLY | _O_APPEND : _O_RDONLY) | _O_BINARY);
 }
 
 long long ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
@@ -256,9 +282,7 @@ std::string SaveTarget(const std::string& path) {
   // name some other file.
   if (path.empty() || path.find_first_of("*?") != std::string::npos) return path;
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(FileApiPath(path).c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return path;
-  FindClose(search);
+  if (!UniqueFind(FindFirstFileW(FileApiPath(path).c_str(), &found))) return path;
   if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return path;
   return std::string(FolderPart(path)) + Narrow(found.cFileName);
 }
@@ -289,15 +313,14 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     const std::string name =
         std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(GetCurrentProcessId()) + "-" + suffix;
-    HANDLE h = CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       return -1;
     }
-    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    const int fd = DescriptorOf(std::move(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
-      CloseHandle(h);
       DeleteFileW(FileApiPath(name).c_str());
       return -1;
     }
@@ -333,14 +356,16 @@ FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 FileKind KindOf(const std::string& path, FileStamp* stamp) {
   if (path.empty()) return FileKind::kNone;
-  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::kOther : FileKind::kNone;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
-                       !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  CloseHandle(h);
-  if (!regular) return FileKind::kOther;
+  {
+    const UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::kOther : FileKind::kNone;
+    if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      return FileKind::kOther;
+    }
+  }
   if (stamp) *stamp = StampFrom(info);
   return FileKind::kRegular;
 }
@@ -352,36 +377,32 @@ bool StampOf(int fd, FileStamp* stamp) {
   return true;
 }
 
-bool StampOfPath(const std::string& path, FileStamp* stamp) {
-  if (path.empty() || MemoryFiles::Active()) return false;
+bool SystemFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
+  if (path.empty()) return false;
   // No access asked for: a file another program holds without sharing
   // still tells.
-  HANDLE h = CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  const UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
-  const bool ok = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  if (ok) *stamp = StampFrom(info);
-  return ok;
+  if (!h || !GetFileInformationByHandle(h.get(), &info)) return false;
+  *stamp = StampFrom(info);
+  return true;
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder) {
   std::vector<std::string> names;
-  if (MemoryFiles* memory = MemoryFiles::Active()) return memory->NamesIn(folder);
   // "C:" alone is the current folder of drive C.
   std::wstring pattern = FileApiPath(folder);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                 FIND_FIRST_EX_LARGE_FETCH);
-  if (find == INVALID_HANDLE_VALUE) return names;
+  const UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
+                                         FIND_FIRST_EX_LARGE_FETCH));
+  if (!find) return names;
   do {
     const std::wstring_view name = entry.cFileName;
     if (name != L"." && name != L"..") names.push_back(Narrow(name));
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
+  } while (FindNextFileW(find.get(), &entry));
   return names;
 }
 
@@ -460,11 +481,8 @@ ReplaceResult ReplaceWith(const std::string& temp, const std::string& target) {
 // Opening the file while letting others only read it fails while any
 // program has it open for writing (or keeps it from being read at all).
 bool HeldOpenForWriting(const std::string& path) {
-  if (MemoryFiles::Active()) return false;
-  const HANDLE h = CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
+  if (UniqueHandle(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr))) {
     return false;
   }
   const DWORD error = GetLastError();
@@ -498,13 +516,10 @@ SwapResult SwapInto(const std::string& temp, const std::string& target, bool may
   // A target another program holds without letting it be deleted cannot
   // be renamed over: waited for, before a second name is made for it that
   // could not be taken away again.
-  const HANDLE deletable = CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (deletable == INVALID_HANDLE_VALUE) {
+  if (!UniqueHandle(CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))) {
     error = GetLastError();
     result = Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
-  } else {
-    CloseHandle(deletable);
   }
   if (result != SwapResult::kSwapped) {
     // As below: nothing changed.
@@ -545,33 +560,30 @@ SwapResult SwapInto(const std::string& temp, const std::string& target, bool may
 
 bool TryLockSaves(const std::string& target, std::intptr_t* lock) {
   *lock = 0;
-  const HANDLE h = CreateFileW(FileApiPath(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                               nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return true;
   BY_HANDLE_FILE_INFORMATION info{};
-  const bool known = GetFileInformationByHandle(h, &info) != 0;
-  CloseHandle(h);
-  if (!known) return true;
+  {
+    const UniqueHandle h(CreateFileW(FileApiPath(target).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h || !GetFileInformationByHandle(h.get(), &info)) return true;
+  }
   // One name per file, however it is spelt: its volume and index.
   wchar_t name[64];
   std::swprintf(name, 64, L"Local\\pokunari-save-%08lx-%08lx%08lx", static_cast<unsigned long>(info.dwVolumeSerialNumber),
                 static_cast<unsigned long>(info.nFileIndexHigh), static_cast<unsigned long>(info.nFileIndexLow));
-  const HANDLE mutex = CreateMutexW(nullptr, FALSE, name);
+  UniqueHandle mutex(CreateMutexW(nullptr, FALSE, name));
   if (!mutex) return true;
-  const DWORD waited = WaitForSingleObject(mutex, 0);
+  const DWORD waited = WaitForSingleObject(mutex.get(), 0);
   if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
-    *lock = reinterpret_cast<std::intptr_t>(mutex);
+    *lock = reinterpret_cast<std::intptr_t>(mutex.Release());
     return true;
   }
-  CloseHandle(mutex);
   return waited != WAIT_TIMEOUT;
 }
 
 void UnlockSaves(std::intptr_t lock) {
   if (lock == 0) return;
-  const HANDLE mutex = reinterpret_cast<HANDLE>(lock);
-  ReleaseMutex(mutex);
-  CloseHandle(mutex);
+  const UniqueHandle mutex(reinterpret_cast<HANDLE>(lock));
+  ReleaseMutex(mutex.get());
 }
 
 std::string MachineTag() {
@@ -587,11 +599,9 @@ std::string MachineTag() {
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool ProcessRunning(unsigned long id) {
-  const HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+  const UniqueHandle process(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id)));
   if (!process) return GetLastError() == ERROR_ACCESS_DENIED;  // another user's
-  const bool running = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
-  CloseHandle(process);
-  return running;
+  return WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT;
 }
 
 void RemoveFile(const std::string& path) {
@@ -679,17 +689,14 @@ bool CanCreateIn(const std::wstring& folder) {
   std::random_device entropy;
   const std::wstring probe = folder + L"\\.pokunari-probe-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                              std::to_wstring(entropy());
-  const HANDLE h = CreateFileW(FileApiPath(Narrow(probe)).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  CloseHandle(h);
-  return true;
+  return static_cast<bool>(UniqueHandle(CreateFileW(FileApiPath(Narrow(probe)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                                    nullptr)));
 }
 
 }  // namespace
 
-std::string PathInUse(const std::string& path, PathUse use) {
-  if (MemoryFiles::Active()) return path;
+std::string SystemFiles::PathInUse(const std::string& path, PathUse use) {
   const Twin found = TwinOf(path);
   if (found.twin.empty()) return path;
   const std::string twin = Narrow(found.twin);

@@ -8,7 +8,7 @@
 #include "textlog/byte_scan.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
-#include "textlog/memory_files.h"
+#include "textlog/files.h"
 #include "textlog/progress.h"
 
 namespace textlog {
@@ -32,19 +32,33 @@ std::size_t TextWindow::HighWaterMark() { return high_water.load(std::memory_ord
 void TextWindow::ResetHighWaterMark() { high_water.store(0, std::memory_order_relaxed); }
 std::size_t TextWindow::UsualCapacity() { return 2 * chunk; }
 
+namespace {
+
+// A file of the file system, through its descriptor.
+class DiskReader final : public FileReader {
+ public:
+  explicit DiskReader(UniqueFd fd) : fd_(std::move(fd)) {}
+  long long Read(char* data, std::size_t size) override { return ReadSome(fd_.get(), data, size); }
+  bool OnDisk() const override { return true; }
+  bool Stamp(FileStamp* stamp) override { return StampOf(fd_.get(), stamp); }
+
+ private:
+  UniqueFd fd_;
+};
+
+}  // namespace
+
+std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path, std::uint64_t* size) {
+  std::size_t file_size = 0;
+  UniqueFd fd(textlog::OpenForReading(path, &file_size));
+  *size = file_size;
+  return std::make_unique<DiskReader>(std::move(fd));
+}
+
 TextWindow::TextWindow(const std::string& path) : path_(path) {
-  if (MemoryFiles* memory = MemoryFiles::Active()) {
-    const auto file = memory->files.find(path);
-    if (file == memory->files.end()) ThrowCannotOpen(path);
-    memory_ = &file->second;
-    file_size_ = memory_->size();
-  } else {
-    std::size_t file_size = 0;
-    fd_ = OpenForReading(path, &file_size);
-    file_size_ = file_size;
-    StampOf(fd_, &opened_);
-    on_disk_ = true;
-  }
+  file_ = CurrentFiles().OpenForReading(path, &file_size_);
+  on_disk_ = file_->OnDisk();
+  if (on_disk_) file_->Stamp(&opened_);
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
   NoteCapacity(capacity_);
@@ -62,9 +76,7 @@ TextWindow TextWindow::FromBytes(std::string_view bytes) {
 }
 
 TextWindow::TextWindow(TextWindow&& o) noexcept
-    : fd_(o.fd_),
-      memory_(o.memory_),
-      memory_read_(o.memory_read_),
+    : file_(std::move(o.file_)),
       file_size_(o.file_size_),
       read_(o.read_),
       meter_(o.meter_),
@@ -79,32 +91,21 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       on_disk_(o.on_disk_),
       stamped_(o.stamped_),
       opened_(o.opened_),
-      stamp_(o.stamp_) {
-  o.fd_ = -1;
-}
+      stamp_(o.stamp_) {}
 
-TextWindow::~TextWindow() {
-  if (fd_ >= 0) CloseFile(fd_);
-}
+TextWindow::~TextWindow() = default;
 
 void TextWindow::ReadMore() {
   for (;;) {
     const std::size_t room = std::min(capacity_ - size_, chunk);
-    long long n = 0;
-    if (memory_) {
-      n = static_cast<long long>(std::min(room, memory_->size() - memory_read_));
-      std::memcpy(data_.get() + size_, memory_->data() + memory_read_, static_cast<std::size_t>(n));
-      memory_read_ += static_cast<std::size_t>(n);
-    } else {
-      n = ReadSome(fd_, data_.get() + size_, room);
-    }
+    const long long n = file_->Read(data_.get() + size_, room);
     if (n == -2) {
       // A signal (Ctrl+C in a terminal) may have asked to stop.
       if (meter_) meter_->Check();
       continue;
     }
     if (n < 0) ThrowCannotOpen(path_);
-    if (n == 0 && fd_ >= 0) StampAtTheEnd(read_);
+    if (n == 0 && on_disk_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
       if (meter_) meter_->Check();  // the last word, also on an empty read
@@ -128,7 +129,7 @@ void TextWindow::ReadMore() {
       size_ = static_cast<std::size_t>(nul - data_.get());
       complete_ = true;
       ended_at_nul_ = true;
-      if (fd_ >= 0) StampAtTheEnd(opened_.size);
+      if (on_disk_) StampAtTheEnd(opened_.size);
       return;
     }
     size_ += static_cast<std::size_t>(n);
@@ -138,7 +139,7 @@ void TextWindow::ReadMore() {
 
 void TextWindow::StampAtTheEnd(std::uint64_t size) {
   FileStamp end;
-  stamped_ = StampOf(fd_, &end);
+  stamped_ = file_->Stamp(&end);
   stamp_ = end;
   // A file that changed while it was read (grew, shrank, was written to) is
   // not the file as read: its stamp matches no file, so that nothing
@@ -147,10 +148,8 @@ void TextWindow::StampAtTheEnd(std::uint64_t size) {
 }
 
 void TextWindow::Close() {
-  if (fd_ >= 0 && !stamped_) StampAtTheEnd(opened_.size);
-  if (fd_ >= 0) CloseFile(fd_);
-  fd_ = -1;
-  memory_ = nullptr;
+  if (file_ && on_disk_ && !stamped_) StampAtTheEnd(opened_.size);
+  file_.reset();
   complete_ = true;
 }
 

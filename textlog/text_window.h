@@ -15,6 +15,7 @@
 
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/files.h"
 #include "textlog/progress.h"
 
 namespace textlog {
@@ -93,9 +94,7 @@ class TextWindow {
   TextWindow() = default;
   void ReadMore();
 
-  int fd_ = -1;
-  const std::string* memory_ = nullptr;  // the file's bytes, for a MemoryFiles file
-  std::size_t memory_read_ = 0;
+  std::unique_ptr<FileReader> file_;  // null once closed
   std::uint64_t file_size_ = 0;
   std::uint64_t read_ = 0;  // bytes read from the file so far
   ProgressMeter* meter_ = nullptr;
@@ -109,7 +108,7 @@ class TextWindow {
 
   std::string tail_;
   bool ended_at_nul_ = false;
-  bool on_disk_ = false;  // read from a file of the file system
+  bool on_disk_ = false;  // read from a file of the file system (FileReader::OnDisk)
   bool stamped_ = false;
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;

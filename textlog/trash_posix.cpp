@@ -25,25 +25,6 @@
 namespace textlog {
 namespace {
 
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return fd_; }
-  bool Close() {
-    const int fd = fd_;
-    fd_ = -1;
-    return close(fd) == 0;
-  }
-
- private:
-  int fd_;
-};
-
 // The folder above `path` ("/a/b" -> "/a", "/a" -> "/").
 std::string Parent(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -185,15 +166,15 @@ TrashResult TrashInto(const Trash& trash, const std::string& file, const std::st
     const std::string name = TrashName(base, number);
     const std::string info_path = trash.folder + "/info/" + name + ".trashinfo";
     const std::string files_path = trash.folder + "/files/" + name;
-    Descriptor fd(open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (fd.get() < 0 && errno == EEXIST) continue;
-    if (fd.get() < 0) return TrashResult::kFailed;
+    UniqueFd fd(open(info_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd && errno == EEXIST) continue;
+    if (!fd) return TrashResult::kFailed;
     const auto give_up = [&] {
       const int reason = errno;
       unlink(info_path.c_str());
       errno = reason;
     };
-    if (!WriteAll(fd.get(), info.data(), info.size()) || !fd.Close()) {
+    if (!WriteAll(fd.get(), info.data(), info.size()) || !fd.Reset()) {
       give_up();
       return TrashResult::kFailed;
     }

@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Saved and loaded again (files in memory): the same lines, each
   // followed by CR LF.
   textlog::MemoryFiles files;
+  textlog::UseFiles use(files);
   const std::string path = "lines.txt";
   textlog::SaveLines(list, path);
   std::string crlf;

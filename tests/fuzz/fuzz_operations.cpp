@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textlog::TextWindow::SetChunkForTesting(data[1] % 48 + 1);
   std::string rest(reinterpret_cast<const char*>(data) + 8, size - 8);
   textlog::MemoryFiles memory;
+  textlog::UseFiles use(memory);
   files = &memory;
   const std::string in = "in.txt", out = "out.txt";
 

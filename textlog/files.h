@@ -1,0 +1,128 @@
+// Where the files the user names are: everything that looks at, reads or
+// saves such a file goes through the Files in use. That is the file system
+// (SystemFiles) unless a test or a fuzzer puts its own in place for a while
+// with UseFiles, as MemoryFiles (memory_files.h), which keeps every file in
+// memory.
+//
+// The questions of file_system.h that name a file the user chose (FileExists,
+// SameFile, FolderExists, MakeFolders, StampOfPath, FolderEntries,
+// PathInUse) ask the Files in use; TextWindow reads through OpenForReading,
+// AtomicFile saves through StartSave. The other functions of file_system.h
+// are the file system's own, for the save's steps on disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "textlog/file_system.h"
+
+namespace textlog {
+
+class ProgressMeter;
+struct ReadLog;
+
+// A file open to be read from start to end, a chunk at a time (TextWindow).
+// Closed when it goes.
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  // Reads up to `size` bytes: their number, 0 at the end, -1 on a failure,
+  // -2 when a signal interrupted the wait (read again).
+  virtual long long Read(char* data, std::size_t size) = 0;
+  // A file of the file system: others may change it while it is read, and
+  // its stamps tell (Stamp). A file in memory has none.
+  virtual bool OnDisk() const = 0;
+  // The open file's stamp now; false when the system cannot tell.
+  virtual bool Stamp(FileStamp* stamp) = 0;
+};
+
+// What the commit of a save needs besides the bytes (AtomicFile).
+struct SaveCommit {
+  const std::string& shown;           // the path as the user gave it, for messages
+  const std::vector<ReadLog>& read;   // the logs the output was made from
+  ProgressMeter* meter;               // may stop the save until the swap; null: none
+  bool flushed;                       // the bytes are on disk already
+  bool trash;                         // the file replaced goes to the trash (else removed)
+  bool sync_folder;                   // make the rename durable (else the caller does)
+};
+
+// A save's bytes on their way to the file they replace (AtomicFile, which
+// buffers them, keeps the first failure and reports it): a temporary file
+// beside the target, written, then put at the target in one step. One not
+// put in place is gone when this goes.
+class SaveFile {
+ public:
+  virtual ~SaveFile() = default;
+  // The file the save replaces: its path, symbolic links followed.
+  virtual const std::string& Target() const = 0;
+  // Makes the temporary file; false, with the reason, when it cannot.
+  virtual bool CreateTemp(std::error_code* why) = 0;
+  // Writes all of it; false when the system refuses (LastError tells why).
+  // From one thread at a time, not always the one that made it.
+  virtual bool Write(const char* data, std::size_t size) = 0;
+  // Starts writing the bytes to disk without waiting (a batch's files).
+  virtual void StartWriteBack() {}
+  // Flushes the whole file system the file is on; false when it cannot.
+  virtual bool SyncFileSystem() { return false; }
+  // Puts the complete file at the target, or throws as AtomicFile's commit
+  // does (the temporary file then gone).
+  virtual void PutAtTarget(const SaveCommit& commit) = 0;
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+  // As the functions of the same names in file_system.h.
+  virtual std::string PathInUse(const std::string& path, PathUse use) = 0;
+  virtual bool FileExists(const std::string& path) = 0;
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  virtual bool FolderExists(const std::string& path) = 0;
+  virtual void MakeFolders(const std::string& path) = 0;
+  virtual bool StampOfPath(const std::string& path, FileStamp* stamp) = 0;
+  virtual std::vector<std::string> FolderEntries(const std::string& folder) = 0;
+  // Opens a file to be read; `size` gets its size. Throws "ファイル %s は開け
+  // ません" with `path` when it cannot be read (as OpenForReading).
+  virtual std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size) = 0;
+  // A save to `path` (not empty), its temporary file not made yet. Throws
+  // "ファイル %s を作成できません" with `path` when the file it would replace
+  // exists and is not a regular file.
+  virtual std::unique_ptr<SaveFile> StartSave(const std::string& path) = 0;
+};
+
+// The file system. Its questions are in file_system_posix.cpp and
+// file_system_windows.cpp, its reading in text_window.cpp, its saving in
+// atomic_file.cpp.
+class SystemFiles final : public Files {
+ public:
+  std::string PathInUse(const std::string& path, PathUse use) override;
+  bool FileExists(const std::string& path) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  bool FolderExists(const std::string& path) override;
+  void MakeFolders(const std::string& path) override;
+  bool StampOfPath(const std::string& path, FileStamp* stamp) override;
+  std::vector<std::string> FolderEntries(const std::string& folder) override;
+  std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size) override;
+  std::unique_ptr<SaveFile> StartSave(const std::string& path) override;
+};
+
+// The Files in use: SystemFiles unless UseFiles says otherwise.
+Files& CurrentFiles();
+
+// Tests and fuzzers: `files` is the Files in use while this lives (on one
+// thread; one at a time).
+class UseFiles {
+ public:
+  explicit UseFiles(Files& files);
+  ~UseFiles();
+  UseFiles(const UseFiles&) = delete;
+  UseFiles& operator=(const UseFiles&) = delete;
+
+ private:
+  Files* before_;
+};
+
+}  // namespace textlog
