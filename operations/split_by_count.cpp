@@ -150,12 +150,8 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   textlog::FileStamp input;
   const bool input_known = textlog::StampOfPath(input_path, &input);
   const auto new_piece = [&](long long number) {
-    const std::string path = base + textlog::NumberText(number) + ".txt";
-    textlog::FileStamp there;
-    if (input_known && textlog::StampOfPath(path, &there) && there.SameFile(input)) {
-      throw textlog::Failure("mjscoreと保存先が同じです");
-    }
-    auto file = std::make_unique<textlog::AtomicFile>(path);
+    auto file = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(number) + ".txt");
+    if (input_known && file->Replaces(input)) throw textlog::Failure("mjscoreと保存先が同じです");
     file->ReportTo(&meter);
     // Earlier pieces are replaced without the trash: thousands of them
     // would bury what the user put there.

@@ -144,7 +144,10 @@ TEST_F(VirtualStore, AWriteTheRealFolderRefuses) {
   const std::string twin = Full(dir / "Local/VirtualStore") + "\\proc\\sys\\mjscore.txt";
   EXPECT_EQ(PathInUse(path, PathUse::kRead), path);
   EXPECT_EQ(PathInUse(path, PathUse::kWrite), twin);
+  // The twin's folder is there for the client, whose first write makes it;
+  // here only a save makes it, so a request refused makes nothing.
   EXPECT_TRUE(textlog::FolderExists(std::string(textlog::FolderPart(twin))));
+  EXPECT_FALSE(Exists(std::string(textlog::FolderPart(twin))));
   // A folder that does not exist gets none.
   EXPECT_EQ(PathInUse("Z:\\proc\\none\\mjscore.txt", PathUse::kWrite), "Z:\\proc\\none\\mjscore.txt");
 

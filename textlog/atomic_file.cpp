@@ -51,16 +51,17 @@ void GiveBack(std::unique_ptr<char[]> buffer) {
 // flushed, named and put in place (PutInPlace).
 class DiskSave final : public SaveFile {
  public:
-  explicit DiskSave(const std::string& path) : target_(SaveTarget(path)) {
+  explicit DiskSave(const std::string& path) {
     // Only a regular file is replaced: a device, a FIFO or a folder named as
     // the output stays as it is, and nothing waits on it.
-    const FileKind kind = KindOf(target_, &target_at_start_);
+    const FileKind kind = LookUpSaveTarget(path, &target_, &target_at_start_);
     if (kind == FileKind::kOther) ThrowCannotCreate(path, std::make_error_code(std::errc::invalid_argument));
     had_target_ = kind == FileKind::kRegular;
   }
   ~DiskSave() override { Drop(); }
 
   const std::string& Target() const override { return target_; }
+  bool Replaces(const FileStamp& file) const override { return had_target_ && target_at_start_.SameFile(file); }
 
   bool CreateTemp(std::error_code* why) override {
     fd_ = UniqueFd(CreateTempBeside(target_, &temp_));

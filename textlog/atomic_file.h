@@ -101,6 +101,10 @@ class AtomicFile {
   // by count replacing its own earlier pieces).
   void ReplaceWithoutTrash() { trash_ = false; }
 
+  // `file` stood at the target when this was made: known from the target's
+  // one look-up, so a caller that must never replace some file asks here.
+  bool Replaces(const FileStamp& file) const { return save_ && save_->Replaces(file); }
+
   // Tests: see SetPlacementHookForTesting.
   using ReplaceStep = textlog::ReplaceStep;
   static void SetReplaceHookForTesting(std::function<void(ReplaceStep)> hook) {

@@ -150,7 +150,8 @@ std::string SaveTarget(const std::string& path);
 // new file. Where the system can, the file goes with the process if it dies
 // before NameTemp (Linux: a file without a name, O_TMPFILE, and `temp` stays
 // empty; Windows: a file marked for deletion); else `temp` gets its name.
-// -1 when it cannot be created, or when `target` names a folder.
+// -1 when it cannot be created, or when `target` ends in a folder
+// separator; a target that is a folder the caller has refused (KindOf).
 int CreateTempBeside(const std::string& target, std::string* temp);
 
 // Gives the temporary file of CreateTempBeside a name beside `target` (when
@@ -183,6 +184,13 @@ struct FileStamp {
 // `stamp`, when given, from the same look-up.
 enum class FileKind { kNone, kRegular, kOther };
 FileKind KindOf(const std::string& path, FileStamp* stamp = nullptr);
+
+// What a save to `path` replaces, in one look-up where nothing stands there
+// (on Windows, a name that is not there costs a search of its whole folder
+// under Wine, and the antivirus's look at it on a real Windows): the
+// target, as SaveTarget gives it, into `target`, and what it is, as KindOf
+// tells, with its stamp.
+FileKind LookUpSaveTarget(const std::string& path, std::string* target, FileStamp* stamp);
 
 // The stamp of an open file; false when the system cannot tell.
 bool StampOf(int fd, FileStamp* stamp);

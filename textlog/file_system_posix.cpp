@@ -258,6 +258,11 @@ FileKind KindOf(const std::string& path, FileStamp* stamp) {
   return FileKind::kRegular;
 }
 
+FileKind LookUpSaveTarget(const std::string& path, std::string* target, FileStamp* stamp) {
+  *target = SaveTarget(path);
+  return KindOf(*target, stamp);
+}
+
 bool StampOf(int fd, FileStamp* stamp) {
   struct stat st;
   if (fstat(fd, &st) != 0) return false;

@@ -159,7 +159,13 @@ bool SamePlace(const std::string& a, const std::string& b) {
              CSTR_EQUAL;
 }
 
-bool SystemFiles::FolderExists(const std::string& path) { return IsFolder(path); }
+namespace {
+bool TwinOfAFolder(const std::string& folder);
+}  // namespace
+
+// A VirtualStore twin's folder exists for the mahjong client as soon as the
+// folder it stands for does: its first write there makes it.
+bool SystemFiles::FolderExists(const std::string& path) { return IsFolder(path) || TwinOfAFolder(path); }
 
 void SystemFiles::MakeFolders(const std::string& path) {
   if (path.empty()) return;
@@ -274,17 +280,39 @@ FlushResult FlushFileWatched(int fd, const std::function<bool()>& go_on) {
 
 bool CloseFile(int fd) { return _close(fd) == 0; }
 
+namespace {
+
+// SaveTarget's search: the file's own name, or nothing found (`none`: the
+// system said so, rather than failing to look).
+std::string FoundName(const std::string& path, bool* none) {
+  *none = false;
+  // Paths with wildcards are left alone, lest they name some other file.
+  if (path.empty() || path.find_first_of("*?") != std::string::npos) return path;
+  WIN32_FIND_DATAW found;
+  if (!UniqueFind(FindFirstFileW(FileApiPath(path).c_str(), &found))) {
+    const DWORD error = GetLastError();
+    *none = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    return path;
+  }
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return path;
+  return std::string(FolderPart(path)) + Narrow(found.cFileName);
+}
+
+}  // namespace
+
 std::string SaveTarget(const std::string& path) {
   // A file that exists keeps its own name: replacing it through a path that
   // spells it in another case, by its short name or with a trailing dot
   // would otherwise rename it (which a program on the other side of Wine
-  // would not find again). Paths with wildcards are left alone, lest they
-  // name some other file.
-  if (path.empty() || path.find_first_of("*?") != std::string::npos) return path;
-  WIN32_FIND_DATAW found;
-  if (!UniqueFind(FindFirstFileW(FileApiPath(path).c_str(), &found))) return path;
-  if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return path;
-  return std::string(FolderPart(path)) + Narrow(found.cFileName);
+  // would not find again).
+  bool none = false;
+  return FoundName(path, &none);
+}
+
+FileKind LookUpSaveTarget(const std::string& path, std::string* target, FileStamp* stamp) {
+  bool none = false;
+  *target = FoundName(path, &none);
+  return none ? FileKind::kNone : KindOf(*target, stamp);
 }
 
 namespace {
@@ -300,9 +328,7 @@ bool MarkForDeletion(int fd, bool mark) {
 }  // namespace
 
 int CreateTempBeside(const std::string& target, std::string* temp) {
-  const DWORD attributes = Attributes(target);
-  if (target.empty() || (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ||
-      FolderPart(target).size() == target.size()) {
+  if (target.empty() || FolderPart(target).size() == target.size()) {
     SetLastError(ERROR_DIRECTORY);  // a folder, or no file name
     return -1;
   }
@@ -316,7 +342,16 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) {
-      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      const DWORD error = GetLastError();
+      if (error == ERROR_FILE_EXISTS) continue;
+      // The first save into a VirtualStore twin's folder makes it, as
+      // Windows does for a virtualized program.
+      const std::string folder(FolderPart(target));
+      if (error == ERROR_PATH_NOT_FOUND && attempt == 0 && TwinOfAFolder(folder)) {
+        MakeFolders(folder);
+        continue;
+      }
+      SetLastError(error);
       return -1;
     }
     const int fd = DescriptorOf(std::move(h), _O_WRONLY | _O_BINARY);
@@ -491,16 +526,21 @@ bool HeldOpenForWriting(const std::string& path) {
 
 SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out) {
   const std::wstring from = FileApiPath(temp), to = FileApiPath(target);
-  const DWORD before = GetFileAttributesW(to.c_str());
   DWORD error = ERROR_SUCCESS;
-  if (before == INVALID_FILE_ATTRIBUTES) {
-    if (!may_create) return SwapResult::kGone;
-    // A new file, unless one has come meanwhile.
+  if (may_create) {
+    // A new file, unless one is there: tried first, so that a new file
+    // costs no look-up of its name before (a split's many pieces).
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return SwapResult::kNew;
     error = GetLastError();
-    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) return SwapInto(temp, target, may_create, out);
-    SetLastError(error);
-    return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+    if (error != ERROR_ALREADY_EXISTS && error != ERROR_FILE_EXISTS) {
+      SetLastError(error);
+      return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+    }
+  }
+  const DWORD before = GetFileAttributesW(to.c_str());
+  if (before == INVALID_FILE_ATTRIBUTES) {
+    if (!may_create) return SwapResult::kGone;
+    return SwapInto(temp, target, may_create, out);  // gone again meanwhile
   }
   if (before & FILE_ATTRIBUTE_DIRECTORY) return SwapResult::kFailed;
 
@@ -684,6 +724,28 @@ Twin TwinOf(const std::string& path) {
 
 std::wstring FolderOf(const std::wstring& full) { return full.substr(0, full.find_last_of(L'\\')); }
 
+// `folder` is a twin's folder in the VirtualStore, and the folder it stands
+// for exists.
+bool TwinOfAFolder(const std::string& folder) {
+  const Virtualization& v = virtualization_for_testing ? *virtualization_for_testing : SystemVirtualization();
+  if (folder.empty() || v.store.empty()) return false;
+  std::wstring full = FullPath(Wide(folder));
+  if (StartsWith(full, L"\\\\?\\")) full.erase(0, 4);
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  if (full.size() <= v.store.size() || full[v.store.size()] != L'\\' || !SameText(std::wstring_view(full).substr(0, v.store.size()), v.store)) {
+    return false;
+  }
+  const std::wstring_view rest = std::wstring_view(full).substr(v.store.size());  // "\Program Files\..."
+  for (const std::wstring& real : v.folders) {
+    const std::wstring_view below_drive = std::wstring_view(real).substr(2);
+    if (rest.size() >= below_drive.size() && SameText(rest.substr(0, below_drive.size()), below_drive) &&
+        (rest.size() == below_drive.size() || rest[below_drive.size()] == L'\\')) {
+      return IsFolder(Narrow(real.substr(0, 2) + std::wstring(rest)));
+    }
+  }
+  return false;
+}
+
 // A new file can be made in the folder (a file made and gone at once).
 bool CanCreateIn(const std::wstring& folder) {
   std::random_device entropy;
@@ -703,15 +765,11 @@ std::string SystemFiles::PathInUse(const std::string& path, PathUse use) {
   if (FileExists(twin)) return twin;
   if (use == PathUse::kRead) return path;
   // A virtualized program's write goes to the twin when the system refuses
-  // it in the real folder, making the twin's folders.
+  // it in the real folder. The twin's folders, should they not exist yet,
+  // are made by the save (a request refused before it makes none).
   const std::wstring real_folder = FolderOf(found.real);
   if (CanCreateIn(real_folder)) return path;
-  const std::string twin_folder = Narrow(FolderOf(found.twin));
-  if (IsFolder(twin_folder)) return twin;
-  if (IsFolder(Narrow(real_folder))) {
-    MakeFolders(twin_folder);
-    return twin;
-  }
+  if (IsFolder(Narrow(FolderOf(found.twin))) || IsFolder(Narrow(real_folder))) return twin;
   return path;
 }
 

@@ -59,6 +59,12 @@ class SaveFile {
   virtual ~SaveFile() = default;
   // The file the save replaces: its path, symbolic links followed.
   virtual const std::string& Target() const = 0;
+  // `file` stood at the target when the save began (never for a file in
+  // memory, which has no stamp).
+  virtual bool Replaces(const FileStamp& file) const {
+    (void)file;
+    return false;
+  }
   // Makes the temporary file; false, with the reason, when it cannot.
   virtual bool CreateTemp(std::error_code* why) = 0;
   // Writes all of it; false when the system refuses (LastError tells why).
