@@ -63,7 +63,7 @@ inline constexpr int kLockWaitMs = 20000;   // for another pokunari's save over 
 // replaced is gone at once.
 // A stop asked through `meter` is honoured until the swap (Stopped); after
 // it the result stands. Other failures throw "ファイル %s を作成できません".
-// On a throw `temp` may still exist: the caller removes it.
+// A throw before the swap removes `temp`.
 void PutInPlace(const Placement& placement);
 
 // A process killed right around its swap may leave a temporary file beside
