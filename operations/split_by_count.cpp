@@ -174,7 +174,8 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
     long long games_in_piece = 0;
     games.Write();  // the lines before the first game open the first piece
     while (games.Next()) {
-      // A game is read and counted again as the new piece's first.
+      // The (N+1)-th game of a piece opens the next one, unless its marker
+      // line is the log's last line.
       if (++games_in_piece > per_file && !games.OnLastLine()) {
         finish_piece();
         output = new_piece(++piece);
