@@ -1,6 +1,7 @@
 #include "operations/conditional_split.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -116,7 +117,9 @@ namespace {
 // fail, is looked for only in a game the other tests select.
 class Selector {
  public:
-  explicit Selector(const SplitRequest& request) : request_(request) {
+  // `sample`: the log's first bytes, which tell how to search it.
+  Selector(const SplitRequest& request, std::string_view sample) : request_(request) {
+    if (request.keyword) keyword_.emplace(*request.keyword, sample);
     for (int k = 0; k < kTableKindCount; ++k) {
       if (!request.kinds[static_cast<std::size_t>(k)]) continue;
       const std::string& text = TableKindHeaderBytes(k);
@@ -157,8 +160,7 @@ class Selector {
     // The keyword last, and only for a game the rest would copy: it is the
     // one test that may read every byte of the game.
     if (selected && keyword_filter_) {
-      const bool contained =
-          request_.keyword && textlog::ContainsAtCharacterStart(w.View(block.begin, block.end), *request_.keyword);
+      const bool contained = keyword_ && textlog::ContainsAtCharacterStart(w.View(block.begin, block.end), *keyword_);
       selected = contained == request_.keyword_contained;
     }
     return selected;
@@ -219,6 +221,7 @@ class Selector {
   const SplitRequest& request_;
   // An empty keyword filters nothing; one CP932 cannot hold stands in no game.
   const bool keyword_filter_ = !request_.keyword || !request_.keyword->empty();
+  std::optional<textlog::BytesSearch> keyword_;
   std::array<std::vector<std::string_view>, 256> kinds_by_first_byte_;
   std::vector<std::string> patterns_;
   bool has_start_ = false;
@@ -244,7 +247,7 @@ void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progres
   textlog::AtomicFile output(request.output_path);
   output.ReportTo(&meter);
   textlog::RangeWriter writer(output);
-  Selector selector(request);
+  Selector selector(request, log.View(log.Start(), log.Limit()));
   long long copied = 0;
 
   textlog::GameReader games(log, textlog::MarkerTest::kAnywhereInLine, &writer);

@@ -1,5 +1,6 @@
 #include "textlog/byte_scan.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 
@@ -37,10 +38,6 @@ const char* FindByteTail(const char* p, const char* end, char c) {
   while (p < end && *p != c) ++p;
   return p;
 }
-
-// The first place a pattern of two bytes or more starts, a candidate at a
-// time: its first byte found by FindByte, the rest compared.
-const char* FindBytesTail(const char* p, const char* end, std::string_view pattern);
 
 
 bool IsCrLfCleanTail(const char* p, const char* end, bool carry) {
@@ -115,51 +112,6 @@ const char* FindByteSse2(const char* p, const char* end, char c) {
     if (mask != 0) return p + __builtin_ctz(mask);
   }
   return FindByteTail(p, end, c);
-}
-
-// A pattern of two bytes or more: the places where its first two bytes and
-// its last byte stand, 32 at a time, each then compared whole. Text in CP932
-// is mostly double-byte characters of a few lead bytes: the first byte
-// alone would stop the loop at every other character; the first two and
-// the last together seldom stand where the pattern does not.
-__attribute__((target("avx2"))) const char* FindBytesAvx2(const char* p, const char* end, std::string_view pattern) {
-  const std::size_t last = pattern.size() - 1;
-  const __m256i c0 = _mm256_set1_epi8(pattern[0]);
-  const __m256i c1 = _mm256_set1_epi8(pattern[1]);
-  const __m256i cl = _mm256_set1_epi8(pattern[last]);
-  while (static_cast<std::size_t>(end - p) >= 32 + last) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-    const __m256i z = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + last));
-    auto mask = static_cast<std::uint32_t>(_mm256_movemask_epi8(
-        _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi8(a, c0), _mm256_cmpeq_epi8(b, c1)), _mm256_cmpeq_epi8(z, cl))));
-    for (; mask != 0; mask &= mask - 1) {
-      const char* q = p + __builtin_ctz(mask);
-      if (std::memcmp(q, pattern.data(), pattern.size()) == 0) return q;
-    }
-    p += 32;
-  }
-  return FindBytesTail(p, end, pattern);
-}
-
-const char* FindBytesSse2(const char* p, const char* end, std::string_view pattern) {
-  const std::size_t last = pattern.size() - 1;
-  const __m128i c0 = _mm_set1_epi8(pattern[0]);
-  const __m128i c1 = _mm_set1_epi8(pattern[1]);
-  const __m128i cl = _mm_set1_epi8(pattern[last]);
-  while (static_cast<std::size_t>(end - p) >= 16 + last) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
-    const __m128i z = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + last));
-    auto mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(a, c0), _mm_cmpeq_epi8(b, c1)), _mm_cmpeq_epi8(z, cl))));
-    for (; mask != 0; mask &= mask - 1) {
-      const char* q = p + __builtin_ctz(mask);
-      if (std::memcmp(q, pattern.data(), pattern.size()) == 0) return q;
-    }
-    p += 16;
-  }
-  return FindBytesTail(p, end, pattern);
 }
 
 // The bytes equal to `c` in 64 bytes, as bits.
@@ -246,41 +198,54 @@ const char* FindMarker(const char* p, const char* end) {
 #endif
 }
 
-const char* FindBytes(const char* p, const char* end, std::string_view pattern) {
-  if (pattern.size() == 1) return FindByte(p, end, pattern.front());
-#if defined(POKUNARI_X86_64)
-  return HaveAvx2() ? FindBytesAvx2(p, end, pattern) : FindBytesSse2(p, end, pattern);
-#else
-  return FindBytesTail(p, end, pattern);
-#endif
+BytesSearch::BytesSearch(std::string_view pattern, std::string_view sample) : pattern_(pattern) {
+  std::array<std::size_t, 256> seen{};
+  for (unsigned char c : sample.substr(0, 1 << 16)) ++seen[c];
+  for (std::size_t i = 1; i < pattern_.size(); ++i) {
+    if (seen[static_cast<unsigned char>(pattern_[i])] < seen[static_cast<unsigned char>(pattern_[anchor_])]) anchor_ = i;
+  }
 }
 
-namespace {
-
-const char* FindBytesTail(const char* p, const char* end, std::string_view pattern) {
-  const std::size_t n = pattern.size();
-  while (static_cast<std::size_t>(end - p) >= n) {
-    const char* const last_start = end - (n - 1);
-    const char* q = FindByte(p, last_start, pattern.front());
-    if (q == last_start) break;
-    if (std::memcmp(q + 1, pattern.data() + 1, n - 1) == 0) return q;
-    p = q + 1;
+const char* BytesSearch::In(const char* p, const char* end) const {
+  const std::size_t n = pattern_.size();
+  if (n == 0 || static_cast<std::size_t>(end - p) < n) return end;
+  const char anchor = pattern_[anchor_];
+  // The anchor of a match that lies wholly in [p, end) stands in
+  // [p + anchor_, end - (n - 1 - anchor_)).
+  const char* const last = end - (n - 1 - anchor_);
+  for (const char* from = p + anchor_; from < last;) {
+    const char* hit = FindByte(from, last, anchor);
+    if (hit == last) break;
+    const char* start = hit - anchor_;
+    if (std::memcmp(start, pattern_.data(), n) == 0) return start;
+    from = hit + 1;
   }
   return end;
 }
+
+const char* FindBytes(const char* p, const char* end, std::string_view pattern) {
+  return BytesSearch(pattern, std::string_view(p, static_cast<std::size_t>(end - p))).In(p, end);
+}
+
+namespace {
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 }  // namespace
 
 bool ContainsAtCharacterStart(std::string_view lines, std::string_view pattern) {
+  return ContainsAtCharacterStart(lines, BytesSearch(pattern, lines));
+}
+
+bool ContainsAtCharacterStart(std::string_view lines, const BytesSearch& search) {
+  const std::string_view pattern = search.pattern();
   if (pattern.empty() || pattern.find_first_of("\r\n") != std::string_view::npos) return false;
   const char* const begin = lines.data();
   const char* const end = begin + lines.size();
   // A character boundary at or before every hit still to come: after a
   // failed hit it moves past it, so no byte is walked over twice.
   const char* known = begin;
-  for (const char* hit = FindBytes(begin, end, pattern); hit != end; hit = FindBytes(hit + 1, end, pattern)) {
+  for (const char* hit = search.In(begin, end); hit != end; hit = search.In(hit + 1, end)) {
     // A byte below 0x40 (a line break, a space, a digit) is never a second
     // byte: the byte after it starts a character. Back to the last such
     // byte, or to the boundary known, then forward a character at a time.

@@ -165,12 +165,13 @@ void CopyRest(TextWindow& w, Pos from, RangeWriter& writer) {
 void CopyEditingLines(TextWindow& w, RangeWriter& writer, std::string_view pattern,
                       const std::function<std::string(std::string_view line)>& edit) {
   // The lines between occurrences of the pattern are copied as they stand.
+  const BytesSearch search(pattern, w.View(w.Start(), w.Limit()));
   Pos from = 0;     // where to look for the pattern next
   Pos written = 0;  // lines before this are with the writer
   Pos looked = 0;   // no line break after `written` before this
   for (;;) {
     const char* const limit = w.At(w.Limit());
-    const char* const hit = FindBytes(w.At(from), limit, pattern);
+    const char* const hit = search.In(w.At(from), limit);
     if (hit == limit) {
       if (w.Complete()) break;
       // The finished lines cannot hold an occurrence: pass them on.
