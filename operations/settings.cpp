@@ -1,5 +1,6 @@
 #include "operations/settings.h"
 
+#include "textlog/atomic_file.h"
 #include "textlog/cp932.h"
 #include "textlog/file_system.h"
 #include "textlog/line_list.h"
@@ -77,7 +78,12 @@ void SaveSettings(const std::string& path, const SplitPageFields& fields) {
     lines.Clear();
     for (const std::string& text : texts) lines.Append(text);
   }
-  textlog::SaveLines(lines, path);
+  // The program's own file, rewritten at every split: the one it replaces is
+  // removed, not put in the trash, which would fill with copies of it.
+  textlog::AtomicFile file(path);
+  file.ReplaceWithoutTrash();
+  for (std::string_view line : lines.Lines()) file.WriteLine(line);
+  file.Commit();
 }
 
 }  // namespace pokunari

@@ -28,6 +28,7 @@
 
 #include "bench/loggen.h"
 #include "operations/conditional_split.h"
+#include "operations/settings.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
@@ -313,8 +314,8 @@ TEST_F(OtherFileSystemTest, ANameOutsideTheFileSystemStaysAbsolute) {
 }
 
 // What each operation replaces goes to the trash, with where it was; a
-// split by count's earlier pieces, a new file and a front end that asks for
-// removal put nothing there.
+// split by count's earlier pieces, the settings file, a new file and a
+// front end that asks for removal put nothing there.
 TEST_F(TrashTest, WhatASaveReplacesGoesToTheTrash) {
   struct Case {
     const char* what;
@@ -336,6 +337,8 @@ TEST_F(TrashTest, WhatASaveReplacesGoesToTheTrash) {
        nullptr},
       {"split by count over earlier pieces",
        [](const TempDir& d, auto& s) { pokunari::RunSplitByCount({"40", "10", d / "out.txt", d / "a.txt"}, s); }, nullptr},
+      {"the settings file saved over its earlier self",
+       [](const TempDir& d, auto&) { pokunari::SaveSettings(d / "out.txt", pokunari::DefaultSplitPageFields()); }, nullptr},
       {"rename in place, removal asked for",
        [](const TempDir& d, auto& s) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, nullptr, true},
   };
