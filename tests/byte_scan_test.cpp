@@ -103,7 +103,7 @@ TEST_P(ByteScan, RandomText) {
 void ExpectFindBytesAsPlain(std::string_view s, std::string_view pattern) {
   const char* begin = s.data();
   const char* end = begin + s.size();
-  EXPECT_EQ(static_cast<std::size_t>(textlog::FindBytes(begin, end, pattern) - begin), PlainFindBytes(s, pattern))
+  EXPECT_EQ(static_cast<std::size_t>(textlog::BytesSearch(pattern, s).In(begin, end) - begin), PlainFindBytes(s, pattern))
       << testing::PrintToString(std::string(s)) << " " << testing::PrintToString(std::string(pattern));
 }
 

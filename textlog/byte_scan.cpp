@@ -223,10 +223,6 @@ const char* BytesSearch::In(const char* p, const char* end) const {
   return end;
 }
 
-const char* FindBytes(const char* p, const char* end, std::string_view pattern) {
-  return BytesSearch(pattern, std::string_view(p, static_cast<std::size_t>(end - p))).In(p, end);
-}
-
 namespace {
 
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -39,9 +39,6 @@ class BytesSearch {
   std::size_t anchor_ = 0;  // the rarest byte's place in the pattern
 };
 
-// BytesSearch::In, the text itself the sample (for a single search).
-const char* FindBytes(const char* p, const char* end, std::string_view pattern);
-
 // Whether `pattern` stands in one of the lines of `lines` (text that begins
 // at a line start) beginning at a character boundary of its line. In CP932
 // a byte 0x81-0x9F or 0xE0-0xFC and the byte after it in its line make one

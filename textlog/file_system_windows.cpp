@@ -705,11 +705,21 @@ struct Twin {
   std::wstring twin;
 };
 
-Twin TwinOf(const std::string& path) {
-  const Virtualization& v = virtualization_for_testing ? *virtualization_for_testing : SystemVirtualization();
-  if (path.empty() || v.store.empty()) return {};
+const Virtualization& CurrentVirtualization() {
+  return virtualization_for_testing ? *virtualization_for_testing : SystemVirtualization();
+}
+
+// The path in full, as the virtualized folders are spelt (without a "\\?\" prefix).
+std::wstring PlainFullPath(const std::string& path) {
   std::wstring full = FullPath(Wide(path));
   if (StartsWith(full, L"\\\\?\\")) full.erase(0, 4);
+  return full;
+}
+
+Twin TwinOf(const std::string& path) {
+  const Virtualization& v = CurrentVirtualization();
+  if (path.empty() || v.store.empty()) return {};
+  std::wstring full = PlainFullPath(path);
   if (full.size() < 4 || full[1] != L':' || full[2] != L'\\') return {};
   const std::size_t name = full.find_last_of(L'\\');
   if (name > 2) full = LongFolderName(full.substr(0, name)) + full.substr(name);
@@ -727,10 +737,9 @@ std::wstring FolderOf(const std::wstring& full) { return full.substr(0, full.fin
 // `folder` is a twin's folder in the VirtualStore, and the folder it stands
 // for exists.
 bool TwinOfAFolder(const std::string& folder) {
-  const Virtualization& v = virtualization_for_testing ? *virtualization_for_testing : SystemVirtualization();
+  const Virtualization& v = CurrentVirtualization();
   if (folder.empty() || v.store.empty()) return false;
-  std::wstring full = FullPath(Wide(folder));
-  if (StartsWith(full, L"\\\\?\\")) full.erase(0, 4);
+  std::wstring full = PlainFullPath(folder);
   while (full.size() > 3 && full.back() == L'\\') full.pop_back();
   if (full.size() <= v.store.size() || full[v.store.size()] != L'\\' || !SameText(std::wstring_view(full).substr(0, v.store.size()), v.store)) {
     return false;

@@ -12,9 +12,9 @@ Pos GameReader::KeepForLooking() { return out_ ? out_->FlushUnlessJoinable(log_,
 
 Pos GameReader::KeepForPassing() { return out_ ? out_->FlushUnlessJoinable(log_, kKeepNothing) : kKeepNothing; }
 
-Pos GameReader::FindHeaderEnd() {
+Pos GameReader::FindHeaderEnd(Pos keep) {
   if (!header_known_) {
-    header_end_ = FindBreak(log_, at_, KeepForLooking());
+    header_end_ = FindBreak(log_, at_, keep);
     header_known_ = true;
   }
   return header_end_;
@@ -22,7 +22,7 @@ Pos GameReader::FindHeaderEnd() {
 
 std::string_view GameReader::Header() {
   assert(started_ && at_ < log_.Limit());
-  return log_.View(at_, FindHeaderEnd());
+  return log_.View(at_, FindHeaderEnd(KeepForLooking()));
 }
 
 const BlockSpan& GameReader::Block() {
@@ -30,7 +30,7 @@ const BlockSpan& GameReader::Block() {
   if (!block_known_) {
     const Pos keep = KeepForLooking();
     block_.begin = at_;
-    block_.header_end = FindHeaderEnd();
+    block_.header_end = FindHeaderEnd(keep);
     block_.second = AfterBreak(log_, block_.header_end, keep);
     block_.end = FindMarkerLine(log_, block_.second, keep, test_ == MarkerTest::kAtLineStart);
     block_known_ = true;
@@ -40,7 +40,7 @@ const BlockSpan& GameReader::Block() {
 
 bool GameReader::OnLastLine() {
   const Pos keep = KeepForLooking();
-  return AtTextEnd(log_, AfterBreak(log_, FindHeaderEnd(), keep), keep);
+  return AtTextEnd(log_, AfterBreak(log_, FindHeaderEnd(keep), keep), keep);
 }
 
 void GameReader::Write() {
@@ -72,7 +72,7 @@ bool GameReader::Next() {
   const auto search_from = [&](Pos keep) -> Pos {
     if (!started_) return 0;
     if (begins) return at_ + kBlockMarker.size();
-    return AfterBreak(log_, FindHeaderEnd(), keep);
+    return AfterBreak(log_, FindHeaderEnd(KeepForLooking()), keep);
   };
   Pos next;
   if (block_known_) {

@@ -30,8 +30,6 @@ class GameReader {
   // reader keeps in the window what `out` may still join to.
   GameReader(TextWindow& log, MarkerTest test, RangeWriter* out = nullptr);
 
-  TextWindow& log() { return log_; }
-
   // Where the current game starts in the text (0 before the first game).
   Pos At() const { return at_; }
 
@@ -69,7 +67,8 @@ class GameReader {
   // looked at, or while it is passed over.
   Pos KeepForLooking();
   Pos KeepForPassing();
-  Pos FindHeaderEnd();
+  // The end of the current game's marker line, found once.
+  Pos FindHeaderEnd(Pos keep);
 
   TextWindow& log_;
   const MarkerTest test_;

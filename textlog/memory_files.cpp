@@ -14,7 +14,8 @@ class MemoryReader final : public FileReader {
  public:
   explicit MemoryReader(const std::string& bytes) : bytes_(bytes) {}
   long long Read(char* data, std::size_t size) override {
-    const std::size_t n = std::min(size, bytes_.size() - read_);
+    // (A save to the path meanwhile may have made the file shorter.)
+    const std::size_t n = read_ < bytes_.size() ? std::min(size, bytes_.size() - read_) : 0;
     std::memcpy(data, bytes_.data() + read_, n);
     read_ += n;
     return static_cast<long long>(n);
