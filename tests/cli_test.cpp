@@ -296,7 +296,7 @@ TEST_F(CliSplit, RefusalsPrintTheMessageAndExit3) {
       {{"split", in, in, "--kind", "1"}, "mjscoreと保存先が同じです"},
       {{"split", in, out}, "対戦・卓種類をチェックしてください"},
       {{"split", in, out, "--kind", "1", "--name", "a b"}, "ＨＮに誤りがあります"},
-      {{"split", in, out, "--kind", "1", "--name", "ok", "--name", "ソニー"}, "ＨＮに誤りがあります"},
+      {{"split", in, out, "--kind", "1", "--name", "ok", "--name", "ソ\"ニー"}, "ＨＮに誤りがあります"},
       {{"split", in, out, "--kind", "1", "--any-user", "--name", "😀"}, "ＨＮに誤りがあります"},
       {{"split", in, out, "--kind", "1", "--any-user", "--contains", "😀"}, "キーワードに誤りがあります"},
       {{"split", in, out, "--kind", "1", "--any-user", "--lacks", "a\nb"}, "キーワードに誤りがあります"},
@@ -802,7 +802,7 @@ TEST_F(CliOthers, ReplaceHandleName) {
   EXPECT_TRUE(ReadFile(dir / "m.txt") == before);
 
   // Warnings; a name CP932 cannot hold writes nothing and exits 3.
-  r = RunCli(dir, {"replace-hn", in, dir / "w.txt", "--old", "a b", "--new", "ソ"});
+  r = RunCli(dir, {"replace-hn", in, dir / "w.txt", "--old", "a b", "--new", "ソ\\"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "ＨＮに誤りがあります\nＨＮに誤りがあります\nHN 置換終了\n");
   r = RunCli(dir, {"replace-hn", in, dir / "x.txt", "--old", old_utf8, "--new", "😀"});

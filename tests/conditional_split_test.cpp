@@ -327,7 +327,8 @@ TEST_F(ConditionalSplit, ChecksRefuseWithTheFirstProblem) {
          r.names[7] = Sj("a　b");
        },
        "ＨＮに誤りがあります"},
-      {"ソ", [](SplitRequest& r) { r.names[0] = Sj("ソ"); }, "ＨＮに誤りがあります"},
+      {"ソ", [](SplitRequest& r) { r.names[0] = Sj("ソ"); }, ""},
+      {"ソ and a quote", [](SplitRequest& r) { r.names[0] = Sj("ソ\""); }, "ＨＮに誤りがあります"},
       {"not in CP932", [](SplitRequest& r) { r.names[5] = std::nullopt; }, "ＨＮに誤りがあります"},
       {"empty name", [](SplitRequest& r) { r.names[2] = ""; }, ""},
       {"keyword", [](SplitRequest& r) { r.keyword = Sj("九蓮宝燈 ソ\\"); }, ""},

@@ -103,9 +103,9 @@ TEST_F(ReplaceHandleName, EveryLineInOrderWithTheNameReplaced) {
 
 TEST_F(ReplaceHandleName, InvalidNamesWarnAndTheReplacementRuns) {
   WriteFile(dir / "in.txt", Crlf({"[1]a.b R1"}));
-  ASSERT_EQ(Run("a.b", Sj("ソ")), "");
+  ASSERT_EQ(Run("a.b", Sj("ソ.")), "");
   EXPECT_EQ(sink.shown, (Lines{"ＨＮに誤りがあります", "ＨＮに誤りがあります", "HN 置換終了"}));
-  EXPECT_EQ(ReadFile(dir / "out.txt"), Crlf({Sj("[1]ソ R1")}));
+  EXPECT_EQ(ReadFile(dir / "out.txt"), Crlf({Sj("[1]ソ. R1")}));
 }
 
 TEST_F(ReplaceHandleName, ANameCp932CannotHoldTouchesNoFile) {

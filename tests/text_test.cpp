@@ -123,9 +123,21 @@ TEST(HandleNameIsValid, TheEightForbiddenSequences) {
       {"a\\b", false},
       {"a<b", false},
       {"a>b", false},
-      {Sj("ソ"), false},
-      {Sj("表示"), false},
-      {Sj("能力"), false},
+      // Looked for at character starts only: a second byte 0x5C is no "\\".
+      {Sj("ソ"), true},
+      {Sj("ソラ"), true},
+      {Sj("表示名"), true},
+      {Sj("能登"), true},
+      {Sj("十予") + "\x81\x5C", true},  // 0x5C the second byte of each
+      {Sj("ソ\"ラ"), false},
+      {Sj("ソ\\"), false},  // a backslash of its own after ソ
+      {Sj("表 "), false},
+      {Sj("能　"), false},
+      {Sj("ｱ\\"), false},  // a half-width kana is one byte: the next one starts a character
+      {Sj("ソ.ラ"), false},
+      {Sj("ソ<"), false},
+      {"\x83", true},  // a lead byte at the end
+      {"a\nb", true},  // a line break is no forbidden sequence (and stands in no line)
   };
   for (const Case& c : cases) EXPECT_EQ(textlog::HandleNameIsValid(c.name), c.valid) << textlog::Cp932ToUtf8(c.name);
 }
