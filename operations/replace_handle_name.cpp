@@ -1,5 +1,6 @@
 #include "operations/replace_handle_name.h"
 
+#include "operations/read_report.h"
 #include "textlog/atomic_file.h"
 #include "textlog/file_system.h"
 #include "textlog/handle_name.h"
@@ -56,6 +57,12 @@ std::string ReplaceNameInLine(std::string_view line_in, std::string_view old_nam
 }
 
 bool CheckReplaceHandleName(const ReplaceRequest& request, MessageSink& sink) {
+  // An empty old name would find the space after the first name of nearly
+  // every line and put the new name in front of it.
+  if (request.old_name && request.old_name->empty() && !(request.new_name && request.new_name->empty())) {
+    sink.Show("置換前のＨＮを入れてください");
+    return false;
+  }
   if (!request.old_name || !textlog::HandleNameIsValid(*request.old_name)) sink.Show("ＨＮに誤りがあります");
   if (!request.new_name || !textlog::HandleNameIsValid(*request.new_name)) sink.Show("ＨＮに誤りがあります");
   // The rules only warn; but a name CP932 cannot hold cannot stand in a log,
@@ -92,6 +99,7 @@ void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Prog
   output.ReplaceOnlyIfUnchanged(input);
   output.Commit();
   sink.Show("HN 置換終了");
+  ReportTextCutAtNul(input, sink);
 }
 
 }  // namespace pokunari

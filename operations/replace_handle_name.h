@@ -34,13 +34,18 @@ struct ReplaceRequest {
   std::string output_path;
 };
 
-// Warns "ＨＮに誤りがあります" for each name that fails the handle-name rules
-// (old name first). The rules only warn: true, unless a name is nullopt,
-// which cannot be written at all (false: nothing is to be read or written).
+// An empty old name beside a new name that is not empty is refused with
+// "置換前のＨＮを入れてください" (false: nothing is to be read or written); two
+// empty names copy the log as it stands. Then warns "ＨＮに誤りがあります" for
+// each name that fails the handle-name rules (old name first). The rules only
+// warn: true, unless a name is nullopt, which cannot be written at all
+// (false). An old name holding a CR or LF stands in no line: the log is
+// copied as it stands.
 bool CheckReplaceHandleName(const ReplaceRequest& request, MessageSink& sink);
 
 // Writes every line of the input, the name replaced, to the output path and
-// shows "HN 置換終了". The input is read whole before the output replaces
+// shows "HN 置換終了", then whether the input's text ended at a NUL
+// (ReportTextCutAtNul; such a log is never replaced in place). The input is read whole before the output replaces
 // its path, so the two paths may be the same.
 void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Progress* progress = nullptr);
 

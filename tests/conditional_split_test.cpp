@@ -358,6 +358,53 @@ TEST_F(ConditionalSplit, ChecksRefuseWithTheFirstProblem) {
   }
 }
 
+// The handle-name rule looks at characters: a name whose character has 0x5C
+// as its second byte passes the checks and finds its games; a backslash,
+// quote or space of its own is refused, in any of the eight fields.
+TEST_F(ConditionalSplit, NamesAreCheckedByCharacter) {
+  const struct {
+    const char* name;
+    bool valid;
+  } names[] = {{"ソラ", true},   {"表示名", true}, {"能登", true},  {"十予ソ", true},  {"a\\b", false},
+               {"ソ\"", false}, {"ソ　", false},  {"　", false},   {"ソ\\", false}, {"ソ ラ", false},
+               {"ソ'", false},   {"能.", false},   {"<表>", false}};
+  Tick(3);
+  int field = 0;
+  for (const auto& n : names) {
+    request.names.fill(pokunari::UnusedNameText());
+    Name(field++ % 8, n.name);
+    RecordingSink checks;
+    EXPECT_EQ(pokunari::CheckSplitCriteria(request, checks), n.valid) << n.name;
+    EXPECT_EQ(checks.shown, n.valid ? Lines{} : Lines{"ＨＮに誤りがあります"}) << n.name;
+    if (!n.valid) continue;
+    const Lines mine = Game(kRanking, "2002/01/10 10:00", std::string("[1]") + n.name + " R1500 [2]def R1500");
+    const Lines other = Game(kRanking, "2002/01/10 11:00", "[1]abc R1500 [2]def R1500");
+    sink.shown.clear();
+    ASSERT_EQ(Run(Join({other, mine, other})), "") << n.name;
+    EXPECT_EQ(ReadFile(request.output_path), Crlf(mine)) << n.name;
+    EXPECT_EQ(sink.shown, Lines{"1試合コピーしました"}) << n.name;
+  }
+}
+
+// A name holding a CR or LF passes the rule, but a player line holds no
+// line break: it selects no game, however the log's lines end.
+TEST_F(ConditionalSplit, ANameWithALineBreakSelectsNothing) {
+  Tick(3);
+  const std::string header = Sj("===== 東風戦：ランキング卓 64卓 開始 2002/01/10 10:00 =====");
+  // The players' line broken after the name by each kind of line break.
+  const std::string log = header + "\r\n  [1]ab\r\n R1 [2]cd\n R1 [3]ef\r R1\r\n" + header + "\r\n  [1]ab R1 [2]cd R1\r\n";
+  for (const std::string name : {"ab\r\n", "ab\n", "ab\r", "cd\n", "ef\r", "\n", "\r\n", "\r", "\r\r"}) {
+    request.names.fill(pokunari::UnusedNameText());
+    request.names[5] = name;
+    RecordingSink checks;
+    EXPECT_TRUE(pokunari::CheckSplitCriteria(request, checks)) << testing::PrintToString(name);
+    sink.shown.clear();
+    ASSERT_EQ(RunBytes(log), "");
+    EXPECT_EQ(ReadFile(request.output_path), "") << testing::PrintToString(name);
+    EXPECT_EQ(sink.shown, Lines{"0試合コピーしました"});
+  }
+}
+
 // The log under another name is the log all the same: saving over it would
 // lose every game not selected. Names of other files, or of none yet, pass.
 TEST_F(ConditionalSplit, TheLogUnderAnyOtherNameIsRefused) {

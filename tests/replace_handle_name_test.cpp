@@ -3,6 +3,7 @@
 #include "operations/replace_handle_name.h"
 #include "tests/test_support.h"
 #include "textlog/failure.h"
+#include "textlog/text_window.h"
 
 namespace {
 
@@ -116,6 +117,72 @@ TEST_F(ReplaceHandleName, ANameCp932CannotHoldTouchesNoFile) {
   sink.shown.pop_back();
   EXPECT_EQ(sink.shown, (Lines{"ＨＮに誤りがあります", "ＨＮに誤りがあります"}));
   EXPECT_FALSE(Exists(dir / "out.txt"));
+}
+
+// An empty old name beside a new one would put the new name before the
+// first space of nearly every line: refused before the log is opened.
+TEST_F(ReplaceHandleName, AnEmptyOldNameBesideANewOneIsRefused) {
+  for (const std::optional<std::string>& new_name : {std::optional<std::string>("x"), std::optional<std::string>(Sj("ぽく")),
+                                                      std::optional<std::string>(" "), std::optional<std::string>()}) {
+    RecordingSink s;
+    // No input exists: a read would fail.
+    EXPECT_FALSE(pokunari::ReplaceHandleName("", new_name, dir / "in.txt", dir / "out.txt", s));
+    EXPECT_EQ(s.shown, Lines{"置換前のＨＮを入れてください"});
+    EXPECT_FALSE(Exists(dir / "out.txt"));
+  }
+  // Also over the log itself, which stays as it was.
+  const std::string log = Crlf({"  [1]abc R1500 [2]def R1500", ResultLine("abc")});
+  WriteFile(dir / "in.txt", log);
+  EXPECT_FALSE(pokunari::ReplaceHandleName("", "x", dir / "in.txt", dir / "in.txt", sink));
+  EXPECT_TRUE(ReadFile(dir / "in.txt") == log);
+  // Two empty names copy the log.
+  ASSERT_EQ(Run("", ""), "");
+  EXPECT_TRUE(ReadFile(dir / "out.txt") == log);
+}
+
+// The names of the handle-name rule through the replacement: a name with a
+// character whose second byte is 0x5C is no invalid name.
+TEST_F(ReplaceHandleName, NamesAreCheckedByCharacter) {
+  const struct {
+    const char* name;
+    bool valid;
+  } names[] = {{"ソラ", true}, {"表示名", true}, {"能登", true}, {"十予", true}, {"a\\b", false}, {"ソ\"", false},
+               {"ソ　", false}, {"　", false},  {"ソ\\", false},  {"ソ ラ", false}, {"ソ.", false}};
+  for (const auto& n : names) {
+    const std::string name = Sj(n.name);
+    WriteFile(dir / "in.txt", Crlf({"  [1]" + name + " R1500 [2]def R1500", ResultLine(name)}));
+    RecordingSink s;
+    ASSERT_TRUE(pokunari::ReplaceHandleName(name, "xyz", dir / "in.txt", dir / "out.txt", s)) << n.name;
+    EXPECT_EQ(s.shown, (n.valid ? Lines{"HN 置換終了"} : Lines{"ＨＮに誤りがあります", "HN 置換終了"})) << n.name;
+    EXPECT_EQ(ReadFile(dir / "out.txt"), Crlf({"  [1]xyz R1500 [2]def R1500", ResultLine("xyz")})) << n.name;
+    RecordingSink back;
+    ASSERT_TRUE(pokunari::ReplaceHandleName("xyz", name, dir / "out.txt", dir / "back.txt", back)) << n.name;
+    EXPECT_EQ(back.shown, (n.valid ? Lines{"HN 置換終了"} : Lines{"ＨＮに誤りがあります", "HN 置換終了"})) << n.name;
+    EXPECT_EQ(ReadFile(dir / "back.txt"), ReadFile(dir / "in.txt")) << n.name;
+  }
+}
+
+// The replacement works line by line: an old name holding a CR or LF stands
+// in no line, whatever the log holds, and the log is copied as it stands.
+TEST_F(ReplaceHandleName, AnOldNameWithALineBreakMatchesNothing) {
+  const std::string log = "preamble\r\n  [1]ab R1 [2]cd R1\r\n  [1]ab\r\n R1\nab\n\n x\r\rcd \r\n" + ResultLine("ab") + "\r\n";
+  WriteFile(dir / "in.txt", log);
+  const std::string want = Crlf({"preamble", "  [1]ab R1 [2]cd R1", "  [1]ab", " R1", "ab", "", " x", "", "cd ",
+                                 ResultLine("ab")});
+  for (const std::string old_name : {"\n", "\r", "\r\n", "ab\r\n", "ab\n", "\ncd", "ab\r", "\n ", "ab\n\n x"}) {
+    for (const std::string new_name : {"", "Q", "ab"}) {
+      RecordingSink s;
+      ASSERT_TRUE(pokunari::ReplaceHandleName(old_name, new_name, dir / "in.txt", dir / "out.txt", s));
+      EXPECT_TRUE(ReadFile(dir / "out.txt") == want) << testing::PrintToString(old_name) << " " << new_name;
+      EXPECT_EQ(s.shown.back(), "HN 置換終了");
+    }
+  }
+  // A name with a line break in a log read a few bytes at a time.
+  textlog::TextWindow::SetChunkForTesting(3);
+  RecordingSink s;
+  pokunari::ReplaceHandleName("\n", "\n", dir / "in.txt", dir / "out.txt", s);
+  textlog::TextWindow::SetChunkForTesting(0);
+  EXPECT_TRUE(ReadFile(dir / "out.txt") == want);
 }
 
 TEST_F(ReplaceHandleName, EmptyInputAndSamePath) {

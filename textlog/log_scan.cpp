@@ -164,6 +164,11 @@ void CopyRest(TextWindow& w, Pos from, RangeWriter& writer) {
 
 void CopyEditingLines(TextWindow& w, RangeWriter& writer, std::string_view pattern,
                       const std::function<std::string(std::string_view line)>& edit) {
+  // A line holds no line break: such a pattern stands in none.
+  if (pattern.find_first_of("\r\n") != std::string_view::npos) {
+    CopyRest(w, 0, writer);
+    return;
+  }
   // The lines between occurrences of the pattern are copied as they stand.
   const BytesSearch search(pattern, w.View(w.Start(), w.Limit()));
   Pos from = 0;     // where to look for the pattern next

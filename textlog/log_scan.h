@@ -116,7 +116,8 @@ Pos LastLineStart(const TextWindow& w, Pos from, Pos looked);
 void CopyRest(TextWindow& w, Pos from, RangeWriter& writer);
 
 // Writes every line of the text, each line that holds `pattern` as `edit`
-// makes it (given and giving the line without its line break).
+// makes it (given and giving the line without its line break). A pattern
+// holding a CR or LF stands in no line: every line is copied as it stands.
 void CopyEditingLines(TextWindow& w, RangeWriter& writer, std::string_view pattern,
                       const std::function<std::string(std::string_view line)>& edit);
 
