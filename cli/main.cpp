@@ -98,6 +98,14 @@ class StdoutSink : public MessageSink {
   int shown = 0;
 };
 
+// Keeps the texts an operation shows, to be printed after what the CLI
+// prints of its result.
+class HeldSink : public MessageSink {
+ public:
+  void Show(const std::string& text) override { held.push_back(text); }
+  std::vector<std::string> held;
+};
+
 struct UsageError {
   std::string message;
 };
@@ -215,9 +223,12 @@ void AddCount(CLI::App& app, PathOptions& o, std::function<int()>& action) {
   cmd->callback([&o, &action] {
     action = [&o] {
       TerminalProgress progress("試合数チェック");
-      const long long games = pokunari::CountGames(o.in, -1, &progress);
+      HeldSink after;  // a NUL that ended the text, said after the count
+      const long long games = pokunari::CountGames(o.in, -1, &progress, &after);
       TerminalProgress::WipeActive();  // the count on a line of its own
       std::cout << games << '\n';
+      StdoutSink sink;
+      for (const std::string& text : after.held) sink.Show(text);
       return kExitOk;
     };
   });

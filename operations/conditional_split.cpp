@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "operations/read_report.h"
 #include "textlog/atomic_file.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
@@ -266,6 +267,7 @@ void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progres
   writer.Flush();
   output.Commit();
   sink.Show(textlog::NumberText(copied) + "試合コピーしました");
+  ReportTextCutAtNul(log, sink);
 }
 
 }  // namespace pokunari

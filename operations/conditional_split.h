@@ -76,7 +76,8 @@ bool CheckSplitCriteria(const SplitRequest& request, MessageSink& sink);
 
 // Loads the input, keeps the matching game blocks in input order, saves them
 // to the output path (an empty file when none matched) and shows
-// "<n>試合コピーしました". A game contains the keyword when it stands in one of
+// "<n>試合コピーしました", then whether the log's text ended at a NUL
+// (ReportTextCutAtNul). A game contains the keyword when it stands in one of
 // its lines beginning at a character boundary (textlog's
 // ContainsAtCharacterStart); a keyword CP932 cannot hold, or holding a line
 // break, stands in no game. Repeats none of the checks. Failures throw

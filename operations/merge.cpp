@@ -1,5 +1,6 @@
 #include "operations/merge.h"
 
+#include "operations/read_report.h"
 #include "textlog/atomic_file.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
@@ -40,6 +41,7 @@ bool CheckOrder(const std::string& typed_path, MessageSink& sink, Progress* prog
     } while (games.Next());
   });
   sink.Show(offended ? "だめっぽい" : "正規順に並んでます。OKです。");
+  ReportTextCutAtNul(log, sink);
   return !offended;
 }
 
@@ -98,6 +100,8 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   output.ReplaceOnlyIfUnchanged(log_b);
   output.Commit();
   sink.Show("ソート終了");
+  ReportTextCutAtNul(log_a, sink);
+  ReportTextCutAtNul(log_b, sink);
 }
 
 }  // namespace pokunari

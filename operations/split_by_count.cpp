@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "operations/read_report.h"
 #include "textlog/save_batch.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
@@ -15,13 +16,14 @@ namespace pokunari {
 
 using textlog::Pos;
 
-long long CountGames(const std::string& input_path, long long enough, Progress* progress) {
+long long CountGames(const std::string& input_path, long long enough, Progress* progress, MessageSink* sink) {
   textlog::TextWindow log(textlog::PathInUse(input_path, textlog::PathUse::kRead));
   textlog::ProgressMeter meter(progress);
   log.ReportTo(&meter);
   textlog::GameReader reader(log, textlog::MarkerTest::kAtLineStart);
   long long games = 0;
   while (games != enough && reader.Next()) ++games;
+  if (sink && games != enough) ReportTextCutAtNul(log, *sink);
   return games;
 }
 
@@ -191,6 +193,7 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   }
   saved.Commit();
   sink.Show("分割が終了しました。");
+  ReportTextCutAtNul(log, sink);
 }
 
 }  // namespace pokunari

@@ -13,8 +13,11 @@ namespace pokunari {
 
 // The number of lines that begin with the marker, counting no further than
 // `enough` (a caller that only needs to know whether there is a game stops at
-// the first one). Throws when the log cannot be opened.
-long long CountGames(const std::string& input_path, long long enough = -1, Progress* progress = nullptr);
+// the first one). Throws when the log cannot be opened. With a `sink`, a
+// count that read the whole text tells it whether the text ended at a NUL
+// (ReportTextCutAtNul).
+long long CountGames(const std::string& input_path, long long enough = -1, Progress* progress = nullptr,
+                     MessageSink* sink = nullptr);
 
 // One split as the page holds it: `count_text` and `per_file_text` are
 // CP932 texts as typed; `count_text` only gates the split (an integer of at
@@ -44,7 +47,8 @@ SplitByCountRequest InUse(SplitByCountRequest typed);
 bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink);
 
 // Cuts the log into files base1.txt, base2.txt, ... of N games each (base:
-// the output path without its ".txt") and shows "分割が終了しました。".
+// the output path without its ".txt") and shows "分割が終了しました。", then
+// whether the log's text ended at a NUL (ReportTextCutAtNul).
 // Pieces are saved one after the other, so on a failure (or a stop) the
 // pieces saved before it stay.
 void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Progress* progress = nullptr);

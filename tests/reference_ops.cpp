@@ -27,7 +27,25 @@ bool AtCharacterStart(std::string_view line, std::string_view keyword) {
   return false;
 }
 
+bool HandleNameIsValid(std::string_view name) {
+  for (const char* sequence : {" ", "\x81\x40", "\"", "'", ".", "\\", "<", ">"}) {
+    if (AtCharacterStart(name, sequence)) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> NulReport(const std::string& path, const std::string& bytes) {
+  const std::size_t nul = bytes.find('\0');
+  if (nul == std::string::npos) return {};
+  return {"ファイル " + path + " は途中の NUL 文字で終わっているので、その後の " + std::to_string(bytes.size() - nul) +
+          " バイトは読んでいません"};
+}
+
 namespace {
+
+void ReportNul(Outcome& out, const std::string& path, const std::string& bytes) {
+  for (const std::string& line : NulReport(path, bytes)) out.messages.push_back(line);
+}
 
 std::string Save(const LineList& list, std::size_t first, std::size_t last) {
   std::string out;
@@ -109,6 +127,7 @@ Outcome ConditionalSplit(const std::string& bytes, const pokunari::SplitRequest&
     }
     out.files.push_back(output);
     out.messages.push_back(std::to_string(copied) + "試合コピーしました");
+    ReportNul(out, r.input_path, bytes);
   });
 }
 
@@ -119,7 +138,7 @@ long long CountGames(const std::string& bytes) {
   return games;
 }
 
-Outcome SplitByCount(const std::string& bytes, long long per_file) {
+Outcome SplitByCount(const std::string& bytes, long long per_file, const std::string& path) {
   return Run([&](Outcome& out) {
     const LineList log = textlog::SplitLines(bytes);
     const std::size_t c = log.Count();
@@ -144,10 +163,11 @@ Outcome SplitByCount(const std::string& bytes, long long per_file) {
       s = k = e;
     }
     out.messages.push_back("分割が終了しました。");
+    ReportNul(out, path, bytes);
   });
 }
 
-Outcome CheckOrder(const std::string& bytes) {
+Outcome CheckOrder(const std::string& bytes, const std::string& path) {
   return Run([&](Outcome& out) {
     const LineList log = textlog::SplitLines(bytes);
     const long long n = static_cast<long long>(log.Count());
@@ -167,10 +187,12 @@ Outcome CheckOrder(const std::string& bytes) {
       while (i < n && !Contains(log.At(i))) ++i;
     }
     out.messages.push_back(offended ? "だめっぽい" : "正規順に並んでます。OKです。");
+    ReportNul(out, path, bytes);
   });
 }
 
-Outcome Merge(const std::string& bytes_a, const std::string& bytes_b) {
+Outcome Merge(const std::string& bytes_a, const std::string& bytes_b, const std::string& path_a,
+              const std::string& path_b) {
   return Run([&](Outcome& out) {
     const LineList a = textlog::SplitLines(bytes_a), b = textlog::SplitLines(bytes_b);
     const long long na = static_cast<long long>(a.Count()), nb = static_cast<long long>(b.Count());
@@ -207,16 +229,26 @@ Outcome Merge(const std::string& bytes_a, const std::string& bytes_b) {
     if (ib == nb && ia < na) output.AppendFrom(a, static_cast<std::size_t>(ia), a.Count());
     out.files.push_back(Save(output, 0, output.Count()));
     out.messages.push_back("ソート終了");
+    ReportNul(out, path_a, bytes_a);
+    ReportNul(out, path_b, bytes_b);
   });
 }
 
-Outcome Replace(const std::string& bytes, const std::string& old_name, const std::string& new_name) {
+Outcome Replace(const std::string& bytes, const std::string& old_name, const std::string& new_name,
+                const std::string& path) {
   return Run([&](Outcome& out) {
+    if (old_name.empty() && !new_name.empty()) {
+      out.messages.push_back("置換前のＨＮを入れてください");
+      return;
+    }
+    if (!HandleNameIsValid(old_name)) out.messages.push_back("ＨＮに誤りがあります");
+    if (!HandleNameIsValid(new_name)) out.messages.push_back("ＨＮに誤りがあります");
     const LineList log = textlog::SplitLines(bytes);
     std::string output;
     for (std::string_view line : log.Lines()) output += pokunari::ReplaceNameInLine(line, old_name, new_name) + "\r\n";
     out.files.push_back(output);
     out.messages.push_back("HN 置換終了");
+    ReportNul(out, path, bytes);
   });
 }
 

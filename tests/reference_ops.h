@@ -26,11 +26,26 @@ std::vector<std::string> Lines(const std::string& bytes);
 // (0x81-0x9F, 0xE0-0xFC) taking the next byte along.
 bool AtCharacterStart(std::string_view line, std::string_view keyword);
 
+// The handle-name rule: none of the eight forbidden sequences begins at a
+// character start (AtCharacterStart).
+bool HandleNameIsValid(std::string_view name);
+
+// The line an operation shows after its last message for the log `bytes`
+// it read by `path`, when the log holds a NUL: the bytes from the first NUL
+// to the end. None otherwise.
+std::vector<std::string> NulReport(const std::string& path, const std::string& bytes);
+
+// Each operation's messages end, when it got that far, with one line for
+// every log it read whose bytes hold a NUL: the log by `path` (as given) and
+// the bytes from its first NUL to its end.
 Outcome ConditionalSplit(const std::string& log, const pokunari::SplitRequest& request);
 long long CountGames(const std::string& log);
-Outcome SplitByCount(const std::string& log, long long per_file);
-Outcome CheckOrder(const std::string& log);
-Outcome Merge(const std::string& a, const std::string& b);
-Outcome Replace(const std::string& log, const std::string& old_name, const std::string& new_name);
+Outcome SplitByCount(const std::string& log, long long per_file, const std::string& path);
+Outcome CheckOrder(const std::string& log, const std::string& path);
+Outcome Merge(const std::string& a, const std::string& b, const std::string& path_a, const std::string& path_b);
+// The request's checks too: an empty old name beside a new one is refused,
+// a name that breaks the rule warned about.
+Outcome Replace(const std::string& log, const std::string& old_name, const std::string& new_name,
+                const std::string& path);
 
 }  // namespace reference

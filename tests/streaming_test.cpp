@@ -16,7 +16,6 @@
 #include "tests/reference_ops.h"
 #include "tests/test_support.h"
 #include "textlog/failure.h"
-#include "textlog/handle_name.h"
 #include "textlog/text_window.h"
 
 namespace {
@@ -84,6 +83,12 @@ class Streaming : public testing::Test {
   int min_completed = 3;
   std::map<std::string, int> completed;
 
+  // The file an operation wrote, if any.
+  static std::vector<std::string> Written(const std::string& path) {
+    if (!testing_support::Exists(path)) return {};
+    return {ReadFile(path)};
+  }
+
   template <typename F>
   static std::string Failure(F body) {
     try {
@@ -143,7 +148,7 @@ TEST_F(Streaming, ConditionalSplitCountAndSplitByCount) {
     for (int p = 1; testing_support::Exists(dir / testing_support::PieceName(p)); ++p) {
       pieces.push_back(ReadFile(dir / testing_support::PieceName(p)));
     }
-    Expect(reference::SplitByCount(log, per_file), pieces, pieces_sink.shown, pieces_failure, "split by count");
+    Expect(reference::SplitByCount(log, per_file, dir / "log.txt"), pieces, pieces_sink.shown, pieces_failure, "split by count");
   }
 }
 
@@ -163,12 +168,12 @@ TEST_F(Streaming, OrderCheckMergeAndReplacement) {
 
     RecordingSink order_sink;
     const std::string order_failure = Failure([&] { pokunari::CheckOrder(dir / "a.txt", order_sink); });
-    Expect(reference::CheckOrder(a), {}, order_sink.shown, order_failure, "order check");
+    Expect(reference::CheckOrder(a, dir / "a.txt"), {}, order_sink.shown, order_failure, "order check");
 
     RecordingSink merge_sink;
     const std::string merge_failure =
         Failure([&] { pokunari::MergeScoreLogs(dir / "a.txt", dir / "b.txt", dir / "m.txt", merge_sink); });
-    Expect(reference::Merge(a, b), {merge_failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown,
+    Expect(reference::Merge(a, b, dir / "a.txt", dir / "b.txt"), {merge_failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown,
            merge_failure, "merge");
 
     const std::string old_name = players[rng() % players.size()];
@@ -176,10 +181,8 @@ TEST_F(Streaming, OrderCheckMergeAndReplacement) {
     RecordingSink replace_sink;
     const std::string replace_failure = Failure(
         [&] { pokunari::ReplaceHandleName(old_name, new_name, dir / "a.txt", dir / "r.txt", replace_sink); });
-    reference::Outcome want = reference::Replace(a, old_name, new_name);
-    if (!textlog::HandleNameIsValid(old_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
-    Expect(want, {replace_failure.empty() ? ReadFile(dir / "r.txt") : ""}, replace_sink.shown, replace_failure,
-           "replacement");
+    Expect(reference::Replace(a, old_name, new_name, dir / "a.txt"), Written(dir / "r.txt"), replace_sink.shown,
+           replace_failure, "replacement");
   }
 }
 
@@ -200,7 +203,7 @@ TEST_F(Streaming, MarkersOnTheWindowsEdge) {
       EXPECT_EQ(pokunari::CountGames(dir / "log.txt"), reference::CountGames(log)) << shift;
       RecordingSink sink;
       const std::string failure = Failure([&] { pokunari::CheckOrder(dir / "log.txt", sink); });
-      Expect(reference::CheckOrder(log), {}, sink.shown, failure, "order check");
+      Expect(reference::CheckOrder(log, dir / "log.txt"), {}, sink.shown, failure, "order check");
 
       pokunari::SplitRequest request;
       request.input_path = dir / "log.txt";
@@ -265,25 +268,129 @@ TEST_F(Streaming, HostileInputs) {
       for (int p = 1; testing_support::Exists(dir / testing_support::PieceName(p)); ++p) {
         pieces.push_back(ReadFile(dir / testing_support::PieceName(p)));
       }
-      Expect(reference::SplitByCount(c.log, 10), pieces, count_sink.shown, failure, "split by count");
+      Expect(reference::SplitByCount(c.log, 10, dir / "log.txt"), pieces, count_sink.shown, failure, "split by count");
 
       RecordingSink order_sink;
       failure = Failure([&] { pokunari::CheckOrder(dir / "log.txt", order_sink); });
-      Expect(reference::CheckOrder(c.log), {}, order_sink.shown, failure, "order check");
+      Expect(reference::CheckOrder(c.log, dir / "log.txt"), {}, order_sink.shown, failure, "order check");
 
       RecordingSink merge_sink;
       failure = Failure([&] { pokunari::MergeScoreLogs(dir / "log.txt", dir / "log.txt", dir / "m.txt", merge_sink); });
-      Expect(reference::Merge(c.log, c.log), {failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown, failure,
+      Expect(reference::Merge(c.log, c.log, dir / "log.txt", dir / "log.txt"), {failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown, failure,
              "merge");
 
       RecordingSink replace_sink;
       const std::string new_name = std::string(200, 'M');
       failure = Failure([&] { pokunari::ReplaceHandleName(c.old_name, new_name, dir / "log.txt", dir / "r.txt", replace_sink); });
-      reference::Outcome want = reference::Replace(c.log, c.old_name, new_name);
-      if (!textlog::HandleNameIsValid(c.old_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
-      Expect(want, {failure.empty() ? ReadFile(dir / "r.txt") : ""}, replace_sink.shown, failure, "replacement");
+      Expect(reference::Replace(c.log, c.old_name, new_name, dir / "log.txt"), Written(dir / "r.txt"),
+             replace_sink.shown, failure, "replacement");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Every operation that reads a log says, after its own last message, that
+// the log's text ended at a NUL and how many bytes of the file (from the NUL
+// to its end) it did not read; a log without one gets no such line. A
+// rewrite in place still refuses such a log, with nothing reported.
+TEST(NulReport, EveryOperationThatReadsALogSaysWhereItsTextEnded) {
+  const std::string game1 = Sj("===== 東風戦：ランキング卓 1卓 開始 2016/01/01 10:00 =====\r\n  [1]abc R1 [2]def R1\r\n\r\n");
+  const std::string game2 = Sj("===== 東風戦：ランキング卓 1卓 開始 2016/01/02 10:00 =====\r\n  [1]abc R1 [2]xyz R1\r\n\r\n");
+  const auto nul_line = [](const std::string& path, std::size_t bytes) {
+    return "ファイル " + path + " は途中の NUL 文字で終わっているので、その後の " + std::to_string(bytes) +
+           " バイトは読んでいません";
+  };
+  const struct {
+    const char* what;
+    std::string log;
+    std::size_t not_read;  // 0: no NUL
+    int games;             // before the NUL
+  } logs[] = {
+      {"no NUL", game1 + game2, 0, 2},
+      {"a NUL between the games", game1 + std::string(1, '\0') + game2, game2.size() + 1, 1},
+      {"a NUL in a line", game1 + "xy" + std::string(1, '\0') + "z\r\n" + game2, 4 + game2.size(), 1},
+      {"a NUL as the last byte", game1 + game2 + std::string(1, '\0'), 1, 2},
+      {"a NUL first", std::string(1, '\0') + game1, game1.size() + 1, 0},
+      {"NULs after the first", game1 + std::string(3000, '\0') + game2, 3000 + game2.size(), 1},
+  };
+  for (const auto& l : logs) {
+    for (std::size_t chunk : {std::size_t{0}, std::size_t{5}}) {
+      SCOPED_TRACE(testing::Message() << l.what << ", chunk " << chunk);
+      textlog::TextWindow::SetChunkForTesting(chunk);
+      TempDir dir;
+      const std::string log = dir / "log.txt", other = dir / "other.txt";
+      WriteFile(log, l.log);
+      WriteFile(other, game2);
+      const auto then = [&](std::vector<std::string> lines) {
+        if (l.not_read > 0) lines.push_back(nul_line(log, l.not_read));
+        return lines;
+      };
+      const bool has_game = l.games > 0;
+
+      RecordingSink count;
+      EXPECT_EQ(pokunari::CountGames(log, -1, nullptr, &count), l.games);
+      EXPECT_EQ(count.shown, then({}));
+
+      pokunari::SplitRequest request;
+      request.input_path = log;
+      request.output_path = dir / "split.txt";
+      request.kinds[2] = true;
+      request.any_user = request.whole_period = true;
+      RecordingSink split;
+      pokunari::RunConditionalSplit(request, split);
+      EXPECT_EQ(split.shown, then({std::to_string(l.games) + "試合コピーしました"}));
+
+      if (has_game) {
+        RecordingSink pieces;
+        ASSERT_TRUE(pokunari::SplitByCount("1", "10", dir / "p.txt", log, pieces));
+        EXPECT_EQ(pieces.shown, then({"分割が終了しました。"}));
+
+        RecordingSink order;
+        EXPECT_TRUE(pokunari::CheckOrder(log, order));
+        EXPECT_EQ(order.shown, then({"正規順に並んでます。OKです。"}));
+      }
+
+      // The merge names each log that ended so, the first log first.
+      RecordingSink merge;
+      pokunari::MergeScoreLogs(log, log, dir / "m.txt", merge);
+      std::vector<std::string> want = then(then({"ソート終了"}));
+      EXPECT_EQ(merge.shown, want);
+      RecordingSink merge_other;
+      pokunari::MergeScoreLogs(other, log, dir / "m.txt", merge_other);
+      EXPECT_EQ(merge_other.shown, then({"ソート終了"}));
+
+      RecordingSink rename;
+      ASSERT_TRUE(pokunari::ReplaceHandleName("abc", "ABC", log, dir / "r.txt", rename));
+      EXPECT_EQ(rename.shown, then({"HN 置換終了"}));
+
+      // In place, a log that ends at a NUL is refused as before.
+      for (const bool merge_in_place : {false, true}) {
+        RecordingSink in_place;
+        std::string failure;
+        try {
+          if (merge_in_place) {
+            pokunari::MergeScoreLogs(other, log, log, in_place);
+          } else {
+            pokunari::ReplaceHandleName("abc", "ABC", log, log, in_place);
+          }
+        } catch (const textlog::Failure& f) {
+          failure = f.message();
+        }
+        if (l.not_read > 0) {
+          EXPECT_EQ(failure, "ファイル " + log + " の途中に NUL 文字があるので置き換えません");
+          EXPECT_TRUE(in_place.shown.empty());
+          EXPECT_TRUE(ReadFile(log) == l.log);
+        } else {
+          EXPECT_EQ(failure, "");
+          WriteFile(log, l.log);
+        }
+      }
+    }
+  }
+  textlog::TextWindow::SetChunkForTesting(0);
 }
 
 }  // namespace

@@ -72,7 +72,14 @@ TextWindow TextWindow::FromBytes(std::string_view bytes) {
   std::memcpy(window.data_.get(), bytes.data(), bytes.size());
   window.size_ = static_cast<std::size_t>(FindByte(bytes.data(), bytes.data() + bytes.size(), '\0') - bytes.data());
   window.complete_ = true;
+  window.file_size_ = bytes.size();
+  window.ended_at_nul_ = window.size_ < bytes.size();
   return window;
+}
+
+std::uint64_t TextWindow::BytesAfterText() const {
+  if (!ended_at_nul_) return 0;
+  return std::max(file_size_, read_) - Limit();
 }
 
 TextWindow::TextWindow(TextWindow&& o) noexcept

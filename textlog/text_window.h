@@ -70,6 +70,11 @@ class TextWindow {
   // The text ended at a NUL byte, before the end of the file: the bytes
   // after it are not in the text.
   bool EndedAtNul() const { return ended_at_nul_; }
+  // When it did: the bytes of the file from that NUL (itself included) to
+  // the file's end, as far as the file was known when it was read (its size
+  // at the opening, or what was read if it grew); the text and they make the
+  // whole file. 0 otherwise.
+  std::uint64_t BytesAfterText() const;
 
   // The file has changed since it was opened (grown, rewritten, replaced
   // or gone); never for a text in memory.

@@ -185,7 +185,8 @@ void Pages::Button7Click(Form& form) {
 
 void Pages::Button9Click(Form& form) {
   Run(form, "試合数チェック", [&](Progress* progress) {
-    form.Edit[kGameCountEdit] = std::to_string(CountGames(form.Edit[kByCountLogEdit], -1, progress));
+    FrontEndSink sink(pending_);
+    form.Edit[kGameCountEdit] = std::to_string(CountGames(form.Edit[kByCountLogEdit], -1, progress, &sink));
   });
 }
 

@@ -7,7 +7,8 @@
 // what must hold whatever the input holds: the pieces of a split by count
 // joined give the log's lines, a merge writes only whole games of its
 // inputs, a conditional split a subsequence of whole games, a replacement
-// with equal names changes nothing.
+// with equal names changes nothing, one with an empty old name beside
+// another name writes nothing.
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
@@ -16,7 +17,6 @@
 #include "tests/reference_ops.h"
 #include "tests/test_support.h"
 #include "textlog/failure.h"
-#include "textlog/handle_name.h"
 #include "textlog/memory_files.h"
 #include "textlog/text_window.h"
 
@@ -29,6 +29,11 @@ textlog::MemoryFiles* files = nullptr;
 void WriteFile(const std::string& path, const std::string& bytes) { files->files[path] = bytes; }
 bool Exists(const std::string& path) { return files->files.count(path) > 0; }
 std::string ReadFile(const std::string& path) { return files->files.at(path); }
+// The file an operation wrote, if any.
+std::vector<std::string> Written(const std::string& path) {
+  if (!Exists(path)) return {};
+  return {ReadFile(path)};
+}
 
 template <typename F>
 std::string Failure(F body) {
@@ -101,7 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     case 1: {  // count and split by count
       WriteFile(in, rest);
-      FUZZ_CHECK(pokunari::CountGames(in) == reference::CountGames(rest));
+      RecordingSink count_sink;
+      FUZZ_CHECK(pokunari::CountGames(in, -1, nullptr, &count_sink) == reference::CountGames(rest));
+      FUZZ_CHECK(count_sink.shown == reference::NulReport(in, rest));
       const long long per_file = 10 + data[2] % 4;
       RecordingSink sink;
       const std::string failure =
@@ -112,7 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pieces.push_back(ReadFile(testing_support::PieceName(p)));
         joined += pieces.back();
       }
-      Compare(reference::SplitByCount(rest, per_file), pieces, sink.shown, failure);
+      Compare(reference::SplitByCount(rest, per_file, in), pieces, sink.shown, failure);
       if (failure.empty()) FUZZ_CHECK(joined == Lines(rest));
       break;
     }
@@ -120,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       WriteFile(in, rest);
       RecordingSink sink;
       const std::string failure = Failure([&] { pokunari::CheckOrder(in, sink); });
-      Compare(reference::CheckOrder(rest), {}, sink.shown, failure);
+      Compare(reference::CheckOrder(rest, in), {}, sink.shown, failure);
       break;
     }
     case 3:
@@ -132,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       RecordingSink sink;
       const std::string failure = Failure([&] { pokunari::MergeScoreLogs(in, "b.txt", out, sink); });
       const std::string written = failure.empty() ? ReadFile(out) : "";
-      Compare(reference::Merge(a, b), {written}, sink.shown, failure);
+      Compare(reference::Merge(a, b, in, "b.txt"), {written}, sink.shown, failure);
       FUZZ_CHECK(failure.empty() || !Exists(out));
       break;
     }
@@ -143,12 +150,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       RecordingSink sink;
       const std::string failure =
           Failure([&] { pokunari::ReplaceHandleName(old_name, new_name, in, out, sink); });
-      const std::string written = failure.empty() ? ReadFile(out) : "";
-      reference::Outcome want = reference::Replace(rest, old_name, new_name);
-      if (!textlog::HandleNameIsValid(new_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
-      if (!textlog::HandleNameIsValid(old_name)) want.messages.insert(want.messages.begin(), "ＨＮに誤りがあります");
-      Compare(want, {written}, sink.shown, failure);
-      if (old_name == new_name && failure.empty()) FUZZ_CHECK(written == Lines(rest));
+      const std::vector<std::string> written = Written(out);
+      Compare(reference::Replace(rest, old_name, new_name, in), written, sink.shown, failure);
+      // Equal names change nothing; an empty old name beside another is
+      // refused, writing nothing.
+      if (old_name == new_name && failure.empty()) FUZZ_CHECK(written == std::vector<std::string>{Lines(rest)});
+      if (old_name.empty() && !new_name.empty()) FUZZ_CHECK(written.empty());
       break;
     }
   }
