@@ -412,6 +412,47 @@ TEST_F(CliOthers, CountPrintsTheNumberAlone) {
   EXPECT_EQ(r.err, "ファイル " + (*dir_ / "none.txt") + " は開けません\n");
 }
 
+// A log whose text ends at a NUL: each subcommand prints its result, then
+// the line that says so, on standard output, and exits as it would without.
+TEST_F(CliOthers, ANulThatEndsTheTextIsReportedAfterTheResult) {
+  TempDir dir;
+  const std::string log = ReadFile(*dir_ / "mjscore.txt");
+  // The NUL at the start of the 1001st game.
+  std::size_t cut = 0;
+  for (int game = 0; game <= 1000; ++game) cut = log.find("===== ", game == 0 ? 0 : cut + 1);
+  const std::string in = dir / "nul.txt";
+  WriteFile(in, log.substr(0, cut) + std::string(1, '\0') + log.substr(cut));
+  const std::string nul = "ファイル " + in + " は途中の NUL 文字で終わっているので、その後の " +
+                          std::to_string(log.size() - cut + 1) + " バイトは読んでいません\n";
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+  } cases[] = {
+      {{"count", in}, 0, "1000\n"},
+      {{"split", in, dir / "s.txt", "--kind", "3", "--any-user", "--whole-period"}, 0, ""},
+      {{"split-count", in, dir / "p.txt", "--per", "400"}, 0, "分割が終了しました。\n"},
+      {{"check-order", in}, 0, "正規順に並んでます。OKです。\n"},
+      {{"merge", in, in, dir / "m.txt"}, 0, "ソート終了\n" + nul},
+      {{"replace-hn", in, dir / "r.txt", "--old", Player(0), "--new", "x"}, 0, "HN 置換終了\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunCli(dir, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
+    EXPECT_EQ(r.err, "") << c.args[0];
+    // The split's count line stands first, whatever it counts.
+    const std::string first = c.out.empty() ? r.out.substr(0, r.out.find('\n') + 1) : c.out;
+    EXPECT_EQ(r.out, first + nul) << c.args[0];
+  }
+  EXPECT_TRUE(ReadFile(dir / "p1.txt") + ReadFile(dir / "p2.txt") + ReadFile(dir / "p3.txt") == log.substr(0, cut));
+  // Rewritten in place, such a log is refused and stays as it was.
+  const Result r = RunCli(dir, {"replace-hn", in, in, "--old", Player(0), "--new", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "ファイル " + in + " の途中に NUL 文字があるので置き換えません\n");
+  EXPECT_TRUE(ReadFile(in) == log.substr(0, cut) + std::string(1, '\0') + log.substr(cut));
+}
+
 TEST_F(CliOthers, SplitCountPiecesJoinedGiveTheLog) {
   TempDir dir;
   Result r = RunCli(dir, {"split-count", *dir_ / "mjscore.txt", dir / "piece.txt", "--per", "700"});
@@ -797,6 +838,15 @@ TEST_F(CliOthers, ReplaceHandleName) {
     EXPECT_NE(r.err.find("--"), std::string::npos) << r.err;
   }
   EXPECT_FALSE(Exists(dir / "m.txt"));
+  // An empty old name beside a new one is refused before anything is read
+  // (a missing log too); two empty names copy the log, as above.
+  for (const std::string& from : {in, dir / "none.txt"}) {
+    r = RunCli(dir, {"replace-hn", from, dir / "m.txt", "--old", "", "--new", new_name});
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(r.out, "置換前のＨＮを入れてください\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_FALSE(Exists(dir / "m.txt"));
+  }
   r = RunCli(dir, {"replace-hn", in, dir / "m.txt", "--old", "nobody_here", "--new", ""});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_TRUE(ReadFile(dir / "m.txt") == before);

@@ -459,6 +459,75 @@ TEST_F(Pages, HandleNamePage) {
   pages->Button20Click(form);
   EXPECT_EQ(front_end.shown, Texts{"ＨＮに誤りがあります"});
   EXPECT_FALSE(Exists(Path("other.txt")));
+
+  // The fields start empty: 置換後 alone filled is refused, in place too,
+  // and nothing is read or written; both empty copy the log.
+  const std::string log = ReadFile(Path("in.txt"));
+  for (const std::string& output : {Path("other.txt"), Path("in.txt")}) {
+    for (const std::string& new_name : {std::string("ぽく"), std::string("한글"), std::string(" ")}) {
+      front_end.shown.clear();
+      form.Edit[kOldNameEdit].clear();
+      form.Edit[kNewNameEdit] = new_name;
+      form.Edit[kRenameOutputEdit] = output;
+      pages->Button20Click(form);
+      EXPECT_EQ(front_end.shown, Texts{"置換前のＨＮを入れてください"}) << new_name;
+      EXPECT_FALSE(Exists(Path("other.txt")));
+      EXPECT_TRUE(ReadFile(Path("in.txt")) == log);
+    }
+  }
+  form.Edit[kRenameLogEdit] = Path("missing.txt");
+  front_end.shown.clear();
+  pages->Button20Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"置換前のＨＮを入れてください"});
+  form.Edit[kRenameLogEdit] = Path("in.txt");
+  form.Edit[kRenameOutputEdit] = Path("other.txt");
+  form.Edit[kNewNameEdit].clear();
+  front_end.shown.clear();
+  pages->Button20Click(form);
+  EXPECT_EQ(front_end.shown, Texts{"HN 置換終了"});
+  EXPECT_TRUE(ReadFile(Path("other.txt")) == log);
+}
+
+// A log whose text ends at a NUL: each button that reads it shows its own
+// message, then a second box that says so (for the count, the only one).
+TEST_F(Pages, ANulThatEndsALogIsToldInASecondBox) {
+  const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
+  const std::string tail = "\r\n" + Crlf(ShortGame("東風戦：ランキング卓", "2016/01/03 10:00", "[1]a R1"));
+  WriteFile(Path("nul.txt"), Crlf(a) + std::string(1, '\0') + tail);
+  const std::string nul =
+      "ファイル " + Path("nul.txt") + " は途中の NUL 文字で終わっているので、その後の " + std::to_string(tail.size() + 1) +
+      " バイトは読んでいません";
+  Form form = Open();
+  for (int edit : {kSplitLogEdit, kByCountLogEdit, kMergeLog1Edit, kMergeLog2Edit, kRenameLogEdit}) {
+    form.Edit[static_cast<std::size_t>(edit)] = Path("nul.txt");
+  }
+  form.Edit[kSplitOutputEdit] = Path("split.txt");
+  form.Edit[kByCountOutputEdit] = Path("piece.txt");
+  form.Edit[kMergeOutputEdit] = Path("merged.txt");
+  form.Edit[kRenameOutputEdit] = Path("renamed.txt");
+  form.Edit[kOldNameEdit] = "a";
+  form.Edit[kNewNameEdit] = "b";
+  form.CheckBox[kFirstTableKindCheckBox + 2] = true;
+  form.CheckBox[kAnyUserCheckBox] = form.CheckBox[kWholePeriodCheckBox] = true;
+  form.Edit[kGamesPerFileEdit] = "10";
+  const struct {
+    void (pokunari::Pages::*click)(Form&);
+    Texts shown;
+  } buttons[] = {
+      {&pokunari::Pages::Button7Click, {"1試合コピーしました", nul}},
+      {&pokunari::Pages::Button9Click, {nul}},
+      {&pokunari::Pages::Button11Click, {"分割が終了しました。", nul}},
+      {&pokunari::Pages::Button16Click, {"正規順に並んでます。OKです。", nul}},
+      {&pokunari::Pages::Button17Click, {"正規順に並んでます。OKです。", nul}},
+      {&pokunari::Pages::Button12Click, {"ソート終了", nul, nul}},
+      {&pokunari::Pages::Button20Click, {"HN 置換終了", nul}},
+  };
+  for (const auto& b : buttons) {
+    front_end.shown.clear();
+    (pages.get()->*b.click)(form);
+    EXPECT_EQ(front_end.shown, b.shown) << b.shown.front();
+  }
+  EXPECT_EQ(form.Edit[kGameCountEdit], "1");
 }
 
 // A long operation stopped from its progress: one message, the output path
