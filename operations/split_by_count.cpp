@@ -86,7 +86,7 @@ SplitByCountRequest InUse(SplitByCountRequest request) {
   // The pieces go where the first piece would be written as the mahjong
   // client sees it; an output path without ".txt" is refused as typed.
   std::string& output = request.output_path;
-  if (output.size() >= 4 && output.ends_with(".txt")) {
+  if (textlog::HasExtension(output, ".txt")) {
     const std::string first = textlog::PathInUse(output.substr(0, output.size() - 4) + "1.txt", textlog::PathUse::kWrite);
     output = first.substr(0, first.size() - 5) + ".txt";
   }
@@ -102,7 +102,7 @@ bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink) {
   if (games < 1 || per_file < 10) return false;
   const std::string& output_path = request.output_path;
   const long long length = static_cast<long long>(output_path.size());
-  if (textlog::Sub(output_path, length - 3, 4) != ".txt") {
+  if (!textlog::HasExtension(output_path, ".txt")) {
     sink.Show(kOutputNotTxt);
     return false;
   }

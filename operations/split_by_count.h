@@ -41,7 +41,8 @@ SplitByCountRequest InUse(SplitByCountRequest typed);
 // The gates, in order: both texts integers (else a failure is thrown,
 // quoting the first that is not), the count at least 1 and the games per
 // file at least 10 (each refusal shows its message; when both refuse, both
-// are shown), the output path ending in ".txt" (else kOutputNotTxt),
+// are shown), the output path ending in ".txt" (else kOutputNotTxt; in any
+// letter case where file names ignore it, textlog::HasExtension),
 // and no piece the split would write being the input file under any name
 // ("mjscoreと保存先が同じです"). False when refused; nothing is written.
 bool CheckSplitByCount(const SplitByCountRequest& request, MessageSink& sink);

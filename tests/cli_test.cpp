@@ -484,7 +484,7 @@ TEST_F(CliOthers, SplitCountRefusalsAndFailures) {
        "0試合です。試合数をチェックしてください。\n１つのファイルに保存する試合数は最低10試合です。\n",
        ""},
       {{"split-count", in, out, "--per", "9"}, 3, "１つのファイルに保存する試合数は最低10試合です。\n", ""},
-      {{"split-count", in, dir / "piece.TXT"}, 3, "保存先のファイル名は .txt で終わるようにしてください\n", ""},
+      {{"split-count", in, dir / "piece.TX"}, 3, "保存先のファイル名は .txt で終わるようにしてください\n", ""},
       {{"split-count", in, out, "--games", "abc", "--per", "x"}, 1, "", "'abc' は整数ではありません\n"},
       {{"split-count", in, out, "--per", "😀"}, 1, "", "'?' は整数ではありません\n"},
       {{"split-count", dir / "none.txt", out, "--games", "5"}, 1, "", "ファイル " + (dir / "none.txt") + " は開けません\n"},

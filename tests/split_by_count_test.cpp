@@ -152,12 +152,37 @@ TEST_F(SplitByCount, GatesRefuseBeforeAnythingIsRead) {
 
 TEST_F(SplitByCount, OutputNotEndingInTxtIsRefusedSayingWhy) {
   WriteFile(dir / "mjscore.txt", Crlf(Games(1, 3)));
-  for (const std::string& out : {dir / "piece.TXT", dir / "piece.txt.bak", std::string("txt"), std::string("")}) {
+  for (const std::string& out : {dir / "piece.txt.bak", dir / "piece.tx", dir / "piece_txt", std::string("txt"), std::string("")}) {
     sink.shown.clear();
     EXPECT_FALSE(pokunari::SplitByCount("1", "10", out, dir / "missing.txt", sink)) << out;
     EXPECT_EQ(sink.shown, (Lines{pokunari::kOutputNotTxt})) << out;
   }
   EXPECT_TRUE(Pieces().empty());
+}
+
+// On Windows, whose file names ignore letter case, ".TXT" is ".txt" and the
+// pieces are named with ".txt"; on Linux it is another extension.
+TEST_F(SplitByCount, TxtInAnyLetterCaseWhereNamesIgnoreIt) {
+#ifdef _WIN32
+  const bool any_case = true;
+#else
+  const bool any_case = false;
+#endif
+  WriteFile(dir / "mjscore.txt", Crlf(Games(1, 12)));
+  for (const std::string out : {"piece.TXT", "piece.Txt", "piece.tXT"}) {
+    sink.shown.clear();
+    EXPECT_EQ(pokunari::SplitByCount("1", "10", dir / out, dir / "mjscore.txt", sink), any_case) << out;
+    EXPECT_EQ(sink.shown, (Lines{any_case ? "分割が終了しました。" : pokunari::kOutputNotTxt})) << out;
+    EXPECT_EQ(Pieces(), any_case ? (Lines{"piece1.txt", "piece2.txt"}) : Lines{}) << out;
+  }
+  if (any_case) {
+    EXPECT_EQ(Piece(1) + Piece(2), Crlf(Games(1, 12)));
+  }
+  // The log itself under the other case is still no piece to write.
+  sink.shown.clear();
+  WriteFile(dir / "big2.txt", Crlf(Games(1, 12)));
+  EXPECT_FALSE(pokunari::SplitByCount("1", "10", dir / "BIG.TXT", dir / "big2.txt", sink));
+  EXPECT_EQ(sink.shown, (Lines{any_case ? "mjscoreと保存先が同じです" : pokunari::kOutputNotTxt}));
 }
 
 TEST_F(SplitByCount, BareTxtNamesPiecesInTheCurrentFolder) {

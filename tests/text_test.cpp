@@ -3,6 +3,7 @@
 #include "tests/test_support.h"
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
+#include "textlog/file_system.h"
 #include "textlog/handle_name.h"
 #include "textlog/text.h"
 
@@ -165,3 +166,20 @@ TEST(Cp932, LiteralsAndConversions) {
 }
 
 }  // namespace
+
+// The extension test of the platform: byte for byte on Linux, in any letter
+// case on Windows, whose file names ignore it.
+TEST(HasExtension, AsTheSystemTellsNamesApart) {
+#ifdef _WIN32
+  const bool any_case = true;
+#else
+  const bool any_case = false;
+#endif
+  EXPECT_TRUE(textlog::HasExtension("a/p.txt", ".txt"));
+  EXPECT_TRUE(textlog::HasExtension(".txt", ".txt"));
+  EXPECT_FALSE(textlog::HasExtension("p.txt.bak", ".txt"));
+  EXPECT_FALSE(textlog::HasExtension("txt", ".txt"));
+  EXPECT_FALSE(textlog::HasExtension("", ".txt"));
+  EXPECT_FALSE(textlog::HasExtension("p_txt", ".txt"));
+  for (const char* path : {"P.TXT", "p.Txt", "C:\\dir\\P.tXt"}) EXPECT_EQ(textlog::HasExtension(path, ".txt"), any_case) << path;
+}

@@ -26,6 +26,11 @@ std::error_code LastError();
 // empty when it has none.
 std::string_view FolderPart(std::string_view path);
 
+// Whether `path` ends in `extension` (ASCII, such as ".txt") as the system
+// tells file names apart: on Linux byte for byte; on Windows, whose names
+// ignore letter case, in any case (".TXT", ".Txt").
+bool HasExtension(std::string_view path, std::string_view extension);
+
 // Where a file the user names is read from or written to, as the mahjong
 // client sees it. On Windows a 32-bit program without a manifest, as the
 // client is, that writes under Program Files, Program Files (x86), Windows

@@ -27,6 +27,8 @@ std::string_view FolderPart(std::string_view path) {
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
+bool HasExtension(std::string_view path, std::string_view extension) { return path.ends_with(extension); }
+
 namespace {
 
 std::string FolderOrDot(const std::string& path) {
