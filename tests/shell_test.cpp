@@ -192,7 +192,7 @@ class TestWindow : public QObject {
     QCOMPARE(Find<QComboBox>(*form, "ComboBox1")->currentText(), U("含まれない"));
     QVERIFY(Find<QPlainTextEdit>(*form, "Memo", kSizeTableMemo)->toPlainText().contains(U("15,20 ＭＢ")));
     QVERIFY(Find<QPlainTextEdit>(*form, "Memo", kSizeTableMemo)->isReadOnly());
-    QVERIFY(Find<QPlainTextEdit>(*form, "Memo", kRenameNoteMemo)->toPlainText().contains(U("「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」")));
+    QVERIFY(Find<QPlainTextEdit>(*form, "Memo", kRenameNoteMemo)->toPlainText().contains(U("「半角の\"'.\\<>、半角スペース、全角スペース」")));
     QCOMPARE(Find<QPlainTextEdit>(*form, "Memo", kMergeNoteMemo)->toPlainText().split('\n').size(), 8);
     // No settings file: the period runs from the built-in day to today, at
     // the pickers' built-in times of day.

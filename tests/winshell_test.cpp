@@ -353,7 +353,7 @@ TEST_F(Window, CaptionsAndDefaults) {
   EXPECT_NE(form->Memo[kSizeTableMemo]->Text().find(L"  2000　　10.20 ＭＢ　 3.20 ＭＢ　　15,20 ＭＢ　 4.80 ＭＢ"), std::wstring::npos);
   EXPECT_TRUE(Style(form->Memo[kSizeTableMemo]) & ES_READONLY);
   EXPECT_TRUE(Style(form->Memo[kSizeTableMemo]) & WS_VSCROLL);
-  EXPECT_NE(form->Memo[kRenameNoteMemo]->Text().find(L"　「半角の\"',\\.<>及び半角カタカナ、半角スペース、全角スペース」\r\n"),
+  EXPECT_NE(form->Memo[kRenameNoteMemo]->Text().find(L"　「半角の\"'.\\<>、半角スペース、全角スペース」\r\n"),
             std::wstring::npos);
   const std::wstring memo2 = form->Memo[kMergeNoteMemo]->Text();
   EXPECT_EQ(memo2.substr(0, memo2.find(L"\r\n")), L"　=====必読=====");
