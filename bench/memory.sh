@@ -46,3 +46,8 @@ run "split by count, 100" "$cli split-count $in $work/out.txt --per 100"
 run "merge, interleaving pair" "$cli merge $work/a.txt $work/b.txt $work/out.txt"
 run "rename $old" "$cli replace-hn $in $work/out.txt --old $old --new NEWNAME"
 run "rename the owner" "$cli replace-hn $in $work/out.txt --old $owner --new NEWNAME"
+# The sort, on a log of the same size with a tenth of its games out of
+# place, made in the room the other logs leave.
+rm -f "$in" "$work/a.txt" "$work/b.txt"
+"$gen" --bytes $((size * 1000000)) --seed 3 --out-of-place 0.1 >"$work/shuffled.txt"
+run "sort, a tenth out of place" "$cli sort $work/shuffled.txt $work/out.txt"
