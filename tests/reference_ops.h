@@ -31,6 +31,9 @@ long long CountGames(const std::string& log);
 Outcome SplitByCount(const std::string& log, long long per_file);
 Outcome CheckOrder(const std::string& log);
 Outcome Merge(const std::string& a, const std::string& b);
+// The games in start-minute order (ties in log order), each game's bytes as
+// they stand, after the lines before the first game.
+Outcome Sort(const std::string& log);
 Outcome Replace(const std::string& log, const std::string& old_name, const std::string& new_name);
 
 }  // namespace reference
