@@ -463,8 +463,8 @@ TEST_F(Pages, MergePage) {
 TEST_F(Pages, OrderCheckListsItsReportsAndOffersTheSort) {
   std::vector<std::string> log;
   Texts reports{"list offering 並べ替えて保存:"};
-  for (int g = 0; g < 10000; ++g) {
-    // 10:00, 09:00 (reported), 10:00, 09:00 (reported), ... on day after day.
+  for (int g = 0; g < 20000; ++g) {
+    // 10:00, 09:00 (reported), ... day after day: 10,000 reports.
     const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
     const std::string day = std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
                             (mday < 10 ? "/0" : "/") + std::to_string(mday);
@@ -491,7 +491,7 @@ TEST_F(Pages, OrderCheckListsItsReportsAndOffersTheSort) {
   front_end.output = Path("sorted.txt");
   front_end.shown.clear();
   pages->Button17Click(form);
-  EXPECT_EQ(front_end.shown.back(), "並べ替えました（10000 試合）");
+  EXPECT_EQ(front_end.shown.back(), "並べ替えました（20000 試合）");
   EXPECT_EQ(front_end.busy.back(), "並べ替え");
   form.Edit[kMergeLog2Edit] = Path("sorted.txt");
   front_end.shown.clear();
@@ -504,7 +504,7 @@ TEST_F(Pages, OrderCheckListsItsReportsAndOffersTheSort) {
   front_end.output = Path("mjscore.txt");
   form.Edit[kMergeLog2Edit] = Path("mjscore.txt");
   pages->Button17Click(form);
-  EXPECT_EQ(front_end.shown.back(), "並べ替えました（10000 試合）");
+  EXPECT_EQ(front_end.shown.back(), "並べ替えました（20000 試合）");
   EXPECT_TRUE(ReadFile(Path("mjscore.txt")) == sorted);
 
   // A failure after some reports: the reports, then the error box.
