@@ -50,23 +50,43 @@ struct GameIndex {
 };
 
 // Copies ranges of the log's text to the output, a range that continues the
-// one before joined to it, each read from the file in pieces.
+// one before joined to it. Most ranges follow the one before in the log, a
+// game moved aside apart: those are read a large piece at a time (a moved
+// game's bytes read along and passed over), and a range visited on the way
+// to going back is read alone, straight into the output's buffer.
 class RangeCopy {
  public:
-  RangeCopy(textlog::TextWindow& log, textlog::AtomicFile& out, textlog::ProgressMeter& meter)
-      : log_(log), out_(out), meter_(meter), buffer_(new char[kPiece]) {}
+  RangeCopy(textlog::TextWindow& log, Pos text_end, textlog::AtomicFile& out, textlog::ProgressMeter& meter)
+      : log_(log), text_end_(text_end), out_(out), meter_(meter), piece_(new char[kPiece]) {}
   void Add(Pos begin, Pos end) {
-    if (begin != end_) Flush();
+    if (begin != end_) Flush(begin);
     if (begin_ == end_) begin_ = begin;
     end_ = end;
   }
-  void Flush() {
+  // The pending range; `next` begins the range after it.
+  void Flush(Pos next) {
+    if (begin_ == end_) return;
+    meter_.Read(end_ - begin_);
+    const bool in_piece = begin_ >= at_ && end_ <= at_ + held_;
+    if (!in_piece && next < begin_) {
+      // Read alone: the copy goes back to where it was after it.
+      while (begin_ < end_) {
+        const std::span<char> room = out_.Room();
+        const std::size_t n = static_cast<std::size_t>(std::min<Pos>(end_ - begin_, room.size()));
+        log_.ReadAgain(begin_, room.data(), n);
+        out_.Filled(n);
+        begin_ += n;
+      }
+    }
     while (begin_ < end_) {
-      const std::size_t n = static_cast<std::size_t>(std::min<Pos>(end_ - begin_, kPiece));
-      log_.ReadAgain(begin_, buffer_.get(), n);
-      out_.Write(std::string_view(buffer_.get(), n));
-      begin_ += n;
-      meter_.Read(n);
+      if (begin_ < at_ || begin_ >= at_ + held_) {
+        at_ = begin_;
+        held_ = static_cast<std::size_t>(std::min<Pos>(kPiece, text_end_ - at_));
+        log_.ReadAgain(at_, piece_.get(), held_);
+      }
+      const Pos to = std::min<Pos>(end_, at_ + held_);
+      out_.Write(std::string_view(piece_.get() + (begin_ - at_), static_cast<std::size_t>(to - begin_)));
+      begin_ = to;
     }
     begin_ = end_ = 0;
   }
@@ -74,9 +94,12 @@ class RangeCopy {
  private:
   static constexpr std::size_t kPiece = 1 << 20;
   textlog::TextWindow& log_;
+  const Pos text_end_;
   textlog::AtomicFile& out_;
   textlog::ProgressMeter& meter_;
-  std::unique_ptr<char[]> buffer_;
+  std::unique_ptr<char[]> piece_;  // the text's bytes [at_, at_ + held_)
+  Pos at_ = 0;
+  std::size_t held_ = 0;
   Pos begin_ = 0;
   Pos end_ = 0;
 };
@@ -132,18 +155,18 @@ SortOutcome RunSort(const SortRequest& request, MessageSink& sink, Progress* pro
     char last = '\n';
     if (index.text_end > 0) log.ReadAgain(index.text_end - 1, &last, 1);
     const bool last_line_ends = last == '\r' || last == '\n';
-    RangeCopy copy(log, output, meter);
+    RangeCopy copy(log, index.text_end, output, meter);
     copy.Add(0, index.at[0]);
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint32_t game = order[k];
       copy.Add(index.at[game], index.End(game));
       // The log's last line, without a line break, now has a game after it.
       if (game + 1 == n && k + 1 < n && !last_line_ends) {
-        copy.Flush();
+        copy.Flush(index.at[order[k + 1]]);
         output.Write("\r\n");
       }
     }
-    copy.Flush();
+    copy.Flush(index.text_end);
   });
   SortOutcome outcome;
   outcome.games = static_cast<long long>(n);
