@@ -5,9 +5,15 @@
 //   pokunari-loggen --pair A B [--games N | --bytes N] [--seed S] ...
 //       two logs that overlap in time, as a player's logs from two PCs do:
 //       each game goes to A only, to B only, or to both; N is per log
+//   --out-of-place F
+//       a fraction F of the games is held back and written 1 to 100 games
+//       later than its place, as in a log copied together by hand (one log)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <random>
+#include <utility>
 #include <string>
 
 #include "bench/loggen.h"
@@ -25,6 +31,7 @@ int main(int argc, char** argv) {
   long long games = 100;
   long long bytes = 0;
   bool preamble = false;
+  double out_of_place = 0;
   const char* pair_a = nullptr;
   const char* pair_b = nullptr;
   for (int i = 1; i < argc; ++i) {
@@ -46,6 +53,8 @@ int main(int argc, char** argv) {
       options.broken_fraction = std::atof(value());
     } else if (arg == "--owner") {
       options.owner = value();
+    } else if (arg == "--out-of-place") {
+      out_of_place = std::atof(value());
     } else if (arg == "--preamble") {
       preamble = true;
     } else if (arg == "--pair") {
@@ -54,7 +63,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: pokunari-loggen [--games N | --bytes N] [--seed S] [--broken F] [--preamble] "
-                   "[--owner NAME] [--pair A B]\n");
+                   "[--owner NAME] [--pair A B] [--out-of-place F]\n");
       return 2;
     }
   }
@@ -65,6 +74,25 @@ int main(int argc, char** argv) {
     std::perror("pokunari-loggen");
     return 1;
   }
+  // Games held back (each with the number of games still to come before
+  // it), from a stream of their own: the games themselves stay the same.
+  std::mt19937_64 shuffle(options.seed * 7919 + 1);
+  std::deque<std::pair<int, std::string>> held;
+  auto put_a = [&](const std::string& text) {
+    if (out_of_place > 0 && std::uniform_real_distribution<double>(0, 1)(shuffle) < out_of_place) {
+      held.emplace_back(std::uniform_int_distribution<int>(1, 100)(shuffle), text);
+      return;
+    }
+    Put(a, text);
+    for (auto it = held.begin(); it != held.end();) {
+      if (--it->first == 0) {
+        Put(a, it->second);
+        it = held.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  };
   long long written_a = 0, written_b = 0;
   if (preamble) {
     const std::string p = generator.Preamble();
@@ -78,7 +106,7 @@ int main(int argc, char** argv) {
     // In a pair, a third of the games stand in both logs.
     const int where = b ? static_cast<int>(game.start * 1440) % 3 : 0;
     if (where != 2 && more(written_a, ga)) {
-      Put(a, game.text);
+      put_a(game.text);
       written_a += static_cast<long long>(game.text.size());
       ++ga;
     }
@@ -88,6 +116,7 @@ int main(int argc, char** argv) {
       ++gb;
     }
   }
+  for (const auto& [later, text] : held) Put(a, text);
   bool ok = std::fflush(a) == 0;
   if (b) ok = std::fclose(b) == 0 && ok;
   if (pair_a) ok = std::fclose(a) == 0 && ok;

@@ -4,6 +4,7 @@
 # again): the check that memory does not grow with the log.
 #
 #   bench/memory.sh 5000      a 5 GB log (and two 2.5 GB halves for the merge)
+#   ROWS=sort bench/memory.sh 5000   only the jobs whose names match (a regex)
 #
 # Needs about three times the size free in /dev/shm.
 set -euo pipefail
@@ -14,7 +15,9 @@ size=${1:-5000}
 in=$work/log.txt
 owner=ぽくなり
 "$gen" --bytes $((size * 1000000)) --seed 1 --owner "$owner" >"$in"
-"$gen" --bytes $((size * 500000)) --seed 2 --pair "$work/a.txt" "$work/b.txt"
+# want NAME: whether the job NAME is to run (ROWS unset, or NAME matches it)
+want() { [[ -z ${ROWS:-} || $1 =~ $ROWS ]]; }
+if want merge; then "$gen" --bytes $((size * 500000)) --seed 2 --pair "$work/a.txt" "$work/b.txt"; fi
 day=$( { tail -c +$((size * 100000)) "$in" || true; } | LC_ALL=C grep -a -m1 '^===== ' | LC_ALL=C awk '{ print $(NF - 2) }')
 old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
 
@@ -28,6 +31,7 @@ echo "| job | size | seconds | peak RSS |"
 echo "|---|---|---|---|"
 # run NAME COMMAND: one timed run, its outputs removed afterwards
 run() {
+  want "$1" || return 0
   /usr/bin/time -f '%e %M' -o "$work/time" bash -c "$2" >/dev/null
   read -r seconds kib <"$work/time"
   awk -v n="$1" -v s="$size" -v t="$seconds" -v k="$kib" 'BEGIN { printf "| %s | %s MB | %s | %.1f MiB |\n", n, s, t, k / 1024 }'
@@ -46,3 +50,8 @@ run "split by count, 100" "$cli split-count $in $work/out.txt --per 100"
 run "merge, interleaving pair" "$cli merge $work/a.txt $work/b.txt $work/out.txt"
 run "rename $old" "$cli replace-hn $in $work/out.txt --old $old --new NEWNAME"
 run "rename the owner" "$cli replace-hn $in $work/out.txt --old $owner --new NEWNAME"
+# The sort, on a log of the same size with a tenth of its games out of
+# place, made in the room the other logs leave.
+rm -f "$in" "$work/a.txt" "$work/b.txt"
+if want sort; then "$gen" --bytes $((size * 1000000)) --seed 3 --out-of-place 0.1 >"$work/shuffled.txt"; fi
+run "sort, a tenth out of place" "$cli sort $work/shuffled.txt $work/out.txt"

@@ -258,6 +258,20 @@ for size in "${sizes[@]}"; do
   reads=("$a" "$b")
   job "merge, interleaving pair" "$size" "$pk_merge" "awk" "$awk_merge" "cat A B" "cat $a $b > $o-cat.txt" 1.5
 
+  # A log with a tenth of its games out of place, put in order: an index
+  # of the games, then each game copied from the log in its new place.
+  if want "sort, a tenth out of place"; then
+    shuffled=$work/shuffled-$size.txt
+    "$gen" --bytes "$bytes" --seed 3 --out-of-place 0.1 >"$shuffled"
+    pk_sort="$cli sort $(at $shuffled) $(at $o-pk.txt)"
+    rm -f "$o"*
+    eval "$pk_sort" >/dev/null
+    check "[ \"\$($linux_cli check-order $o-pk.txt | tr -d '\r')\" = '正規順に並んでます。OKです。' ] && [ \$(stat -c %s $o-pk.txt) = \$(stat -c %s $shuffled) ]" "sort"
+    reads=("$shuffled")
+    job "sort, a tenth out of place" "$size" "$pk_sort" "cat" "cat $shuffled > $o-cat.txt" "cat" "cat $shuffled > $o-cat.txt" 2.0
+    rm -f "$shuffled"
+  fi
+
   reads=("$in")
   old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
   sed_rename="LC_ALL=C sed 's/$old /NEWNAME /' $in > $o-sed.txt"

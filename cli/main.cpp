@@ -18,6 +18,7 @@
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
+#include "operations/sort.h"
 #include "operations/split_by_count.h"
 #include "operations/typed_text.h"
 #include "cli/terminal.h"
@@ -288,6 +289,21 @@ void AddMerge(CLI::App& app, PathOptions& o, std::function<int()>& action) {
   });
 }
 
+void AddSort(CLI::App& app, PathOptions& o, std::function<int()>& action) {
+  CLI::App* cmd = app.add_subcommand("sort", "Sort: IN's games in start-time order into OUT");
+  cmd->add_option("IN", o.in, "the score log to read")->required();
+  cmd->add_option("OUT", o.out, "the file to write (replaced; may be IN)")->required();
+  AddNoTrash(cmd);
+  cmd->callback([&o, &action] {
+    action = [&o] {
+      StdoutSink sink;
+      TerminalProgress progress("並べ替え");
+      pokunari::RunSort({o.in, o.out}, sink, &progress);
+      return kExitOk;
+    };
+  });
+}
+
 void AddReplaceName(CLI::App& app, PathOptions& o, std::function<int()>& action) {
   CLI::App* cmd = app.add_subcommand("replace-hn", "Handle-name replacement: IN with one name replaced, into OUT");
   cmd->add_option("IN", o.in, "the score log to read")->required();
@@ -314,7 +330,7 @@ void AddReplaceName(CLI::App& app, PathOptions& o, std::function<int()>& action)
 }  // namespace
 
 int main(int argc, char** argv) {
-  CLI::App app{"pokunari-cli: split, count, check, merge and rename in mahjong score logs (mjscore.txt)",
+  CLI::App app{"pokunari-cli: split, count, check, sort, merge and rename in mahjong score logs (mjscore.txt)",
                "pokunari-cli"};
   app.set_version_flag("--version", POKUNARI_VERSION);
   app.require_subcommand(1);
@@ -330,6 +346,7 @@ int main(int argc, char** argv) {
   AddSplitCount(app, paths, action);
   AddCheckOrder(app, paths, action);
   AddMerge(app, paths, action);
+  AddSort(app, paths, action);
   AddReplaceName(app, paths, action);
 
   try {

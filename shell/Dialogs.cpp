@@ -1,12 +1,20 @@
 #include "shell/Dialogs.h"
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <QVBoxLayout>
 #include <QTranslator>
+
+#include "window/pages.h"
 
 namespace {
 
@@ -45,6 +53,48 @@ void ShowBox(QWidget* parent, const QString& text, QMessageBox::Icon icon, bool 
 }
 
 }  // namespace
+
+namespace {
+
+ListBoxes::Answer& CurrentAnswer() {
+  static ListBoxes::Answer answer;
+  return answer;
+}
+
+}  // namespace
+
+bool ListBoxes::Show(QWidget* parent, const QStringList& lines, const QString& offer) {
+  if (CurrentAnswer()) return CurrentAnswer()(lines, offer);
+  QDialog box(parent);
+  box.setObjectName("ListBox");
+  box.setWindowTitle(MessageBoxes::Title());
+  auto* layout = new QVBoxLayout(&box);
+  auto* text = new QPlainTextEdit(&box);
+  text->setObjectName("ListText");
+  text->setReadOnly(true);
+  text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  text->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // One fill of the whole text: thousands of lines show at once.
+  text->setPlainText(lines.join('\n'));
+  text->moveCursor(QTextCursor::End);
+  text->setMinimumSize(560, 300);
+  layout->addWidget(text);
+  auto* buttons = new QDialogButtonBox(&box);
+  QPushButton* offered = nullptr;
+  if (!offer.isEmpty()) {
+    offered = buttons->addButton(offer, QDialogButtonBox::AcceptRole);
+    offered->setObjectName("OfferButton");
+  }
+  QPushButton* close = buttons->addButton(QString::fromUtf8(pokunari::kCloseList), QDialogButtonBox::RejectRole);
+  close->setObjectName("CloseButton");
+  (offered ? offered : close)->setDefault(true);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  layout->addWidget(buttons);
+  return box.exec() == QDialog::Accepted && offered;
+}
+
+void ListBoxes::SetAnswer(Answer answer) { CurrentAnswer() = std::move(answer); }
 
 QString MessageBoxes::Title() { return QFileInfo(QCoreApplication::applicationFilePath()).fileName(); }
 

@@ -23,6 +23,22 @@ class MessageBoxes {
   static void SetRecorder(Recorder recorder);
 };
 
+// A box with a list of reports: the lines in a read-only text the user can
+// scroll, select and copy (the end in view), a close button 閉じる and, when
+// `offer` is not empty, a button with that caption, pressed by default.
+// Titled as the message boxes.
+class ListBoxes {
+ public:
+  // True when the offered button was pressed.
+  static bool Show(QWidget* parent, const QStringList& lines, const QString& offer);
+
+  // Tests: every list goes to `answer` instead of the screen; what it
+  // returns is whether the offered button is pressed. An empty function
+  // restores the real box.
+  using Answer = std::function<bool(const QStringList& lines, const QString& offer)>;
+  static void SetAnswer(Answer answer);
+};
+
 // An open-file dialog that keeps its file name between uses, so a dialog
 // shared by several buttons proposes the file chosen last through it.
 class OpenDialog : public QObject {

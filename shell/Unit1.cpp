@@ -88,6 +88,24 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   void Fail(const std::string& text) override { MessageBoxes::Error(window_, QString::fromStdString(text)); }
+  bool List(const std::vector<std::string>& lines, const std::string& offer) override {
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(lines.size()));
+    for (const std::string& line : lines) texts << QString::fromStdString(line);
+    const bool busy = QApplication::overrideCursor() != nullptr;
+    if (busy) QApplication::restoreOverrideCursor();
+    const bool pressed = ListBoxes::Show(window_, texts, QString::fromStdString(offer));
+    if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
+    return pressed;
+  }
+  bool ChooseOutput(const std::string& proposed, std::string* chosen) override {
+    // A dialog of its own: the page's dialogs keep what they proposed.
+    OpenDialog dialog;
+    dialog.FileName = QFile::decodeName(QByteArray::fromStdString(proposed));
+    if (!dialog.Execute(window_, OpenDialog::Purpose::kSave)) return false;
+    *chosen = QFile::encodeName(dialog.FileName).toStdString();
+    return true;
+  }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
     return std::make_unique<BusyProgress>(window_, QString::fromStdString(name),
                                           [window = window_] { window->close_when_done_ = true; });

@@ -529,6 +529,37 @@ TEST_F(CliOthers, CheckOrderVerdicts) {
   EXPECT_EQ(r.status, 1);
 }
 
+TEST_F(CliOthers, SortPutsGamesInOrder) {
+  TempDir dir;
+  const loggen::Game& first = (*games_)[0];
+  const loggen::Game& second = (*games_)[1];
+  const loggen::Game& third = (*games_)[2];
+  WriteFile(dir / "swapped.txt", third.text + first.text + second.text);
+  Result r = RunCli(dir, {"sort", dir / "swapped.txt", dir / "sorted.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "並べ替えました（3 試合）\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(ReadFile(dir / "sorted.txt") == first.text + second.text + third.text);
+  r = RunCli(dir, {"check-order", dir / "sorted.txt"});
+  EXPECT_EQ(r.out, "正規順に並んでます。OKです。\n");
+
+  // In place, the log's old self removed (--no-trash): nothing else is left.
+  r = RunCli(dir, {"sort", dir / "swapped.txt", dir / "swapped.txt", "--no-trash"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(ReadFile(dir / "swapped.txt") == first.text + second.text + third.text);
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), (std::vector<std::string>{"sorted.txt", "swapped.txt"}));
+
+  // The order check's failures, on standard error, nothing written.
+  WriteFile(dir / "bad.txt", first.text + "===== no start\r\n");
+  r = RunCli(dir, {"sort", dir / "bad.txt", dir / "out.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, RunCli(dir, {"check-order", dir / "bad.txt"}).err);
+  EXPECT_FALSE(Exists(dir / "out.txt"));
+  r = RunCli(dir, {"sort", dir / "swapped.txt"});
+  EXPECT_EQ(r.status, 2);
+}
+
 // The CLI killed at any moment of a save, in place or of many pieces: the
 // log is whole, every piece there is whole, and no temporary file is left
 // once the next save into the folder has run.

@@ -20,6 +20,7 @@
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
+#include "operations/sort.h"
 #include "tests/test_support.h"
 #include "textlog/atomic_file.h"
 #include "textlog/date_time.h"
@@ -81,6 +82,18 @@ TEST(InPlace, ALogChangedMeanwhileIsNotReplaced) {
       {"merge of a log with itself, in place",
        [](RecordingSink& s, const TempDir& d) { MergeScoreLogs(d / "a.txt", d / "a.txt", d / "a.txt", s); }, "a.txt",
        Client::kAppends, true},
+      {"sort in place, a game appended",
+       [](RecordingSink& s, const TempDir& d) { pokunari::RunSort({d / "a.txt", d / "a.txt"}, s); }, "a.txt",
+       Client::kAppends, true},
+      {"sort in place, the log replaced by a copy",
+       [](RecordingSink& s, const TempDir& d) { pokunari::RunSort({d / "a.txt", d / "a.txt"}, s); }, "a.txt",
+       Client::kPutsANewFileInPlace, true},
+      {"sort in place, nothing changed",
+       [](RecordingSink& s, const TempDir& d) { pokunari::RunSort({d / "a.txt", d / "a.txt"}, s); }, "a.txt",
+       Client::kDoesNothing, false},
+      {"sort into another file",
+       [](RecordingSink& s, const TempDir& d) { pokunari::RunSort({d / "a.txt", d / "out.txt"}, s); }, "out.txt",
+       Client::kAppends, false},
       {"replacement in place, nothing changed",
        [](RecordingSink& s, const TempDir& d) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, "a.txt",
        Client::kDoesNothing, false},

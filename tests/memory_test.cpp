@@ -11,6 +11,7 @@
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
+#include "operations/sort.h"
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
 #include "textlog/date_time.h"
@@ -132,6 +133,12 @@ const Case kCases[] = {
        log.insert(log.find('\n', at) + 1, Sj(lines));
        WriteFile(dir / "log.txt", log);
        pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "log.txt", sink);
+     }},
+    {"SortOfALogInOrder",
+     [](const TempDir& dir, RecordingSink& sink) {
+       // (The games themselves are read again from the file, not kept.)
+       pokunari::RunSort({dir / "log.txt", dir / "out.txt"}, sink);
+       EXPECT_EQ(ReadFile(dir / "out.txt"), Log().log);
      }},
     {"CountGames", [](const TempDir& dir, RecordingSink&) { EXPECT_GT(pokunari::CountGames(dir / "log.txt"), 500); }},
 };

@@ -1,5 +1,8 @@
 #include "tests/reference_ops.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "operations/replace_handle_name.h"
 #include "textlog/date_time.h"
 #include "textlog/cp932.h"
@@ -231,6 +234,42 @@ Outcome Merge(const std::string& bytes_a, const std::string& bytes_b, const std:
     out.messages.push_back("ソート終了");
     ReportNul(out, path_a, bytes_a);
     ReportNul(out, path_b, bytes_b);
+  });
+}
+
+Outcome Sort(const std::string& bytes, const std::string& path) {
+  return Run([&](Outcome& out) {
+    const std::string text = bytes.substr(0, bytes.find('\0'));
+    // Where each line starts, and which lines are marker lines.
+    std::vector<std::size_t> games;
+    std::vector<std::string> headers;
+    std::size_t lines = 0;
+    for (std::size_t s = 0; s < text.size(); ++lines) {
+      const std::size_t e = std::min(text.find_first_of("\r\n", s), text.size());
+      const std::string line = text.substr(s, e - s);
+      if (Contains(line)) {
+        games.push_back(s);
+        headers.push_back(line);
+      }
+      s = e == text.size() ? e : text.compare(e, 2, "\r\n") == 0 ? e + 2 : e + 1;
+    }
+    if (games.empty()) textlog::ThrowIndexOutOfRange(static_cast<long long>(lines));
+    std::vector<std::pair<double, std::size_t>> order;
+    for (std::size_t k = 0; k < games.size(); ++k) {
+      order.emplace_back(textlog::ParseDateTime(textlog::GameStartTimeText(headers[k])), k);
+    }
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string output = text.substr(0, games[0]);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      const std::size_t g = order[k].second;
+      const std::size_t end = g + 1 < games.size() ? games[g + 1] : text.size();
+      output += text.substr(games[g], end - games[g]);
+      const char last = text.back();
+      if (g + 1 == games.size() && k + 1 < order.size() && last != '\r' && last != '\n') output += "\r\n";
+    }
+    out.files.push_back(output);
+    out.messages.push_back("並べ替えました（" + std::to_string(games.size()) + " 試合）");
+    ReportNul(out, path, bytes);
   });
 }
 

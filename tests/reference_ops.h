@@ -47,5 +47,8 @@ Outcome Merge(const std::string& a, const std::string& b, const std::string& pat
 // a name that breaks the rule warned about.
 Outcome Replace(const std::string& log, const std::string& old_name, const std::string& new_name,
                 const std::string& path);
+// The games in start-minute order (ties in log order), each game's bytes as
+// they stand, after the lines before the first game.
+Outcome Sort(const std::string& log, const std::string& path);
 
 }  // namespace reference

@@ -20,6 +20,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QWindow>
@@ -102,6 +103,19 @@ class TestWindow : public QObject {
   static QFrame* PageOf(TForm1& form, int page) { return Find<QFrame>(form, "Panel", page); }
   static void Click(TForm1& form, int button) { QTest::mouseClick(ButtonOf(form, button), Qt::LeftButton); }
   static void Type(TForm1& form, int edit, const QString& text) { EditOf(form, edit)->setText(text); }
+  // Runs `act` on the list box once it shows (the operation before it
+  // lets events through too).
+  static void WhenListShows(std::function<void(QWidget*)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act = std::move(act)] {
+      QWidget* box = QApplication::activeModalWidget();
+      if (!box || box->objectName() != "ListBox") return;
+      poll->stop();
+      poll->deleteLater();
+      act(box);
+    });
+    poll->start(5);
+  }
   QStringList Texts() const {
     QStringList texts;
     for (const Shown& s : shown) texts << (s.error ? "error: " : "") + s.text;
@@ -113,8 +127,71 @@ class TestWindow : public QObject {
     dir = std::make_unique<TempDir>();
     shown.clear();
     MessageBoxes::SetRecorder([this](const QString& text, bool error) { shown.push_back({text, error}); });
+    // A list goes into `shown` after "list:" (or "list offering <caption>:").
+    ListBoxes::SetAnswer([this](const QStringList& lines, const QString& offer) {
+      shown.push_back({offer.isEmpty() ? QString("list:") : "list offering " + offer + ":", false});
+      for (const QString& line : lines) shown.push_back({line, false});
+      return false;
+    });
   }
-  void cleanup() { MessageBoxes::SetRecorder({}); }
+  void cleanup() {
+    MessageBoxes::SetRecorder({});
+    ListBoxes::SetAnswer({});
+  }
+
+  // The order check's 10,000 reports and its verdict in the real box, one
+  // line each, the verdict last and in view; 並べ替えて保存 opens the save
+  // dialog at the log's name with "_sorted", and the sorted log passes.
+  void orderCheckListsReportsInOneBox() {
+    std::vector<std::string> log;
+    for (int g = 0; g < 20000; ++g) {
+      const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
+      const std::string start = std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
+                                (mday < 10 ? "/0" : "/") + std::to_string(mday) + (g % 2 ? " 09:00" : " 10:00");
+      const auto game = ShortGame("東風戦：ランキング卓", start, "[1]a R1");
+      log.insert(log.end(), game.begin(), game.end());
+    }
+    WriteFile(Path("mjscore.txt"), Crlf(log));
+    auto form = NewForm();
+    form->show();
+    Type(*form, kMergeLog1Edit, QPath("mjscore.txt"));
+    ListBoxes::SetAnswer({});
+    QStringList seen;
+    bool offered = false, selectable = false, at_end = false;
+    WhenListShows([&](QWidget* box) {
+      auto* text = box->findChild<QPlainTextEdit*>("ListText");
+      seen = text->toPlainText().split('\n');
+      selectable = text->isReadOnly() && (text->textInteractionFlags() & Qt::TextSelectableByMouse);
+      at_end = text->textCursor().atEnd();
+      auto* offer = box->findChild<QPushButton*>("OfferButton");
+      offered = offer && offer->text() == U("並べ替えて保存") && box->findChild<QPushButton*>("CloseButton");
+      QTest::mouseClick(offer, Qt::LeftButton);
+    });
+    OpenDialog::SetNextAnswer(QPath("sorted.txt"));
+    Click(*form, kCheckOrder1Button);
+    QCOMPARE(seen.size(), 10001);
+    QCOMPARE(seen.front(), U("正規順にならんでません。2016/01/01 09:00:00の日時があやしいです。"));
+    QCOMPARE(seen.back(), U("だめっぽい"));
+    QVERIFY(offered);
+    QVERIFY(selectable);
+    QVERIFY(at_end);
+    QCOMPARE(OpenDialog::LastProposed(), QPath("mjscore_sorted.txt"));
+    QVERIFY(OpenDialog::LastPurpose() == OpenDialog::Purpose::kSave);
+    QCOMPARE(Texts(), QStringList{U("並べ替えました（20000 試合）")});
+
+    // The sorted log: its verdict alone, nothing offered; closed with 閉じる.
+    shown.clear();
+    Type(*form, kMergeLog2Edit, QPath("sorted.txt"));
+    WhenListShows([&](QWidget* box) {
+      seen = box->findChild<QPlainTextEdit*>("ListText")->toPlainText().split('\n');
+      offered = box->findChild<QPushButton*>("OfferButton") != nullptr;
+      QTest::mouseClick(box->findChild<QPushButton*>("CloseButton"), Qt::LeftButton);
+    });
+    Click(*form, kCheckOrder2Button);
+    QCOMPARE(seen, QStringList{U("正規順に並んでます。OKです。")});
+    QVERIFY(!offered);
+    QVERIFY(shown.empty());
+  }
 
   void pageButtonsShowTheirPage() {
     auto form = NewForm();
@@ -595,8 +672,8 @@ class TestWindow : public QObject {
     Type(*form, kOldNameEdit, "abc");
     Type(*form, kNewNameEdit, U("新名"));
     Click(*form, kRenameButton);
-    QCOMPARE(Texts(), (QStringList{U("分割が終了しました。"), U("正規順に並んでます。OKです。"), U("正規順に並んでます。OKです。"),
-                                   U("ソート終了"), U("HN 置換終了")}));
+    QCOMPARE(Texts(), (QStringList{U("分割が終了しました。"), "list:", U("正規順に並んでます。OKです。"), "list:",
+                                   U("正規順に並んでます。OKです。"), U("ソート終了"), U("HN 置換終了")}));
     QVERIFY(Exists(Path("piece2.txt")));
     QCOMPARE(ReadFile(Path("merged.txt")), ReadFile(Path("mjscore.txt")));
     QCOMPARE(ReadFile(Path("out.txt")), Crlf({"  [1]" + Sj("新名") + " R1"}));

@@ -12,6 +12,7 @@
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
+#include "operations/sort.h"
 #include "operations/split_by_count.h"
 #include "tests/reference_ops.h"
 #include "tests/test_support.h"
@@ -62,6 +63,28 @@ class Streaming : public testing::Test {
     if (rng() % 6 == 0) log.insert(log.size() - rng() % (log.size() / 8 + 1), 1, '\0');
     if (rng() % 8 == 0) log.insert(log.find('\n', log.size() - rng() % (log.size() / 8 + 1)) + 1, "===== no start\r\n");
     return log;
+  }
+
+  // Up to 30 of the log's games (those whose marker line starts a line)
+  // each moved to a later place; the last piece stays last.
+  std::string MoveGames(const std::string& log) {
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (std::size_t at = log.find("\n=====", 0); at != std::string::npos; at = log.find("\n=====", at + 1)) {
+      pieces.push_back(log.substr(from, at + 1 - from));
+      from = at + 1;
+    }
+    pieces.push_back(log.substr(from));
+    for (int k = static_cast<int>(rng() % 31); k > 0 && pieces.size() > 3; --k) {
+      const std::size_t i = 1 + rng() % (pieces.size() - 3);
+      const std::size_t to = i + 1 + rng() % (pieces.size() - i - 2);
+      std::string game = std::move(pieces[i]);
+      pieces.erase(pieces.begin() + static_cast<long>(i));
+      pieces.insert(pieces.begin() + static_cast<long>(to), std::move(game));
+    }
+    std::string moved;
+    for (const std::string& piece : pieces) moved += piece;
+    return moved;
   }
 
   // Compares with the reference; counts the runs that wrote files, so a
@@ -176,6 +199,15 @@ TEST_F(Streaming, OrderCheckMergeAndReplacement) {
     Expect(reference::Merge(a, b, dir / "a.txt", dir / "b.txt"), {merge_failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown,
            merge_failure, "merge");
 
+    // The sort, of the log with some of its games moved out of place.
+    const std::string moved = MoveGames(a);
+    WriteFile(dir / "moved.txt", moved);
+    RecordingSink sort_sink;
+    const std::string sort_failure =
+        Failure([&] { pokunari::RunSort({dir / "moved.txt", dir / "s.txt"}, sort_sink); });
+    Expect(reference::Sort(moved, dir / "moved.txt"), {sort_failure.empty() ? ReadFile(dir / "s.txt") : ""}, sort_sink.shown,
+           sort_failure, "sort");
+
     const std::string old_name = players[rng() % players.size()];
     const std::string new_name = std::string("NEWNAME_LONGER").substr(0, rng() % 15);
     RecordingSink replace_sink;
@@ -278,6 +310,11 @@ TEST_F(Streaming, HostileInputs) {
       failure = Failure([&] { pokunari::MergeScoreLogs(dir / "log.txt", dir / "log.txt", dir / "m.txt", merge_sink); });
       Expect(reference::Merge(c.log, c.log, dir / "log.txt", dir / "log.txt"), {failure.empty() ? ReadFile(dir / "m.txt") : ""}, merge_sink.shown, failure,
              "merge");
+
+      RecordingSink sort_sink;
+      failure = Failure([&] { pokunari::RunSort({dir / "log.txt", dir / "s.txt"}, sort_sink); });
+      Expect(reference::Sort(c.log, dir / "log.txt"), {failure.empty() ? ReadFile(dir / "s.txt") : ""}, sort_sink.shown, failure,
+             "sort");
 
       RecordingSink replace_sink;
       const std::string new_name = std::string(200, 'M');

@@ -72,6 +72,19 @@ class RecordingFrontEnd : public pokunari::FrontEnd {
   void Fail(const std::string& text) override {
     shown.push_back((progress_alive ? "over progress: error: " : "error: ") + text);
   }
+  // A list goes into `shown` as its lines, after "list:" (with the offered
+  // button: "list offering <caption>:"), and is answered by `press_offer`.
+  bool List(const Texts& lines, const std::string& offer) override {
+    shown.push_back(offer.empty() ? "list:" : "list offering " + offer + ":");
+    shown.insert(shown.end(), lines.begin(), lines.end());
+    return press_offer && !offer.empty();
+  }
+  bool ChooseOutput(const std::string& proposed, std::string* chosen) override {
+    this->proposed.push_back(proposed);
+    if (!output) return false;
+    *chosen = *output;
+    return true;
+  }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
     busy.push_back(name);
     auto progress = std::make_unique<TestProgress>(stop_at, on_report, progress_alive);
@@ -81,6 +94,9 @@ class RecordingFrontEnd : public pokunari::FrontEnd {
 
   Texts shown;
   Texts busy;                  // the operations' names, as the progress dialog shows them
+  bool press_offer = false;
+  Texts proposed;                     // what the save dialogs proposed
+  std::optional<std::string> output;  // chosen in the save dialog (nullopt: cancelled)
   std::optional<int> stop_at;  // for the next operation
   std::function<void()> on_report;
   int progress_alive = 0;
@@ -315,8 +331,8 @@ TEST_F(Pages, QuotedPathsInEveryPathField) {
                      &pokunari::Pages::Button17Click, &pokunari::Pages::Button12Click, &pokunari::Pages::Button20Click}) {
     ((*pages).*click)(form);
   }
-  EXPECT_EQ(front_end.shown, (Texts{"分割が終了しました。", "正規順に並んでます。OKです。", "正規順に並んでます。OKです。",
-                                    "ソート終了", "HN 置換終了"}));
+  EXPECT_EQ(front_end.shown, (Texts{"分割が終了しました。", "list:", "正規順に並んでます。OKです。", "list:",
+                                    "正規順に並んでます。OKです。", "ソート終了", "HN 置換終了"}));
   EXPECT_EQ(form.Edit[kGameCountEdit], "1");
   EXPECT_TRUE(Exists(Path("piece1.txt")));
   EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(game));
@@ -429,13 +445,78 @@ TEST_F(Pages, MergePage) {
   pages->Button16Click(form);
   pages->Button17Click(form);
   pages->Button12Click(form);
-  EXPECT_EQ(front_end.shown, (Texts{"正規順に並んでます。OKです。", "正規順に並んでます。OKです。", "ソート終了"}));
+  EXPECT_EQ(front_end.shown,
+            (Texts{"list:", "正規順に並んでます。OKです。", "list:", "正規順に並んでます。OKです。", "ソート終了"}));
   EXPECT_EQ(front_end.busy, (Texts{"正規順チェック", "正規順チェック", "mjscore結合"}));
   EXPECT_EQ(ReadFile(Path("merged.txt")), Crlf(b) + Crlf(a));
   front_end.shown.clear();
   WriteFile(Path("b.txt"), Crlf(a) + Crlf(b));
   pages->Button17Click(form);
-  EXPECT_EQ(front_end.shown, (Texts{"正規順にならんでません。2016/01/02 09:00:00の日時があやしいです。", "だめっぽい"}));
+  EXPECT_EQ(front_end.shown, (Texts{"list offering 並べ替えて保存:",
+                                    "正規順にならんでません。2016/01/02 09:00:00の日時があやしいです。", "だめっぽい"}));
+  EXPECT_TRUE(front_end.proposed.empty());  // closed: nothing more
+}
+
+// The order check's reports and verdict in one list, however many; after
+// だめっぽい the list offers the sort, whose save dialog proposes the log's
+// name with "_sorted" in its folder; the log itself may be chosen.
+TEST_F(Pages, OrderCheckListsItsReportsAndOffersTheSort) {
+  std::vector<std::string> log;
+  Texts reports{"list offering 並べ替えて保存:"};
+  for (int g = 0; g < 20000; ++g) {
+    // 10:00, 09:00 (reported), ... day after day: 10,000 reports.
+    const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
+    const std::string day = std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
+                            (mday < 10 ? "/0" : "/") + std::to_string(mday);
+    const std::string start = day + (g % 2 ? " 09:00" : " 10:00");
+    const auto game = ShortGame("東風戦：ランキング卓", start, "[1]a R1");
+    log.insert(log.end(), game.begin(), game.end());
+    if (g % 2) reports.push_back("正規順にならんでません。" + start + ":00の日時があやしいです。");
+  }
+  reports.push_back("だめっぽい");
+  WriteFile(Path("mjscore.txt"), Crlf(log));
+  Form form = Open();
+  form.Edit[kMergeLog2Edit] = "\"" + Path("mjscore.txt") + "\"";
+
+  // Closed, or the save dialog cancelled: nothing is written.
+  pages->Button17Click(form);
+  EXPECT_EQ(front_end.shown, reports);
+  front_end.press_offer = true;
+  front_end.shown.clear();
+  pages->Button17Click(form);
+  EXPECT_EQ(front_end.proposed, Texts{Path("mjscore_sorted.txt")});
+  EXPECT_EQ(testing_support::ListFolder(dir.path()), (Texts{"mjscore.txt"}));
+
+  // Into a new file.
+  front_end.output = Path("sorted.txt");
+  front_end.shown.clear();
+  pages->Button17Click(form);
+  EXPECT_EQ(front_end.shown.back(), "並べ替えました（20000 試合）");
+  EXPECT_EQ(front_end.busy.back(), "並べ替え");
+  form.Edit[kMergeLog2Edit] = Path("sorted.txt");
+  front_end.shown.clear();
+  pages->Button17Click(form);
+  EXPECT_EQ(front_end.shown, (Texts{"list:", "正規順に並んでます。OKです。"}));
+  const std::string sorted = ReadFile(Path("sorted.txt"));
+  EXPECT_EQ(sorted.size(), Crlf(log).size());
+
+  // Over the log itself (its old self in the trash).
+  front_end.output = Path("mjscore.txt");
+  form.Edit[kMergeLog2Edit] = Path("mjscore.txt");
+  pages->Button17Click(form);
+  EXPECT_EQ(front_end.shown.back(), "並べ替えました（20000 試合）");
+  EXPECT_TRUE(ReadFile(Path("mjscore.txt")) == sorted);
+
+  // A failure after some reports: the reports, then the error box.
+  front_end.shown.clear();
+  WriteFile(Path("bad.txt"), Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1")) +
+                                 Crlf(ShortGame("東風戦：ランキング卓", "2016/01/02 09:00", "[1]a R1")) + "===== x\r\n");
+  form.Edit[kMergeLog2Edit] = Path("bad.txt");
+  pages->Button17Click(form);
+  ASSERT_EQ(front_end.shown.size(), 3u) << testing::PrintToString(front_end.shown);
+  EXPECT_EQ(front_end.shown[0], "list:");
+  EXPECT_EQ(front_end.shown[2].substr(0, 7), "error: ");
+  EXPECT_EQ(front_end.proposed.size(), 3u);  // no sort offered this time
 }
 
 TEST_F(Pages, HandleNamePage) {

@@ -84,8 +84,16 @@ class Window : public testing::Test {
     MessageBoxes::SetRecorder([this](const std::wstring& text, bool error) {
       shown.push_back((error ? L"error: " : L"") + text);
     });
+    // A list goes into `shown` after "list:" (or "list offering <caption>:").
+    ListBoxes::SetAnswer([this](const std::vector<std::wstring>& lines, const std::wstring& offer) {
+      shown.push_back(offer.empty() ? L"list:" : L"list offering " + offer + L":");
+      shown.insert(shown.end(), lines.begin(), lines.end());
+      return false;
+    });
   }
   void TearDown() override {
+    ListBoxes::SetAnswer({});
+    ListBoxes::OnShownForTesting({});
     MessageBoxes::SetRecorder({});
     OperationProgress::StopAtReportForTesting(std::nullopt);
     OperationProgress::OnReportForTesting({});
@@ -120,6 +128,79 @@ class Window : public testing::Test {
   TempDir dir;
   Texts shown;
 };
+
+// The order check's 10,000 reports and its verdict in the real box, one
+// line each, the verdict last and in view; 並べ替えて保存 opens the save
+// dialog at the log's name with "_sorted", and the sorted log passes.
+TEST_F(Window, OrderCheckListsReportsInOneBox) {
+  std::vector<std::string> log;
+  for (int g = 0; g < 20000; ++g) {
+    const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
+    const std::string start = std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
+                              (mday < 10 ? "/0" : "/") + std::to_string(mday) + (g % 2 ? " 09:00" : " 10:00");
+    const auto game = ShortGame("東風戦：ランキング卓", start, "[1]a R1");
+    log.insert(log.end(), game.begin(), game.end());
+  }
+  WriteFile(Path("mjscore.txt"), Crlf(log));
+  auto form = NewForm();
+  Type(form->Edit[kMergeLog1Edit], WPath("mjscore.txt"));
+  ListBoxes::SetAnswer({});
+  std::wstring text, offer_caption, close_caption;
+  DWORD_PTR selection_end = 0;
+  LONG_PTR style = 0;
+  // Looks at the box, then presses the button `press`.
+  auto look = [&](int press) {
+    return [&, press](HWND box) {
+      const HWND edit = GetDlgItem(box, ListBoxes::kText);
+      std::vector<wchar_t> buffer(static_cast<std::size_t>(GetWindowTextLengthW(edit)) + 1);
+      GetWindowTextW(edit, buffer.data(), static_cast<int>(buffer.size()));
+      text = buffer.data();
+      DWORD from = 0, to = 0;
+      SendMessageW(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+      selection_end = to;
+      style = GetWindowLongPtrW(edit, GWL_STYLE);
+      wchar_t caption[64] = L"";
+      offer_caption.clear();
+      if (HWND offer = GetDlgItem(box, ListBoxes::kOffer)) {
+        GetWindowTextW(offer, caption, 64);
+        offer_caption = caption;
+      }
+      GetWindowTextW(GetDlgItem(box, ListBoxes::kClose), caption, 64);
+      close_caption = caption;
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(press, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, press)));
+    };
+  };
+  ListBoxes::OnShownForTesting(look(ListBoxes::kOffer));
+  OpenDialog::SetNextAnswer(WPath("sorted.txt"));
+  Press(*form, kCheckOrder1Button);
+  std::vector<std::wstring> lines;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = text.find(L"\r\n", at);
+    lines.push_back(text.substr(at, end - at));
+    if (end == std::wstring::npos) break;
+    at = end + 2;
+  }
+  ASSERT_EQ(lines.size(), 10001u);
+  EXPECT_EQ(lines.front(), L"正規順にならんでません。2016/01/01 09:00:00の日時があやしいです。");
+  EXPECT_EQ(lines.back(), L"だめっぽい");
+  EXPECT_EQ(selection_end, text.size());  // the end in view
+  EXPECT_TRUE(style & ES_READONLY);
+  EXPECT_TRUE(style & WS_VSCROLL);
+  EXPECT_EQ(offer_caption, L"並べ替えて保存");
+  EXPECT_EQ(close_caption, L"閉じる");
+  EXPECT_TRUE(SamePath(OpenDialog::LastProposed(), WPath("mjscore_sorted.txt")));
+  EXPECT_TRUE(OpenDialog::LastPurpose() == OpenDialog::Purpose::kSave);
+  EXPECT_EQ(shown, Texts{L"並べ替えました（20000 試合）"});
+
+  // The sorted log: its verdict alone, nothing offered; closed with 閉じる.
+  shown.clear();
+  Type(form->Edit[kMergeLog2Edit], WPath("sorted.txt"));
+  ListBoxes::OnShownForTesting(look(ListBoxes::kClose));
+  Press(*form, kCheckOrder2Button);
+  EXPECT_EQ(text, L"正規順に並んでます。OKです。");
+  EXPECT_EQ(offer_caption, L"");
+  EXPECT_TRUE(shown.empty());
+}
 
 TEST_F(Window, PageButtonsShowTheirPage) {
   auto form = NewForm();
@@ -552,8 +633,8 @@ TEST_F(Window, EveryOperationButtonReachesItsPage) {
   Type(form->Edit[kOldNameEdit], L"abc");
   Type(form->Edit[kNewNameEdit], L"新名");
   Press(*form, kRenameButton);
-  EXPECT_EQ(shown, (Texts{L"分割が終了しました。", L"正規順に並んでます。OKです。", L"正規順に並んでます。OKです。",
-                          L"ソート終了", L"HN 置換終了"}));
+  EXPECT_EQ(shown, (Texts{L"分割が終了しました。", L"list:", L"正規順に並んでます。OKです。", L"list:",
+                          L"正規順に並んでます。OKです。", L"ソート終了", L"HN 置換終了"}));
   EXPECT_TRUE(Exists(Path("piece2.txt")));
   EXPECT_TRUE(ReadFile(Path("merged.txt")) == ReadFile(Path("mjscore.txt")));
   EXPECT_EQ(ReadFile(Path("out.txt")), Crlf({"  [1]" + Sj("新名") + " R1"}));

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,16 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   void Write(std::string_view bytes);
+  // Room for the next bytes (at least one), for a caller that reads them
+  // straight into the buffer; Filled(n) then takes the first n of it.
+  std::span<char> Room() {
+    if (used_ == kBufferSize) HandOver();
+    return {buffer_.get() + used_, kBufferSize - used_};
+  }
+  void Filled(std::size_t n) {
+    used_ += n;
+    if (used_ == kBufferSize) HandOver();
+  }
   // The line followed by CR LF.
   void WriteLine(std::string_view line) {
     if (line.size() + 2 <= kBufferSize - used_) {

@@ -33,6 +33,10 @@ class FileReader {
   // Reads up to `size` bytes: their number, 0 at the end, -1 on a failure,
   // -2 when a signal interrupted the wait (read again).
   virtual long long Read(char* data, std::size_t size) = 0;
+  // Reads up to `size` bytes from `offset` on, for a file Read has read to
+  // its end (on Windows Read would go on from where this stopped): their
+  // number, 0 at the end, -1 on a failure.
+  virtual long long ReadAt(std::uint64_t offset, char* data, std::size_t size) = 0;
   // A file of the file system: others may change it while it is read, and
   // its stamps tell (Stamp). A file in memory has none.
   virtual bool OnDisk() const = 0;

@@ -20,6 +20,11 @@ class MemoryReader final : public FileReader {
     read_ += n;
     return static_cast<long long>(n);
   }
+  long long ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+    const std::size_t n = offset < bytes_.size() ? std::min<std::size_t>(size, bytes_.size() - offset) : 0;
+    if (n > 0) std::memcpy(data, bytes_.data() + offset, n);
+    return static_cast<long long>(n);
+  }
   bool OnDisk() const override { return false; }
   bool Stamp(FileStamp*) override { return false; }
 

@@ -1,6 +1,7 @@
 #include "textlog/text_window.h"
 
 #include <algorithm>
+#include <cassert>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -39,6 +40,9 @@ class DiskReader final : public FileReader {
  public:
   explicit DiskReader(UniqueFd fd) : fd_(std::move(fd)) {}
   long long Read(char* data, std::size_t size) override { return ReadSome(fd_.get(), data, size); }
+  long long ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
+    return textlog::ReadAt(fd_.get(), offset, data, size);
+  }
   bool OnDisk() const override { return true; }
   bool Stamp(FileStamp* stamp) override { return StampOf(fd_.get(), stamp); }
 
@@ -158,6 +162,25 @@ void TextWindow::Close() {
   if (file_ && on_disk_ && !stamped_) StampAtTheEnd(opened_.size);
   file_.reset();
   complete_ = true;
+}
+
+void TextWindow::ReadAgain(std::uint64_t from, char* data, std::size_t size) {
+  assert(from + size <= Limit());
+  if (!file_) {
+    // A text in memory (FromBytes) holds all its bytes.
+    assert(from >= start_);
+    std::memcpy(data, At(from), size);
+    return;
+  }
+  while (size > 0) {
+    const long long n = file_->ReadAt(from, data, size);
+    if (n < 0) ThrowCannotOpen(path_);
+    // The file lost bytes it had when they were first read.
+    if (n == 0) ThrowChangedMeanwhile(path_);
+    from += static_cast<std::uint64_t>(n);
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
 }
 
 bool TextWindow::ChangedSinceOpened() const {

@@ -76,6 +76,17 @@ class TextWindow {
   // whole file. 0 otherwise.
   std::uint64_t BytesAfterText() const;
 
+  // The file's size when it was opened: the bytes after a NUL that ended
+  // the text are FileSize() - Limit().
+  std::uint64_t FileSize() const { return file_size_; }
+
+  // Reads the text's bytes [from, from + size) again from the file, which
+  // must still be open (bytes the window has dropped, for a scan that writes
+  // in another order than it read); the range lies before Limit(). A read
+  // the system refuses throws "ファイル %s は開けません"; a file that has lost
+  // those bytes meanwhile throws "ファイル %s が処理中に書き換えられました…".
+  void ReadAgain(std::uint64_t from, char* data, std::size_t size);
+
   // The file has changed since it was opened (grown, rewritten, replaced
   // or gone); never for a text in memory.
   bool ChangedSinceOpened() const;

@@ -8,6 +8,7 @@
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/settings.h"
+#include "operations/sort.h"
 #include "operations/split_by_count.h"
 #include "operations/typed_text.h"
 #include "textlog/failure.h"
@@ -123,31 +124,39 @@ Pages::Pages(FrontEnd& front_end, std::string settings_file)
     : front_end_(front_end), settings_file_(std::move(settings_file)) {}
 
 template <typename Operation>
-void Pages::Run(Form& form, const char* name, Operation operation) {
-  if (running_) return;
+bool Pages::RunQuietly(Form& form, const char* name, Operation operation, Outcome& outcome) {
+  if (running_) return false;
   running_ = true;
   TypedPaths(form);
-  std::string failure;
-  bool stopped = false;
   {
     std::unique_ptr<Progress> progress = front_end_.Busy(name);
     try {
       operation(progress.get());
     } catch (const textlog::Stopped&) {
-      stopped = true;
+      outcome.stopped = true;
     } catch (const textlog::Failure& f) {
-      failure = f.message();
+      outcome.failure = f.message();
     } catch (const std::exception& e) {
-      failure = e.what();
+      outcome.failure = e.what();
     }
   }
   running_ = false;
-  std::vector<std::string> messages;
-  messages.swap(pending_);
-  for (const std::string& message : messages) front_end_.Tell(message);
+  outcome.messages.swap(pending_);
+  pending_.clear();
+  return true;
+}
+
+void Pages::Show(const Outcome& outcome) {
+  for (const std::string& message : outcome.messages) front_end_.Tell(message);
   // Stopped by the user: said once, as a message rather than an error.
-  if (stopped) front_end_.Tell(textlog::Stopped().message());
-  if (!failure.empty()) front_end_.Fail(failure);
+  if (outcome.stopped) front_end_.Tell(textlog::Stopped().message());
+  if (!outcome.failure.empty()) front_end_.Fail(outcome.failure);
+}
+
+template <typename Operation>
+void Pages::Run(Form& form, const char* name, Operation operation) {
+  Outcome outcome;
+  if (RunQuietly(form, name, operation, outcome)) Show(outcome);
 }
 
 void Pages::FormCreate(Form& form) {
@@ -207,19 +216,36 @@ void Pages::Button12Click(Form& form) {
   });
 }
 
-void Pages::Button16Click(Form& form) {
-  Run(form, "正規順チェック", [&](Progress* progress) {
+void Pages::CheckOrderOf(Form& form, int edit) {
+  const std::string& log = form.Edit[static_cast<std::size_t>(edit)];
+  Outcome outcome;
+  bool in_order = true;
+  bool checked = false;
+  if (!RunQuietly(form, "正規順チェック", [&](Progress* progress) {
+        FrontEndSink sink(pending_);
+        in_order = CheckOrder(log, sink, progress);
+        checked = true;
+      }, outcome)) {
+    return;
+  }
+  // The reports and the verdict (or the reports before a failure) in one
+  // box; a log found out of order can be put in order from there.
+  const bool offered = checked && !in_order;
+  bool sort = false;
+  if (!outcome.messages.empty()) sort = front_end_.List(outcome.messages, offered ? kSortOffer : "") && offered;
+  outcome.messages.clear();
+  Show(outcome);
+  std::string output;
+  if (!sort || !front_end_.ChooseOutput(SortedName(log), &output)) return;
+  Run(form, "並べ替え", [&](Progress* progress) {
     FrontEndSink sink(pending_);
-    CheckOrder(form.Edit[kMergeLog1Edit], sink, progress);
+    RunSort({log, TypedPath(output)}, sink, progress);
   });
 }
 
-void Pages::Button17Click(Form& form) {
-  Run(form, "正規順チェック", [&](Progress* progress) {
-    FrontEndSink sink(pending_);
-    CheckOrder(form.Edit[kMergeLog2Edit], sink, progress);
-  });
-}
+void Pages::Button16Click(Form& form) { CheckOrderOf(form, kMergeLog1Edit); }
+
+void Pages::Button17Click(Form& form) { CheckOrderOf(form, kMergeLog2Edit); }
 
 void Pages::Button20Click(Form& form) {
   Run(form, "ＨＮ 置換", [&](Progress* progress) {

@@ -39,6 +39,11 @@ struct Form {
 // of day (17:19:04 and 17:19:17).
 Form DefaultForm(const std::string& log, const std::string& output);
 
+// The buttons of the order check's list: the one it offers after
+// だめっぽい, and the one that closes it.
+inline constexpr const char* kSortOffer = "並べ替えて保存";
+inline constexpr const char* kCloseList = "閉じる";
+
 // What a window does for the pages.
 class FrontEnd {
  public:
@@ -47,6 +52,15 @@ class FrontEnd {
   virtual void Tell(const std::string& text) = 0;
   // The error box with a failure's text.
   virtual void Fail(const std::string& text) = 0;
+  // One box for a list of reports: `lines` (UTF-8) one a line in a
+  // scrolling list whose text the user can select and copy, and a close
+  // button 閉じる; when `offer` is not empty, a button with that caption
+  // beside it. Returns true when the user pressed the offered button.
+  virtual bool List(const std::vector<std::string>& lines, const std::string& offer) = 0;
+  // The save dialog (it asks before it replaces a file), opened at the
+  // folder of `proposed` with its name filled in (both as a path field
+  // holds them); true, with the path in `chosen`, when the user confirmed.
+  virtual bool ChooseOutput(const std::string& proposed, std::string* chosen) = 0;
   // Shows that the operation `name` runs (a busy cursor; a progress dialog
   // with キャンセル once it takes long; no other input meanwhile) until the
   // returned progress goes. The operation's messages come after it is gone.
@@ -97,8 +111,13 @@ class Pages {
   void Button9Click(Form& form);   // the game count into kGameCountEdit
   void Button11Click(Form& form);  // 分割実行: the split by count
   void Button12Click(Form& form);  // mjscore結合実行: the merge
-  void Button16Click(Form& form);  // 正規順チェック of kMergeLog1Edit
-  void Button17Click(Form& form);  // 正規順チェック of kMergeLog2Edit
+  // 正規順チェック of kMergeLog1Edit, of kMergeLog2Edit: the reports and the
+  // verdict in one list; after だめっぽい the list offers 並べ替えて保存,
+  // which saves the log's games in order where the save dialog says
+  // (proposed: the log's folder, its name with "_sorted"; the log itself is
+  // allowed).
+  void Button16Click(Form& form);
+  void Button17Click(Form& form);
   void Button20Click(Form& form);  // ＨＮ 置換
 
   const std::string& settings_file() const { return settings_file_; }
@@ -110,6 +129,19 @@ class Pages {
   // user to a message. One at a time.
   template <typename Operation>
   void Run(Form& form, const char* name, Operation operation);
+  // What an operation left to show once its progress is gone.
+  struct Outcome {
+    std::vector<std::string> messages;
+    bool stopped = false;
+    std::string failure;
+  };
+  // Run in two halves: the operation (false, and nothing run, while one
+  // runs already), then what it left shown as Run shows it.
+  template <typename Operation>
+  bool RunQuietly(Form& form, const char* name, Operation operation, Outcome& outcome);
+  void Show(const Outcome& outcome);
+  // The order check of the log in field `edit`, then the sort if asked for.
+  void CheckOrderOf(Form& form, int edit);
 
   FrontEnd& front_end_;
   std::string settings_file_;

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "textlog/windows_text.h"
+#include "window/pages.h"
+
 namespace {
 
 MessageBoxes::Recorder& CurrentRecorder() {
@@ -74,6 +77,120 @@ bool RunDialog(HWND owner, OpenDialog::Purpose purpose, const std::wstring& prop
 }
 
 }  // namespace
+
+namespace {
+
+ListBoxes::Answer& CurrentAnswer() {
+  static ListBoxes::Answer answer;
+  return answer;
+}
+
+std::function<void(HWND)>& ShownHook() {
+  static std::function<void(HWND)> hook;
+  return hook;
+}
+
+// The box's template, in memory: its caption, font and controls, in dialog
+// units.
+class Template {
+ public:
+  void Dword(DWORD value) {
+    words_.push_back(LOWORD(value));
+    words_.push_back(HIWORD(value));
+  }
+  void Word(WORD value) { words_.push_back(value); }
+  void Text(const std::wstring& text) {
+    for (wchar_t c : text) words_.push_back(static_cast<WORD>(c));
+    words_.push_back(0);
+  }
+  // A control of a system class (0x80 button, 0x81 edit).
+  void Item(DWORD style, short x, short y, short cx, short cy, WORD id, WORD system_class, const std::wstring& text) {
+    if (words_.size() % 2) words_.push_back(0);  // items start on a DWORD
+    Dword(style | WS_CHILD | WS_VISIBLE);
+    Dword(0);
+    for (short v : {x, y, cx, cy}) Word(static_cast<WORD>(v));
+    Word(id);
+    Word(0xFFFF);
+    Word(system_class);
+    Text(text);
+    Word(0);  // no creation data
+  }
+  const DLGTEMPLATE* get() const { return reinterpret_cast<const DLGTEMPLATE*>(words_.data()); }
+
+ private:
+  std::vector<WORD> words_;
+};
+
+struct ListBox {
+  std::wstring text;
+  bool offer;
+};
+
+INT_PTR CALLBACK ListProcedure(HWND box, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_INITDIALOG: {
+      const auto* list = reinterpret_cast<const ListBox*>(lparam);
+      const HWND text = GetDlgItem(box, ListBoxes::kText);
+      // One fill of the whole text: thousands of lines show at once.
+      SendMessageW(text, EM_SETLIMITTEXT, 0, 0);
+      SetWindowTextW(text, list->text.c_str());
+      const HWND first = GetDlgItem(box, list->offer ? ListBoxes::kOffer : ListBoxes::kClose);
+      SetFocus(first);
+      // The end (the verdict) in view.
+      const LRESULT length = GetWindowTextLengthW(text);
+      SendMessageW(text, EM_SETSEL, static_cast<WPARAM>(length), length);
+      SendMessageW(text, EM_SCROLLCARET, 0, 0);
+      if (ShownHook()) ShownHook()(box);
+      return FALSE;  // the focus is set
+    }
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      // Return without an offered button closes the box.
+      if (id == ListBoxes::kOffer || id == ListBoxes::kClose) {
+        EndDialog(box, id == ListBoxes::kOffer && GetDlgItem(box, ListBoxes::kOffer) ? 1 : 0);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+}  // namespace
+
+bool ListBoxes::Show(HWND owner, const std::vector<std::wstring>& lines, const std::wstring& offer) {
+  if (CurrentAnswer()) return CurrentAnswer()(lines, offer);
+  ListBox list{{}, !offer.empty()};
+  std::size_t size = 0;
+  for (const std::wstring& line : lines) size += line.size() + 2;
+  list.text.reserve(size);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) list.text += L"\r\n";
+    list.text += lines[i];
+  }
+  Template t;
+  t.Dword(DS_MODALFRAME | DS_SETFONT | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU);
+  t.Dword(0);
+  t.Word(list.offer ? 3 : 2);
+  for (short v : {0, 0, 320, 200}) t.Word(static_cast<WORD>(v));
+  t.Word(0);  // no menu
+  t.Word(0);  // the dialog class
+  t.Text(MessageBoxes::Title());
+  t.Word(9);
+  t.Text(L"MS UI Gothic");
+  t.Item(WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+         7, 7, 306, 164, kText, 0x81, L"");
+  if (list.offer) t.Item(WS_TABSTOP | BS_DEFPUSHBUTTON, 150, 178, 90, 15, kOffer, 0x80, offer);
+  t.Item(WS_TABSTOP | (list.offer ? BS_PUSHBUTTON : BS_DEFPUSHBUTTON), 246, 178, 67, 15, kClose, 0x80,
+         textlog::Wide(pokunari::kCloseList));
+  return DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), owner, ListProcedure,
+                                 reinterpret_cast<LPARAM>(&list)) == 1;
+}
+
+void ListBoxes::SetAnswer(Answer answer) { CurrentAnswer() = std::move(answer); }
+
+void ListBoxes::OnShownForTesting(std::function<void(HWND box)> look) { ShownHook() = std::move(look); }
 
 void MessageBoxes::Info(HWND owner, const std::wstring& text) { ShowBox(owner, text, 0, false); }
 

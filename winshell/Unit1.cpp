@@ -54,6 +54,20 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
     MessageBoxes::Info(form_.running_ ? form_.running_->Owner() : form_.hwnd_, Wide(text));
   }
   void Fail(const std::string& text) override { MessageBoxes::Error(form_.hwnd_, Wide(text)); }
+  bool List(const std::vector<std::string>& lines, const std::string& offer) override {
+    std::vector<std::wstring> wide;
+    wide.reserve(lines.size());
+    for (const std::string& line : lines) wide.push_back(Wide(line));
+    return ListBoxes::Show(form_.running_ ? form_.running_->Owner() : form_.hwnd_, wide, Wide(offer));
+  }
+  bool ChooseOutput(const std::string& proposed, std::string* chosen) override {
+    // A dialog of its own: the page's dialogs keep what they proposed.
+    OpenDialog dialog;
+    dialog.FileName = Wide(proposed);
+    if (!dialog.Execute(form_.hwnd_, OpenDialog::Purpose::kSave)) return false;
+    *chosen = Narrow(dialog.FileName);
+    return true;
+  }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override;
 
  private:

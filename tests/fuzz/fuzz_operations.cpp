@@ -8,10 +8,14 @@
 // joined give the log's lines, a merge writes only whole games of its
 // inputs, a conditional split a subsequence of whole games, a replacement
 // with equal names changes nothing, one with an empty old name beside
-// another name writes nothing.
+// another name writes nothing, a sort keeps every line and sorting its
+// result again changes nothing.
+#include <algorithm>
+
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
+#include "operations/sort.h"
 #include "operations/split_by_count.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/reference_ops.h"
@@ -130,8 +134,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Compare(reference::CheckOrder(rest, in), {}, sink.shown, failure);
       break;
     }
-    case 3:
-    case 4: {  // merge
+    case 4: {  // sort
+      WriteFile(in, rest);
+      RecordingSink sink;
+      const std::string failure = Failure([&] { pokunari::RunSort({in, out}, sink); });
+      const std::string written = failure.empty() ? ReadFile(out) : "";
+      Compare(reference::Sort(rest, in), {written}, sink.shown, failure);
+      FUZZ_CHECK(failure.empty() || !Exists(out));
+      if (failure.empty()) {
+        std::vector<std::string> before = reference::Lines(rest), after = reference::Lines(written);
+        std::sort(before.begin(), before.end());
+        std::sort(after.begin(), after.end());
+        FUZZ_CHECK(before == after);
+        const reference::Outcome again = reference::Sort(written, in);
+        FUZZ_CHECK(again.failure.empty() && again.files.at(0) == written);
+      }
+      break;
+    }
+    case 3: {  // merge
       const std::size_t cut = std::min<std::size_t>(rest.size(), (data[2] | data[3] << 8) % (rest.size() + 1));
       const std::string a = rest.substr(0, cut), b = rest.substr(cut);
       WriteFile(in, a);
