@@ -598,8 +598,9 @@ TEST_F(Pages, ANulThatEndsALogIsToldInASecondBox) {
       {&pokunari::Pages::Button7Click, {"1試合コピーしました", nul}},
       {&pokunari::Pages::Button9Click, {nul}},
       {&pokunari::Pages::Button11Click, {"分割が終了しました。", nul}},
-      {&pokunari::Pages::Button16Click, {"正規順に並んでます。OKです。", nul}},
-      {&pokunari::Pages::Button17Click, {"正規順に並んでます。OKです。", nul}},
+      // The order check's list, then the box.
+      {&pokunari::Pages::Button16Click, {"list:", "正規順に並んでます。OKです。", nul}},
+      {&pokunari::Pages::Button17Click, {"list:", "正規順に並んでます。OKです。", nul}},
       {&pokunari::Pages::Button12Click, {"ソート終了", nul, nul}},
       {&pokunari::Pages::Button20Click, {"HN 置換終了", nul}},
   };
