@@ -213,6 +213,11 @@ void TForm1::Build() {
       case K::kMemo:
         made = Memo[n] = new QPlainTextEdit(Lines(pokunari::Note(c.number)), parent);
         Memo[n]->setReadOnly(true);
+        // Read-only text: Tab moves on; the arrows move a caret through it,
+        // line by line, and a frame in the highlight colour shows its focus.
+        Memo[n]->setTabChangesFocus(true);
+        Memo[n]->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        Memo[n]->setStyleSheet("QPlainTextEdit:focus { border: 2px solid palette(highlight); }");
         if (n == pokunari::kSizeTableMemo) Memo[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         name = "Memo";
         break;

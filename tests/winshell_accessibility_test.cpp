@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -132,6 +133,62 @@ TEST_F(WindowNames, TheShownPagesButtonStandsOut) {
   }
   // The other buttons keep the window's font.
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(form.Button[kSplitPageButton]->hwnd(), WM_GETFONT, 0, 0)), form.font());
+}
+
+// Handles what waits in the queue, as the program's message loop does.
+void Pump(HWND form) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageW(form, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// Presses Tab (Shift+Tab with `back`) on the focused control, as the
+// keyboard would, through the window's message loop.
+void PressTab(HWND form, bool back) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = back ? 0x80 : 0;
+  SetKeyboardState(keys);
+  const HWND focus = GetFocus();
+  PostMessageW(focus, WM_KEYDOWN, VK_TAB, 1);
+  PostMessageW(focus, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001));
+  Pump(form);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+}
+
+// Tab and Shift+Tab go round every page and come back to its button,
+// through the notes of pages 2 to 4, which keep neither (read-only text);
+// on the way, focus rests only on what is shown, and once on each control.
+TEST_F(WindowNames, TabGoesRoundEveryPageWithNoTrap) {
+  TForm1& form = Form();
+  SetForegroundWindow(form.hwnd());
+  const int notes[] = {0, 0, kSizeTableMemo, kMergeNoteMemo, kRenameNoteMemo};
+  for (int page = 1; page <= pokunari::kPanels; ++page) {
+    for (bool back : {false, true}) {
+      SCOPED_TRACE("page " + std::to_string(page) + (back ? " Shift+Tab" : " Tab"));
+      form.Button[page]->Click();
+      const HWND button = form.Button[page]->hwnd();
+      SetFocus(button);
+      Pump(form.hwnd());
+      std::map<HWND, int> visits;
+      bool round = false;
+      for (int step = 0; step < 80 && !round; ++step) {
+        PressTab(form.hwnd(), back);
+        const HWND focus = GetFocus();
+        ASSERT_TRUE(focus && IsWindowVisible(focus)) << step;
+        ASSERT_LE(++visits[focus], 1) << "focus stays on " << form.accessibility().NameOf(focus);
+        round = focus == button;
+      }
+      EXPECT_TRUE(round);
+      if (notes[page]) {
+        EXPECT_EQ(visits[form.Memo[notes[page]]->hwnd()], 1);
+      }
+    }
+  }
 }
 
 }  // namespace
