@@ -7,8 +7,9 @@
 // so that it also comes right before it in the Tab order, where Windows
 // looks for a field's label), or, with no label, by the caption of the
 // group it stands in, numbered when the group holds several such fields. A
-// page and its notes are called by the page's button. No two controls of a
-// page that take input are called alike.
+// page is called by its button, its notes 注意書き（the page's button）. No
+// two controls of a page are called alike, and no description repeats what
+// the name says.
 #pragma once
 
 #include <string>
@@ -20,7 +21,8 @@ namespace pokunari {
 struct AccessibleName {
   std::string name;         // UTF-8, never empty
   // The caption of the group the control stands in (empty on a page); for a
-  // 参照 button, the name of the field it fills.
+  // 参照 button, the name of the field it fills; empty where the name holds
+  // it already.
   std::string description;
   // The label tied to a field, which stands right before it; null for any
   // other control. Its caption is the field's name, or the start of it.
