@@ -1,5 +1,6 @@
 #include "shell/Accessibility.h"
 
+#include <QAccessibleWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -41,9 +42,25 @@ void Name(QWidget* widget, const pokunari::AccessibleName& name) {
   widget->setAccessibleDescription(QString::fromUtf8(name.description));
 }
 
+// The window is a window to a reader (Qt calls a plain top-level widget a
+// filler), and its pages panels (a QFrame is a frame, which readers take
+// for a window of its own).
+QAccessibleInterface* Roles(const QString& class_name, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget) return nullptr;
+  if (class_name == QLatin1String("TForm1")) return new QAccessibleWidget(widget, QAccessible::Window);
+  if (class_name == QLatin1String("QFrame") && qobject_cast<TForm1*>(widget->parentWidget()) &&
+      widget->objectName().startsWith(QLatin1String("Panel"))) {
+    return new QAccessibleWidget(widget, QAccessible::Pane);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 void NameControls(TForm1& form) {
+  static const bool roles = (QAccessible::installFactory(Roles), true);
+  (void)roles;
   for (const pokunari::ControlSpec& c : pokunari::Layout()) {
     QWidget* control = ControlOf(form, c.kind, c.number);
     if (!control) continue;
@@ -52,7 +69,7 @@ void NameControls(TForm1& form) {
     // A date picker is a field and a button: both are called as the picker.
     if (auto* picker = qobject_cast<DatePicker*>(control)) {
       Name(picker->editor(), name);
-      for (QToolButton* button : picker->findChildren<QToolButton*>()) Name(button, name);
+      for (QToolButton* button : picker->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) Name(button, name);
     }
     // Qt on Linux gives a combo box its current item as name, whatever it
     // is called; a reader then takes its name from the label tied to it,

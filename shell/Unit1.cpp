@@ -308,6 +308,10 @@ void TForm1::ShowPage(int page) {
     Panel[static_cast<std::size_t>(i)]->setVisible(i == page);
     MarkPageButton(Button[static_cast<std::size_t>(i)], i == page);  // the shown page's button looks pressed
   }
+  // Focus on the shown page's button, however the page was chosen (a
+  // click, a key, a screen reader's action on another button): Tab goes on
+  // into that page.
+  Button[static_cast<std::size_t>(page)]->setFocus();
 }
 
 QPoint TForm1::PlaceWithin(const QRect& available, const QSize& frame, const QPoint& wanted) {

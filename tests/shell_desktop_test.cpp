@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -34,6 +35,8 @@ QString ObjectName(const pokunari::ControlSpec& c) {
     case K::kComboBox: return QString("ComboBox%1").arg(c.number);
     case K::kDatePicker: return QString("DateTimePicker%1").arg(c.number);
     case K::kLabel: return QString("Label%1").arg(c.number);
+    case K::kMemo: return QString("Memo%1").arg(c.number);
+    case K::kPanel: return QString("Panel%1").arg(c.number);
     default: return {};
   }
 }
@@ -104,11 +107,31 @@ class TestDesktop : public QObject {
     QCOMPARE(AccessibleName(form.get()), QString::fromUtf8("ぽくなりくん vol.10 もりのおと"));
   }
 
+  // The window is a window, each page a panel named by its button, each
+  // page's notes named by what they are.
+  void windowPagesAndNotesAsAReaderExpects() {
+    auto form = NewForm();
+    form->show();
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->role(), QAccessible::Window);
+    for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+      if (c.kind != K::kPanel && c.kind != K::kMemo) continue;
+      auto* control = form->findChild<QWidget*>(ObjectName(c));
+      QVERIFY2(control, qPrintable(ObjectName(c)));
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+      QCOMPARE(accessible->text(QAccessible::Name), QString::fromStdString(pokunari::AccessibleNameOf(c.kind, c.number).name));
+      QCOMPARE(accessible->role(), c.kind == K::kPanel ? QAccessible::Pane : QAccessible::EditableText);
+      if (c.kind == K::kMemo) QVERIFY(accessible->state().readOnly && accessible->state().multiLine);
+    }
+    QCOMPARE(AccessibleName(form->Memo[kMergeNoteMemo]), QString::fromUtf8("注意書き（mjscore 結合）"));
+  }
+
   // A screen reader's action on a page button shows its page as a click
-  // does, and only the shown page's button is checked, whichever it acts on.
+  // does, and only the shown page's button is checked, whichever it acts on;
+  // the focus goes to it, where Tab goes on into its page.
   void pageButtonsActionShowsThePage() {
     auto form = NewForm();
     form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     for (int page : {kMergePage, kMergePage, kSplitPage, kRenamePage, kByCountPage}) {
       QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Button[static_cast<std::size_t>(page)]);
       QCOMPARE(button->role(), QAccessible::RadioButton);  // one of four
@@ -122,6 +145,7 @@ class TestDesktop : public QObject {
                  i == page);
         QCOMPARE(form->Button[static_cast<std::size_t>(i)]->font().bold(), i == page);
       }
+      QCOMPARE(QApplication::focusWidget(), form->Button[static_cast<std::size_t>(page)]);
     }
   }
 
@@ -151,7 +175,9 @@ class TestDesktop : public QObject {
     for (int page = 1; page <= pokunari::kPanels; ++page) {
       QTest::mouseClick(form->Button[static_cast<std::size_t>(page)], Qt::LeftButton);
       for (const pokunari::ControlSpec& c : pokunari::Layout()) {
-        if ((c.page != page && c.page != 0) || !pokunari::TakesInput(c.kind) || !c.enabled) continue;
+        if ((c.page != page && c.page != 0) || !(pokunari::TakesInput(c.kind) || c.kind == K::kMemo) || !c.enabled) {
+          continue;
+        }
         auto* control = form->findChild<QWidget*>(ObjectName(c));
         QVERIFY2(control, qPrintable(ObjectName(c)));
         if (auto* picker = qobject_cast<DatePicker*>(control)) control = picker->editor();

@@ -160,6 +160,25 @@ void PressTab(HWND form, bool back) {
   SetKeyboardState(keys);
 }
 
+// The arrows move the caret of a focused note line by line.
+TEST_F(WindowNames, TheNotesCaretMovesLineByLine) {
+  TForm1& form = Form();
+  SetForegroundWindow(form.hwnd());
+  form.Button[kMergePageButton]->Click();
+  const HWND note = form.Memo[kMergeNoteMemo]->hwnd();
+  SetFocus(note);
+  Pump(form.hwnd());
+  const auto line = [&] { return SendMessageW(note, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0); };
+  EXPECT_EQ(line(), 0);
+  for (int i = 0; i < 3; ++i) {
+    PostMessageW(note, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(note, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+  }
+  Pump(form.hwnd());
+  EXPECT_EQ(line(), 3);
+  EXPECT_EQ(GetFocus(), note);
+}
+
 // Tab and Shift+Tab go round every page and come back to its button,
 // through the notes of pages 2 to 4, which keep neither (read-only text);
 // on the way, focus rests only on what is shown, and once on each control.
@@ -170,10 +189,12 @@ TEST_F(WindowNames, TabGoesRoundEveryPageWithNoTrap) {
   for (int page = 1; page <= pokunari::kPanels; ++page) {
     for (bool back : {false, true}) {
       SCOPED_TRACE("page " + std::to_string(page) + (back ? " Shift+Tab" : " Tab"));
+      // Focus goes to the shown page's button, however it was shown.
+      SetFocus(form.Edit[kOldNameEdit]->hwnd());
       form.Button[page]->Click();
-      const HWND button = form.Button[page]->hwnd();
-      SetFocus(button);
       Pump(form.hwnd());
+      const HWND button = form.Button[page]->hwnd();
+      ASSERT_EQ(GetFocus(), button);
       std::map<HWND, int> visits;
       bool round = false;
       for (int step = 0; step < 80 && !round; ++step) {

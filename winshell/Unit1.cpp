@@ -331,6 +331,15 @@ void TForm1::ShowPage(int page) {
     // The shown page's button looks pressed, its caption bold.
     accessibility_.MarkPageButton(Button[i]->hwnd(), i == page);
   }
+  // Focus on the shown page's button, however the page was chosen: Tab
+  // goes on into that page. While the window is not active, it is the
+  // control focused once it is.
+  const HWND button = Button[page]->hwnd();
+  if (GetActiveWindow() == hwnd_) {
+    SetFocus(button);
+  } else {
+    focus_ = button;
+  }
 }
 
 void TForm1::Choose(const pokunari::Chooser& chooser) {
