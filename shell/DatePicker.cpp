@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "window/accessible_names.h"
+
 namespace {
 
 const QDate kFirst(100, 1, 1);
@@ -92,9 +94,16 @@ void DatePicker::Commit() {
 }
 
 void DatePicker::MarkInvalid(bool invalid) {
+  // A reader hears why in the field's description, which the split's
+  // refusal repeats; its own description comes back with a day.
+  if (invalid && !invalid_) description_ = editor_->accessibleDescription();
+  if (!invalid && invalid_) editor_->setAccessibleDescription(description_);
+  const QString why =
+      invalid ? QString::fromStdString(pokunari::NotADayDescription(editor_->displayText().toStdString())) : QString();
+  if (invalid) editor_->setAccessibleDescription(why);
   invalid_ = invalid;
   editor_->setStyleSheet(invalid ? "QLineEdit { color: #c00000; background: #ffe8e8; }" : QString());
-  editor_->setToolTip(invalid ? QString::fromUtf8("日付ではありません") : QString());
+  editor_->setToolTip(why);
 }
 
 void DatePicker::showCalendar() {

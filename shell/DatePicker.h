@@ -50,4 +50,5 @@ class DatePicker : public QWidget {
   QToolButton* button_;
   QCalendarWidget* calendar_;
   bool invalid_ = false;
+  QString description_;  // the field's own, while it says why it holds no day
 };

@@ -36,6 +36,12 @@ TEST(AccessibleNames, EveryControlNamedAndNoTwoOfAPageAlike) {
   }
 }
 
+// A date field holding no day says why as the split does.
+TEST(AccessibleNames, ADateFieldThatIsNoDaySaysWhy) {
+  EXPECT_EQ(pokunari::NotADayDescription("2016/02/30"), "'2016/02/30' は日付または時刻ではありません");
+  EXPECT_EQ(pokunari::NotADayDescription("2016/  /  "), "'2016/  /  ' は日付または時刻ではありません");
+}
+
 TEST(AccessibleNames, TheWindowWithoutItsPadding) {
   EXPECT_EQ(pokunari::AccessibleWindowName(), "ぽくなりくん vol.10 もりのおと");
 }

@@ -252,6 +252,8 @@ class TestWindow : public QObject {
     auto form = NewForm();
     form->show();
     DatePicker* picker = form->DateTimePicker1;
+    picker->editor()->setAccessibleDescription("own");
+    const QString description = "own";
     // What is typed stays in the field; a text that is no day is marked
     // and reported, and the day held before stays the picker's value.
     struct Case {
@@ -274,6 +276,10 @@ class TestWindow : public QObject {
       QCOMPARE(picker->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U(c.day) + U(" 17:19:04"));
       QCOMPARE(picker->invalidText(), U(c.invalid));
       QCOMPARE(picker->editor()->displayText(), U(*c.invalid ? c.invalid : c.day));
+      // A reader hears why, as the split would say it; with a day, the
+      // field's own description again.
+      QCOMPARE(QAccessible::queryAccessibleInterface(picker->editor())->text(QAccessible::Description),
+               *c.invalid ? U("'") + U(c.invalid) + U("' は日付または時刻ではありません") : description);
     }
     // A double click selects the day; what is typed then replaces it.
     QTest::mouseDClick(picker->editor(), Qt::LeftButton, {}, QPoint(30, 8));

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "operations/typed_text.h"
+#include "textlog/failure.h"
 #include "window/pages.h"
 
 namespace pokunari {
@@ -158,6 +160,14 @@ AccessibleName NameAndGroup(ControlKind kind, int number) {
 }
 
 }  // namespace
+
+std::string NotADayDescription(std::string_view typed) {
+  try {
+    textlog::ThrowNotADateTime(TypedNumber(typed));
+  } catch (const textlog::Failure& failure) {
+    return failure.message();
+  }
+}
 
 std::string AccessibleWindowName() {
   // The title pads its two parts apart with a run of spaces; one is heard.

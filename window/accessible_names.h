@@ -13,6 +13,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "window/layout.h"
 
@@ -35,6 +36,10 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number);
 // What the window is called: its title without the run of spaces that pads
 // its two parts apart.
 std::string AccessibleWindowName();
+
+// What a date field whose text (UTF-8) is no day says why, to a reader:
+// what the split says when it refuses that text.
+std::string NotADayDescription(std::string_view typed);
 
 // Whether a control takes input: a button, a check box, a field, the combo
 // box or a date picker.
