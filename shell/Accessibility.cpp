@@ -1,6 +1,7 @@
 #include "shell/Accessibility.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -84,6 +85,26 @@ void NameControls(TForm1& form) {
       static_cast<QLabel*>(ControlOf(form, name.named_by->kind, name.named_by->number))->setBuddy(control);
     }
   }
+}
+
+void Announce(QWidget* window, const QString& text) {
+  QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+  // The description the control had before its first announcement, given
+  // back when the focus leaves it.
+  static const char* const kOwn = "pokunariOwnDescription";
+  if (!focus->property(kOwn).isValid()) {
+    focus->setProperty(kOwn, focus->accessibleDescription());
+    auto* restore = new QObject(focus);
+    QObject::connect(qApp, &QApplication::focusChanged, restore, [focus, restore](QWidget* old, QWidget*) {
+      if (old != focus) return;
+      focus->setAccessibleDescription(focus->property(kOwn).toString());
+      focus->setProperty(kOwn, QVariant());
+      restore->deleteLater();
+    });
+  }
+  // The same count twice is said twice.
+  if (focus->accessibleDescription() == text) focus->setAccessibleDescription(QString());
+  focus->setAccessibleDescription(text);
 }
 
 void MarkPageButton(QPushButton* button, bool shown) {

@@ -88,6 +88,7 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
     if (busy) QApplication::setOverrideCursor(Qt::WaitCursor);
   }
   void Fail(const std::string& text) override { MessageBoxes::Error(window_, QString::fromStdString(text)); }
+  void Announce(const std::string& text) override { ::Announce(window_, QString::fromStdString(text)); }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
     return std::make_unique<BusyProgress>(window_, QString::fromStdString(name),
                                           [window = window_] { window->close_when_done_ = true; });

@@ -190,6 +190,32 @@ class TestDesktop : public QObject {
     QVERIFY(seen > 0);
   }
 
+  // The count 試合数をチェック writes is heard where the focus stays, on the
+  // button: its description says it (a reader speaks a change of the
+  // focused control's description), the next time too; the button's own
+  // description comes back once focus leaves. (The offscreen platform
+  // sends no accessibility events: what changes is checked.)
+  void theCountIsAnnounced() {
+    testing_support::WriteFile(*dir / "mjscore.txt", testing_support::Crlf(testing_support::RankingGames(15)));
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::mouseClick(form->Button[kByCountPageButton], Qt::LeftButton);
+    form->Edit[kByCountLogEdit]->setText(QString::fromStdString(*dir / "mjscore.txt"));
+    QPushButton* count = form->Button[kCountGamesButton];
+    const QString own = count->accessibleDescription();
+    count->setFocus();
+    const QString said = QString::fromUtf8("試合数 15");
+    for (int i = 0; i < 2; ++i) {
+      QTest::keyClick(count, Qt::Key_Space);
+      QCOMPARE(form->Edit[kGameCountEdit]->text(), QString("15"));
+      QCOMPARE(QAccessible::queryAccessibleInterface(count)->text(QAccessible::Description), said);
+      QCOMPARE(QApplication::focusWidget(), count);
+    }
+    QTest::keyClick(count, Qt::Key_Tab);
+    QCOMPARE(count->accessibleDescription(), own);
+  }
+
   // The shown page's button is pressed (checked, as a screen reader says)
   // and bold; the others neither.
   void theShownPagesButtonStandsOut() {

@@ -72,6 +72,7 @@ class RecordingFrontEnd : public pokunari::FrontEnd {
   void Fail(const std::string& text) override {
     shown.push_back((progress_alive ? "over progress: error: " : "error: ") + text);
   }
+  void Announce(const std::string& text) override { announced.push_back(text); }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
     busy.push_back(name);
     auto progress = std::make_unique<TestProgress>(stop_at, on_report, progress_alive);
@@ -81,6 +82,7 @@ class RecordingFrontEnd : public pokunari::FrontEnd {
 
   Texts shown;
   Texts busy;                  // the operations' names, as the progress dialog shows them
+  Texts announced;             // what a screen reader was given to say
   std::optional<int> stop_at;  // for the next operation
   std::function<void()> on_report;
   int progress_alive = 0;
@@ -403,6 +405,7 @@ TEST_F(Pages, SplitByCountPage) {
   front_end.shown.clear();
   pages->Button9Click(form);
   EXPECT_EQ(form.Edit[kGameCountEdit], "15");
+  EXPECT_EQ(front_end.announced, Texts{"試合数 15"});  // heard as well as shown
   pages->Button11Click(form);
   EXPECT_EQ(front_end.shown, Texts{"分割が終了しました。"});
   EXPECT_EQ(front_end.busy, (Texts{"試合数分割", "試合数チェック", "試合数分割"}));
@@ -415,6 +418,7 @@ TEST_F(Pages, SplitByCountPage) {
   pages->Button9Click(form);
   EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません"});
   EXPECT_EQ(form.Edit[kGameCountEdit], "15");
+  EXPECT_EQ(front_end.announced, Texts{"試合数 15"});
 }
 
 TEST_F(Pages, MergePage) {

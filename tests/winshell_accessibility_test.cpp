@@ -7,6 +7,7 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -158,6 +159,25 @@ void PressTab(HWND form, bool back) {
   Pump(form);
   keys[VK_SHIFT] = 0;
   SetKeyboardState(keys);
+}
+
+// The count 試合数をチェック writes is announced, the focus staying on the
+// button (Wine has no UI Automation notification to take it).
+TEST_F(WindowNames, TheCountIsAnnounced) {
+  testing_support::WriteFile(dir_ / "mjscore.txt", testing_support::Crlf(testing_support::RankingGames(15)));
+  TForm1& form = Form();
+  SetForegroundWindow(form.hwnd());
+  form.Button[kByCountPageButton]->Click();
+  form.Edit[kByCountLogEdit]->SetText(Wide(dir_ / "mjscore.txt"));
+  const HWND count = form.Button[kCountGamesButton]->hwnd();
+  SetFocus(count);
+  PostMessageW(count, WM_KEYDOWN, VK_SPACE, 1);
+  PostMessageW(count, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001));
+  Pump(form.hwnd());
+  EXPECT_EQ(form.Edit[kGameCountEdit]->Text(), L"15");
+  EXPECT_EQ(form.accessibility().announced(), L"試合数 15");
+  EXPECT_EQ(GetFocus(), count);
+  std::printf("the announcement was %s\n", form.accessibility().announcement_taken() ? "taken" : "not taken");
 }
 
 // The arrows move the caret of a focused note line by line.

@@ -54,6 +54,10 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
     MessageBoxes::Info(form_.running_ ? form_.running_->Owner() : form_.hwnd_, Wide(text));
   }
   void Fail(const std::string& text) override { MessageBoxes::Error(form_.hwnd_, Wide(text)); }
+  void Announce(const std::string& text) override {
+    const HWND focus = GetFocus();
+    form_.accessibility_.Announce(focus && IsChild(form_.hwnd_, focus) ? focus : form_.hwnd_, Wide(text));
+  }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override;
 
  private:
