@@ -2,6 +2,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -43,13 +44,49 @@ void Name(QWidget* widget, const pokunari::AccessibleName& name) {
   widget->setAccessibleDescription(QString::fromUtf8(name.description));
 }
 
+// A date field holds its calendar while it is open: a reader walking the
+// window finds it there (Qt leaves a popup out of every tree).
+class PickerAccessible : public QAccessibleWidget {
+ public:
+  explicit PickerAccessible(DatePicker* picker) : QAccessibleWidget(picker), picker_(picker) {}
+  int childCount() const override { return QAccessibleWidget::childCount() + (Open() ? 1 : 0); }
+  QAccessibleInterface* child(int index) const override {
+    if (Open() && index == QAccessibleWidget::childCount()) return QAccessible::queryAccessibleInterface(picker_->calendar());
+    return QAccessibleWidget::child(index);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (Open() && child && child->object() == picker_->calendar()) return QAccessibleWidget::childCount();
+    return QAccessibleWidget::indexOfChild(child);
+  }
+
+ private:
+  bool Open() const { return picker_->calendar()->isVisible(); }
+  DatePicker* picker_;
+};
+
+// The open calendar, a window of its own, has its date field as parent.
+class CalendarAccessible : public QAccessibleWidget {
+ public:
+  explicit CalendarAccessible(QCalendarWidget* calendar) : QAccessibleWidget(calendar, QAccessible::Pane) {}
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(widget()->parentWidget());
+  }
+};
+
 // The window is a window to a reader (Qt calls a plain top-level widget a
-// filler), and its pages panels (a QFrame is a frame, which readers take
-// for a window of its own).
+// filler), its pages panels (a QFrame is a frame, which readers take for a
+// window of its own), its date fields hold their calendars.
 QAccessibleInterface* Roles(const QString& class_name, QObject* object) {
   auto* widget = qobject_cast<QWidget*>(object);
   if (!widget) return nullptr;
   if (class_name == QLatin1String("TForm1")) return new QAccessibleWidget(widget, QAccessible::Window);
+  if (auto* picker = qobject_cast<DatePicker*>(widget); picker && class_name == QLatin1String("DatePicker")) {
+    return new PickerAccessible(picker);
+  }
+  if (auto* calendar = qobject_cast<QCalendarWidget*>(widget);
+      calendar && class_name == QLatin1String("QCalendarWidget") && qobject_cast<DatePicker*>(calendar->parentWidget())) {
+    return new CalendarAccessible(calendar);
+  }
   if (class_name == QLatin1String("QFrame") && qobject_cast<TForm1*>(widget->parentWidget()) &&
       widget->objectName().startsWith(QLatin1String("Panel"))) {
     return new QAccessibleWidget(widget, QAccessible::Pane);

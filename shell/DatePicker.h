@@ -42,6 +42,9 @@ class DatePicker : public QWidget {
 
  private:
   void ShowDate();
+  // Names the calendar's parts for a screen reader, after the month shown
+  // and the day chosen.
+  void NameCalendar();
   void MarkInvalid(bool invalid);
 
   QDate date_;

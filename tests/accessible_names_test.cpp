@@ -42,6 +42,12 @@ TEST(AccessibleNames, ADateFieldThatIsNoDaySaysWhy) {
   EXPECT_EQ(pokunari::NotADayDescription("2016/  /  "), "'2016/  /  ' は日付または時刻ではありません");
 }
 
+TEST(AccessibleNames, TheCalendarsMonthAndDays) {
+  EXPECT_EQ(pokunari::CalendarMonthName(2001, 6), "2001年6月");
+  EXPECT_EQ(pokunari::CalendarMonthName(100, 12), "100年12月");
+  EXPECT_EQ(pokunari::CalendarDayName(6, 14), "6月14日");
+}
+
 TEST(AccessibleNames, TheWindowWithoutItsPadding) {
   EXPECT_EQ(pokunari::AccessibleWindowName(), "ぽくなりくん vol.10 もりのおと");
 }

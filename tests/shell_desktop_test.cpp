@@ -9,7 +9,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QCalendarWidget>
 #include <QPushButton>
+#include <QToolButton>
 #include <QSettings>
 #include <QTest>
 #include <memory>
@@ -47,6 +49,15 @@ QString LabelOf(QWidget* widget) {
     return label->text(QAccessible::Name);
   }
   return {};
+}
+
+// The names of everything a reader finds walking down from `root`.
+QStringList NamesUnder(QAccessibleInterface* root) {
+  QStringList names{root->text(QAccessible::Name)};
+  for (int i = 0; i < root->childCount(); ++i) {
+    if (QAccessibleInterface* child = root->child(i)) names << NamesUnder(child);
+  }
+  return names;
 }
 
 QString AccessibleName(QWidget* widget) {
@@ -123,6 +134,35 @@ class TestDesktop : public QObject {
       if (c.kind == K::kMemo) QVERIFY(accessible->state().readOnly && accessible->state().multiLine);
     }
     QCOMPARE(AccessibleName(form->Memo[kMergeNoteMemo]), QString::fromUtf8("注意書き（mjscore 結合）"));
+  }
+
+  // The open calendar is found walking the window, under its date field:
+  // its paging buttons called by what they do, the calendar, its month and
+  // year by what they show, the days by the month and the day chosen; the
+  // field's own button still by the field.
+  void theOpenCalendarSaysItsMonth() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    DatePicker* picker = form->DateTimePicker1;
+    picker->setDate(QDate(2001, 6, 14));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    QVERIFY(!NamesUnder(window).contains(QString::fromUtf8("前の月")));
+    picker->showCalendar();
+    QStringList names = NamesUnder(window);
+    for (const char* name : {"2001年6月", "前の月", "次の月", "6月", "2001年", "2001年6月、6月14日"}) {
+      QVERIFY2(names.contains(QString::fromUtf8(name)), name);
+    }
+    QCOMPARE(names.count(QString::fromUtf8("期間の始め")), 3);  // the field, its editor, its button
+    QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(picker->calendar());
+    QCOMPARE(calendar->parent()->object(), picker);
+    QVERIFY(calendar->parent()->indexOfChild(calendar) >= 0);
+    QTest::mouseClick(picker->calendar()->findChild<QToolButton*>("qt_calendar_nextmonth"), Qt::LeftButton);
+    names = NamesUnder(window);
+    QVERIFY(names.contains(QString::fromUtf8("2001年7月")));
+    QVERIFY(names.contains(QString::fromUtf8("7月")));
+    QTest::keyClick(picker->calendar(), Qt::Key_Escape);
+    QVERIFY(!NamesUnder(window).contains(QString::fromUtf8("前の月")));
   }
 
   // A screen reader's action on a page button shows its page as a click

@@ -169,6 +169,12 @@ std::string NotADayDescription(std::string_view typed) {
   }
 }
 
+std::string CalendarMonthName(int year, int month) {
+  return std::to_string(year) + "年" + std::to_string(month) + "月";
+}
+
+std::string CalendarDayName(int month, int day) { return std::to_string(month) + "月" + std::to_string(day) + "日"; }
+
 std::string AccessibleWindowName() {
   // The title pads its two parts apart with a run of spaces; one is heard.
   std::string name;

@@ -41,6 +41,14 @@ std::string AccessibleWindowName();
 // what the split says when it refuses that text.
 std::string NotADayDescription(std::string_view typed);
 
+// What a date field's calendar calls its parts: the buttons that page to
+// the month before and after, the month it shows ("2001年6月"), a day
+// ("6月14日").
+inline constexpr const char* kPreviousMonthName = "前の月";
+inline constexpr const char* kNextMonthName = "次の月";
+std::string CalendarMonthName(int year, int month);
+std::string CalendarDayName(int month, int day);
+
 // Whether a control takes input: a button, a check box, a field, the combo
 // box or a date picker.
 bool TakesInput(ControlKind kind);
