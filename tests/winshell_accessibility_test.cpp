@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <map>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "textlog/windows_text.h"
 #include "window/accessible_names.h"
 #include "window/layout.h"
+#include "winshell/Dialogs.h"
 #include "winshell/Unit1.h"
 
 namespace {
@@ -178,6 +180,68 @@ TEST_F(WindowNames, TheCountIsAnnounced) {
   EXPECT_EQ(form.accessibility().announced(), L"試合数 15");
   EXPECT_EQ(GetFocus(), count);
   std::printf("the announcement was %s\n", form.accessibility().announcement_taken() ? "taken" : "not taken");
+}
+
+// A message box is wide enough for its whole title, its OK in the middle,
+// and opens at the middle of the window.
+TEST_F(WindowNames, MessageBoxesShowTheirTitleOverTheWindow) {
+  TForm1& form = Form();
+  RECT box{}, ok{};
+  bool found = false;
+  std::thread answer([&] {
+    for (int i = 0; i < 100 && !found; ++i) {
+      const HWND shown = FindWindowW(L"#32770", MessageBoxes::Title().c_str());
+      if (shown && IsWindowVisible(shown)) {
+        Sleep(300);  // laid out and shown
+        GetWindowRect(shown, &box);
+        GetWindowRect(GetDlgItem(shown, IDOK), &ok);
+        found = true;
+        PostMessageW(shown, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(100);
+    }
+  });
+  MessageBoxes::Info(form.hwnd(), L"ソート終了");
+  answer.join();
+  ASSERT_TRUE(found);
+  RECT window{};
+  GetWindowRect(form.hwnd(), &window);
+  EXPECT_NEAR((box.left + box.right) / 2, (window.left + window.right) / 2, 2);
+  EXPECT_NEAR((box.top + box.bottom) / 2, (window.top + window.bottom) / 2, 2);
+  EXPECT_NEAR((ok.left + ok.right) / 2, (box.left + box.right) / 2, 8);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  SelectObject(dc, font);
+  SIZE title{};
+  const std::wstring text = MessageBoxes::Title();
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &title);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  EXPECT_GE(box.right - box.left, title.cx + 2 * metrics.iCaptionWidth + GetSystemMetrics(SM_CXSMICON));
+}
+
+// Every note shows all its lines, or has a scroll bar to reach the rest
+// (the merge's notes wrap one line, and would lose their last).
+TEST_F(WindowNames, EveryNoteShowsWholeOrScrolls) {
+  TForm1& form = Form();
+  for (int memo = 1; memo <= pokunari::kMemos; ++memo) {
+    const HWND note = form.Memo[memo]->hwnd();
+    HDC dc = GetDC(note);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(note, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    ReleaseDC(note, dc);
+    RECT text{};
+    SendMessageW(note, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    const LRESULT lines = SendMessageW(note, EM_GETLINECOUNT, 0, 0);
+    const bool fits = lines * metrics.tmHeight <= text.bottom - text.top;
+    const bool scrolls = (GetWindowLongPtrW(note, GWL_STYLE) & WS_VSCROLL) != 0;
+    std::printf("note %d: %d lines, %s\n", memo, static_cast<int>(lines), fits ? "whole" : "scrolls");
+    EXPECT_TRUE(fits || scrolls) << memo;
+  }
 }
 
 // The arrows move the caret of a focused note line by line.

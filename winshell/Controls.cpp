@@ -167,9 +167,25 @@ LRESULT CALLBACK Edit::Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 }
 
 Memo::Memo(const CreateArgs& args, bool scroll_bar) {
-  Create(args, L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP | (scroll_bar ? WS_VSCROLL : 0),
-         WS_EX_CLIENTEDGE);
-  if (hwnd_) SetWindowSubclass(hwnd_, Subclass, 1, 0);
+  Create(args, L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP | WS_VSCROLL, WS_EX_CLIENTEDGE);
+  if (!hwnd_) return;
+  SetWindowSubclass(hwnd_, Subclass, 1, 0);
+  // A note that fits its box shows no scroll bar; one that does not (its
+  // lines wrapped at a large scale, or in a wider font) scrolls.
+  if (!scroll_bar) {
+    ShowScrollBar(hwnd_, SB_VERT, FALSE);
+    if (HDC dc = GetDC(hwnd_)) {
+      const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      SelectObject(dc, before);
+      ReleaseDC(hwnd_, dc);
+      RECT text{};
+      SendMessageW(hwnd_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+      const LRESULT lines = SendMessageW(hwnd_, EM_GETLINECOUNT, 0, 0);
+      if (metrics.tmHeight > 0 && lines * metrics.tmHeight > text.bottom - text.top) ShowScrollBar(hwnd_, SB_VERT, TRUE);
+    }
+  }
 }
 
 Memo::~Memo() {
