@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QCalendarWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QSettings>
 #include <QTest>
@@ -18,6 +19,7 @@
 
 #include "shell/DatePicker.h"
 #include "shell/DesktopIdentity.h"
+#include "shell/Dialogs.h"
 #include "shell/Unit1.h"
 #include "tests/test_support.h"
 #include "window/accessible_names.h"
@@ -254,6 +256,28 @@ class TestDesktop : public QObject {
     }
     QTest::keyClick(count, Qt::Key_Tab);
     QCOMPARE(count->accessibleDescription(), own);
+  }
+
+  // A message box is wide enough for its title beside the title bar's
+  // buttons, and opens at the middle of the window.
+  void messageBoxesShowTheirTitleOverTheWindow() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QRect box;
+    int title = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* shown = QApplication::activeModalWidget();
+      if (!shown) return;
+      box = shown->frameGeometry();
+      title = shown->fontMetrics().horizontalAdvance(shown->windowTitle());
+      shown->close();
+    });
+    MessageBoxes::Info(form.get(), QString::fromUtf8("ソート終了"));
+    QVERIFY(title > 0);
+    QVERIFY2(box.width() >= title + 120, qPrintable(QString("%1 for %2").arg(box.width()).arg(title)));
+    QVERIFY(qAbs(box.center().x() - form->frameGeometry().center().x()) <= 2);
+    QVERIFY(qAbs(box.center().y() - form->frameGeometry().center().y()) <= 2);
   }
 
   // The shown page's button is pressed (checked, as a screen reader says)
