@@ -96,9 +96,13 @@ QAccessibleInterface* Roles(const QString& class_name, QObject* object) {
 
 }  // namespace
 
-void NameControls(TForm1& form) {
+void UseAccessibleRoles() {
   static const bool roles = (QAccessible::installFactory(Roles), true);
   (void)roles;
+}
+
+void NameControls(TForm1& form) {
+  UseAccessibleRoles();
   for (const pokunari::ControlSpec& c : pokunari::Layout()) {
     QWidget* control = ControlOf(form, c.kind, c.number);
     if (!control) continue;

@@ -7,6 +7,11 @@ class QString;
 class QWidget;
 class TForm1;
 
+// The window's, its pages' and its date fields' roles and parts as a
+// reader expects them (a window, panels, the open calendar within its
+// field); before any of them is first asked for.
+void UseAccessibleRoles();
+
 // Gives every control of the window its accessible name and description
 // (window/accessible_names.h) and makes each label the buddy of the field it
 // names.

@@ -99,6 +99,7 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
 };
 
 TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_end_(std::make_unique<FrontEnd>(this)) {
+  UseAccessibleRoles();
   pages_ = std::make_unique<pokunari::Pages>(
       *front_end_, QFile::encodeName(settings_file.isEmpty() ? DefaultSettingsFile() : settings_file).toStdString());
   setObjectName("Form1");

@@ -92,6 +92,7 @@ TEST(AccessibleNames, WhatEachKindOfControlIsCalled) {
       {K::kDatePicker, kPeriodEndPicker, "期間の終わり", "", false},  // not "～", the label between the pickers
       {K::kButton, kByCountPageButton, "試合数分割", "", false},       // a page button
       {K::kButton, kSplitButton, "分割", "", false},
+      {K::kButton, kRenameButton, "ＨＮ 置換", "", false},  // its group "ＨＮ　置換", but for a space
       {K::kButton, kSplitOutputBrowseButton, "参照（保存先）", "", false},       // a 参照 by the field it fills
       {K::kButton, kRenameOutputBrowseButton, "参照（セーブファイル　＆　置換ＨＮ）", "", false},
       {K::kButton, kCheckOrder2Button, "正規順チェック（結合mjscore2）", "", false},

@@ -82,6 +82,20 @@ bool CaptionTwice(const ControlSpec& c) {
   return false;
 }
 
+// `text` without its spaces, half-width or full-width.
+std::string WithoutSpaces(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ') continue;
+    if (text.substr(i, 3) == "　") {
+      i += 2;
+      continue;
+    }
+    kept += text[i];
+  }
+  return kept;
+}
+
 // The name, and the group or the field a 参照 fills as the description.
 AccessibleName NameAndGroup(ControlKind kind, int number);
 
@@ -94,7 +108,10 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   // A reader says the description after the name: one the name holds
   // already (the group of a field called by it, of a 参照 told from its
   // twin by it) is left out.
-  if (result.name.find(result.description) != std::string::npos) result.description.clear();
+  // (Spaces aside: "ＨＮ 置換" holds "ＨＮ　置換".)
+  if (WithoutSpaces(result.name).find(WithoutSpaces(result.description)) != std::string::npos) {
+    result.description.clear();
+  }
   return result;
 }
 
