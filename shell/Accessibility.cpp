@@ -1,5 +1,8 @@
 #include "shell/Accessibility.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -41,9 +44,65 @@ void Name(QWidget* widget, const pokunari::AccessibleName& name) {
   widget->setAccessibleDescription(QString::fromUtf8(name.description));
 }
 
+// A date field holds its calendar while it is open: a reader walking the
+// window finds it there (Qt leaves a popup out of every tree).
+class PickerAccessible : public QAccessibleWidget {
+ public:
+  explicit PickerAccessible(DatePicker* picker) : QAccessibleWidget(picker), picker_(picker) {}
+  int childCount() const override { return QAccessibleWidget::childCount() + (Open() ? 1 : 0); }
+  QAccessibleInterface* child(int index) const override {
+    if (Open() && index == QAccessibleWidget::childCount()) return QAccessible::queryAccessibleInterface(picker_->calendar());
+    return QAccessibleWidget::child(index);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (Open() && child && child->object() == picker_->calendar()) return QAccessibleWidget::childCount();
+    return QAccessibleWidget::indexOfChild(child);
+  }
+
+ private:
+  bool Open() const { return picker_->calendar()->isVisible(); }
+  DatePicker* picker_;
+};
+
+// The open calendar, a window of its own, has its date field as parent.
+class CalendarAccessible : public QAccessibleWidget {
+ public:
+  explicit CalendarAccessible(QCalendarWidget* calendar) : QAccessibleWidget(calendar, QAccessible::Pane) {}
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(widget()->parentWidget());
+  }
+};
+
+// The window is a window to a reader (Qt calls a plain top-level widget a
+// filler), its pages panels (a QFrame is a frame, which readers take for a
+// window of its own), its date fields hold their calendars.
+QAccessibleInterface* Roles(const QString& class_name, QObject* object) {
+  auto* widget = qobject_cast<QWidget*>(object);
+  if (!widget) return nullptr;
+  if (class_name == QLatin1String("TForm1")) return new QAccessibleWidget(widget, QAccessible::Window);
+  if (auto* picker = qobject_cast<DatePicker*>(widget); picker && class_name == QLatin1String("DatePicker")) {
+    return new PickerAccessible(picker);
+  }
+  if (auto* calendar = qobject_cast<QCalendarWidget*>(widget);
+      calendar && class_name == QLatin1String("QCalendarWidget") && qobject_cast<DatePicker*>(calendar->parentWidget())) {
+    return new CalendarAccessible(calendar);
+  }
+  if (class_name == QLatin1String("QFrame") && qobject_cast<TForm1*>(widget->parentWidget()) &&
+      widget->objectName().startsWith(QLatin1String("Panel"))) {
+    return new QAccessibleWidget(widget, QAccessible::Pane);
+  }
+  return nullptr;
+}
+
 }  // namespace
 
+void UseAccessibleRoles() {
+  static const bool roles = (QAccessible::installFactory(Roles), true);
+  (void)roles;
+}
+
 void NameControls(TForm1& form) {
+  UseAccessibleRoles();
   for (const pokunari::ControlSpec& c : pokunari::Layout()) {
     QWidget* control = ControlOf(form, c.kind, c.number);
     if (!control) continue;
@@ -52,7 +111,7 @@ void NameControls(TForm1& form) {
     // A date picker is a field and a button: both are called as the picker.
     if (auto* picker = qobject_cast<DatePicker*>(control)) {
       Name(picker->editor(), name);
-      for (QToolButton* button : picker->findChildren<QToolButton*>()) Name(button, name);
+      for (QToolButton* button : picker->findChildren<QToolButton*>(Qt::FindDirectChildrenOnly)) Name(button, name);
     }
     // Qt on Linux gives a combo box its current item as name, whatever it
     // is called; a reader then takes its name from the label tied to it,
@@ -67,6 +126,26 @@ void NameControls(TForm1& form) {
       static_cast<QLabel*>(ControlOf(form, name.named_by->kind, name.named_by->number))->setBuddy(control);
     }
   }
+}
+
+void Announce(QWidget* window, const QString& text) {
+  QWidget* focus = window->focusWidget() ? window->focusWidget() : window;
+  // The description the control had before its first announcement, given
+  // back when the focus leaves it.
+  static const char* const kOwn = "pokunariOwnDescription";
+  if (!focus->property(kOwn).isValid()) {
+    focus->setProperty(kOwn, focus->accessibleDescription());
+    auto* restore = new QObject(focus);
+    QObject::connect(qApp, &QApplication::focusChanged, restore, [focus, restore](QWidget* old, QWidget*) {
+      if (old != focus) return;
+      focus->setAccessibleDescription(focus->property(kOwn).toString());
+      focus->setProperty(kOwn, QVariant());
+      restore->deleteLater();
+    });
+  }
+  // The same count twice is said twice.
+  if (focus->accessibleDescription() == text) focus->setAccessibleDescription(QString());
+  focus->setAccessibleDescription(text);
 }
 
 void MarkPageButton(QPushButton* button, bool shown) {

@@ -9,6 +9,8 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "window/accessible_names.h"
+
 namespace {
 
 const QDate kFirst(100, 1, 1);
@@ -46,6 +48,9 @@ DatePicker::DatePicker(const QTime& time_of_day, QWidget* parent)
   calendar_->setLocale(QLocale(QLocale::Japanese, QLocale::Japan));
   calendar_->setFirstDayOfWeek(Qt::Sunday);
   calendar_->hide();
+  NameCalendar();
+  connect(calendar_, &QCalendarWidget::currentPageChanged, this, &DatePicker::NameCalendar);
+  connect(calendar_, &QCalendarWidget::selectionChanged, this, &DatePicker::NameCalendar);
 
   connect(editor_, &QLineEdit::editingFinished, this, &DatePicker::Commit);
   // A day typed over a text that was none is no longer marked.
@@ -92,9 +97,36 @@ void DatePicker::Commit() {
 }
 
 void DatePicker::MarkInvalid(bool invalid) {
+  // A reader hears why in the field's description, which the split's
+  // refusal repeats; its own description comes back with a day.
+  if (invalid && !invalid_) description_ = editor_->accessibleDescription();
+  if (!invalid && invalid_) editor_->setAccessibleDescription(description_);
+  const QString why =
+      invalid ? QString::fromStdString(pokunari::NotADayDescription(editor_->displayText().toStdString())) : QString();
+  if (invalid) editor_->setAccessibleDescription(why);
   invalid_ = invalid;
   editor_->setStyleSheet(invalid ? "QLineEdit { color: #c00000; background: #ffe8e8; }" : QString());
-  editor_->setToolTip(invalid ? QString::fromUtf8("日付ではありません") : QString());
+  editor_->setToolTip(why);
+}
+
+void DatePicker::NameCalendar() {
+  // Its paging buttons by what they do; the calendar, its month and year
+  // buttons by what they show; the table of days by the day chosen in it.
+  const auto name = [this](const char* object, const QString& text) {
+    if (auto* part = calendar_->findChild<QWidget*>(QLatin1String(object))) part->setAccessibleName(text);
+  };
+  const int year = calendar_->yearShown(), month = calendar_->monthShown();
+  const QString shown = QString::fromStdString(pokunari::CalendarMonthName(year, month));
+  calendar_->setAccessibleName(shown);
+  name("qt_calendar_prevmonth", QString::fromUtf8(pokunari::kPreviousMonthName));
+  name("qt_calendar_nextmonth", QString::fromUtf8(pokunari::kNextMonthName));
+  name("qt_calendar_monthbutton", QString::number(month) + QString::fromUtf8("月"));
+  name("qt_calendar_yearbutton", QString::number(year) + QString::fromUtf8("年"));
+  const QDate day = calendar_->selectedDate();
+  name("qt_calendar_calendarview",
+       shown + (day.year() == year && day.month() == month
+                    ? QString::fromUtf8("、") + QString::fromStdString(pokunari::CalendarDayName(month, day.day()))
+                    : QString()));
 }
 
 void DatePicker::showCalendar() {

@@ -42,6 +42,9 @@ class DatePicker : public QWidget {
 
  private:
   void ShowDate();
+  // Names the calendar's parts for a screen reader, after the month shown
+  // and the day chosen.
+  void NameCalendar();
   void MarkInvalid(bool invalid);
 
   QDate date_;
@@ -50,4 +53,5 @@ class DatePicker : public QWidget {
   QToolButton* button_;
   QCalendarWidget* calendar_;
   bool invalid_ = false;
+  QString description_;  // the field's own, while it says why it holds no day
 };

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QGridLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -41,6 +42,14 @@ void ShowBox(QWidget* parent, const QString& text, QMessageBox::Icon icon, bool 
     return;
   }
   QMessageBox box(icon, MessageBoxes::Title(), text, QMessageBox::Ok, parent);
+  // Wide enough for the title bar to show the whole title beside its
+  // buttons (a short message makes a box too narrow for it); Qt puts the
+  // box at the middle of its window.
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    const int title = box.fontMetrics().horizontalAdvance(box.windowTitle());
+    grid->addItem(new QSpacerItem(title * 3 / 2 + 160, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0,
+                  1, grid->columnCount());
+  }
   // OK shows its focus (once shown: showing a window forgets it).
   QMetaObject::invokeMethod(
       &box,

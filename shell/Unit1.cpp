@@ -106,6 +106,7 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
     *chosen = QFile::encodeName(dialog.FileName).toStdString();
     return true;
   }
+  void Announce(const std::string& text) override { ::Announce(window_, QString::fromStdString(text)); }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
     return std::make_unique<BusyProgress>(window_, QString::fromStdString(name),
                                           [window = window_] { window->close_when_done_ = true; });
@@ -116,6 +117,7 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
 };
 
 TForm1::TForm1(QWidget* parent, QString settings_file) : QWidget(parent), front_end_(std::make_unique<FrontEnd>(this)) {
+  UseAccessibleRoles();
   pages_ = std::make_unique<pokunari::Pages>(
       *front_end_, QFile::encodeName(settings_file.isEmpty() ? DefaultSettingsFile() : settings_file).toStdString());
   setObjectName("Form1");
@@ -231,6 +233,11 @@ void TForm1::Build() {
       case K::kMemo:
         made = Memo[n] = new QPlainTextEdit(Lines(pokunari::Note(c.number)), parent);
         Memo[n]->setReadOnly(true);
+        // Read-only text: Tab moves on; the arrows move a caret through it,
+        // line by line, and a frame in the highlight colour shows its focus.
+        Memo[n]->setTabChangesFocus(true);
+        Memo[n]->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        Memo[n]->setStyleSheet("QPlainTextEdit:focus { border: 2px solid palette(highlight); }");
         if (n == pokunari::kSizeTableMemo) Memo[n]->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         name = "Memo";
         break;
@@ -321,6 +328,10 @@ void TForm1::ShowPage(int page) {
     Panel[static_cast<std::size_t>(i)]->setVisible(i == page);
     MarkPageButton(Button[static_cast<std::size_t>(i)], i == page);  // the shown page's button looks pressed
   }
+  // Focus on the shown page's button, however the page was chosen (a
+  // click, a key, a screen reader's action on another button): Tab goes on
+  // into that page.
+  Button[static_cast<std::size_t>(page)]->setFocus();
 }
 
 QPoint TForm1::PlaceWithin(const QRect& available, const QSize& frame, const QPoint& wanted) {

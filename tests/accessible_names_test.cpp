@@ -25,10 +25,27 @@ TEST(AccessibleNames, EveryControlNamedAndNoTwoOfAPageAlike) {
   for (const pokunari::ControlSpec& c : pokunari::Layout()) {
     const pokunari::AccessibleName name = pokunari::AccessibleNameOf(c.kind, c.number);
     EXPECT_FALSE(name.name.empty()) << Of(c);
-    if (!pokunari::TakesInput(c.kind)) continue;
+    // A page's notes are not called as its button either; no description
+    // says what the name says.
+    if (!name.description.empty()) {
+      EXPECT_EQ(name.name.find(name.description), std::string::npos) << Of(c);
+    }
+    if (!pokunari::TakesInput(c.kind) && c.kind != K::kMemo) continue;
     const auto [at, added] = heard.emplace(std::pair{c.page, name.name}, Of(c));
     EXPECT_TRUE(added) << Of(c) << " is called as " << at->second << ": " << name.name;
   }
+}
+
+// A date field holding no day says why as the split does.
+TEST(AccessibleNames, ADateFieldThatIsNoDaySaysWhy) {
+  EXPECT_EQ(pokunari::NotADayDescription("2016/02/30"), "'2016/02/30' は日付または時刻ではありません");
+  EXPECT_EQ(pokunari::NotADayDescription("2016/  /  "), "'2016/  /  ' は日付または時刻ではありません");
+}
+
+TEST(AccessibleNames, TheCalendarsMonthAndDays) {
+  EXPECT_EQ(pokunari::CalendarMonthName(2001, 6), "2001年6月");
+  EXPECT_EQ(pokunari::CalendarMonthName(100, 12), "100年12月");
+  EXPECT_EQ(pokunari::CalendarDayName(6, 14), "6月14日");
 }
 
 TEST(AccessibleNames, TheWindowWithoutItsPadding) {
@@ -66,27 +83,31 @@ TEST(AccessibleNames, WhatEachKindOfControlIsCalled) {
       {K::kEdit, kOldNameEdit, "HN（置換前）", "ロードファイル　＆　置換対象ＨＮ", true},  // its label says too little
       {K::kEdit, kNewNameEdit, "HN（置換後）", "セーブファイル　＆　置換ＨＮ", true},
       {K::kEdit, kGameCountEdit, "試合数", "mjscore", false},  // not the button beside it
-      {K::kEdit, kByCountLogEdit, "mjscore", "mjscore", false},  // the group, the only other field in it
-      {K::kEdit, kFirstUserNameEdit, "ユーザー名 1", "ユーザー名", false},             // the group, numbered
-      {K::kEdit, kLastUserNameEdit, "ユーザー名 8", "ユーザー名", false},
+      {K::kEdit, kByCountLogEdit, "mjscore", "", false},  // the group, the only other field in it (said once)
+      {K::kEdit, kFirstUserNameEdit, "ユーザー名 1", "", false},             // the group, numbered
+      {K::kEdit, kLastUserNameEdit, "ユーザー名 8", "", false},
       {K::kEdit, kKeywordEdit, "キーワード", "その他", false},
       {K::kComboBox, kKeywordChoiceComboBox, "キーワードの条件", "その他", false},  // not its current choice
-      {K::kDatePicker, kPeriodStartPicker, "期間の始め", "期間", false},
-      {K::kDatePicker, kPeriodEndPicker, "期間の終わり", "期間", false},  // not "～", the label between the pickers
+      {K::kDatePicker, kPeriodStartPicker, "期間の始め", "", false},
+      {K::kDatePicker, kPeriodEndPicker, "期間の終わり", "", false},  // not "～", the label between the pickers
       {K::kButton, kByCountPageButton, "試合数分割", "", false},       // a page button
       {K::kButton, kSplitButton, "分割", "", false},
-      {K::kButton, kSplitOutputBrowseButton, "参照（保存先）", "保存先", false},       // a 参照 by the field it fills
-      {K::kButton, kRenameOutputBrowseButton, "参照（セーブファイル　＆　置換ＨＮ）", "セーブファイル　＆　置換ＨＮ", false},
-      {K::kButton, kCheckOrder2Button, "正規順チェック（結合mjscore2）", "結合mjscore2", false},
-      {K::kButton, kCountGamesButton, "上の mjscore の試合数をチェック", "mjscore", false},
-      {K::kCheckBox, kFirstTableKindCheckBox + 6, "ワイワイ卓（第二東風荘）", "第二東風荘", false},
+      {K::kButton, kRenameButton, "ＨＮ 置換", "", false},  // its group "ＨＮ　置換", but for a space
+      {K::kButton, kSplitOutputBrowseButton, "参照（保存先）", "", false},       // a 参照 by the field it fills
+      {K::kButton, kRenameOutputBrowseButton, "参照（セーブファイル　＆　置換ＨＮ）", "", false},
+      {K::kButton, kCheckOrder2Button, "正規順チェック（結合mjscore2）", "", false},
+      {K::kButton, kCountGamesButton, "上の mjscore の試合数をチェック", "", false},
+      {K::kButton, kSplitLogBrowseButton, "参照（mjscore）", "", false},
+      {K::kCheckBox, kFirstTableKindCheckBox + 6, "ワイワイ卓（第二東風荘）", "", false},  // the group said once
       {K::kCheckBox, kFirstTableKindCheckBox + 12, "ラン卓（R1600）", "第三東風荘", false},  // once on its page
-      {K::kCheckBox, kAnyUserCheckBox, "任意のユーザー名", "ユーザー名", false},
+      {K::kCheckBox, kAnyUserCheckBox, "任意のユーザー名", "", false},
+      {K::kCheckBox, kCompleteOnlyCheckBox, "途中終了はコピーしない", "オプション", false},
       {K::kGroupBox, 1, "東風荘", "対戦・卓種類", false},
       {K::kLabel, kPeriodLabel, "～", "期間", false},
       {K::kLabel, kOldNameLabel, "HN", "ロードファイル　＆　置換対象ＨＮ", false},
-      {K::kPanel, kMergePage, "mjscore 結合", "", false},  // a page and its notes: the page's button
-      {K::kMemo, kSizeTableMemo, "試合数分割", "", false},
+      {K::kPanel, kMergePage, "mjscore 結合", "", false},  // a page: its button
+      {K::kMemo, kSizeTableMemo, "注意書き（試合数分割）", "", false},  // its notes: what they are
+      {K::kMemo, kRenameNoteMemo, "注意書き（HN 置換）", "", false},
   };
   for (const Case& c : cases) {
     const pokunari::AccessibleName got = pokunari::AccessibleNameOf(c.kind, c.number);

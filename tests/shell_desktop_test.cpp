@@ -7,14 +7,19 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QCalendarWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QSettings>
 #include <QTest>
 #include <memory>
 
 #include "shell/DatePicker.h"
 #include "shell/DesktopIdentity.h"
+#include "shell/Dialogs.h"
 #include "shell/Unit1.h"
 #include "tests/test_support.h"
 #include "window/accessible_names.h"
@@ -34,6 +39,8 @@ QString ObjectName(const pokunari::ControlSpec& c) {
     case K::kComboBox: return QString("ComboBox%1").arg(c.number);
     case K::kDatePicker: return QString("DateTimePicker%1").arg(c.number);
     case K::kLabel: return QString("Label%1").arg(c.number);
+    case K::kMemo: return QString("Memo%1").arg(c.number);
+    case K::kPanel: return QString("Panel%1").arg(c.number);
     default: return {};
   }
 }
@@ -44,6 +51,15 @@ QString LabelOf(QWidget* widget) {
     return label->text(QAccessible::Name);
   }
   return {};
+}
+
+// The names of everything a reader finds walking down from `root`.
+QStringList NamesUnder(QAccessibleInterface* root) {
+  QStringList names{root->text(QAccessible::Name)};
+  for (int i = 0; i < root->childCount(); ++i) {
+    if (QAccessibleInterface* child = root->child(i)) names << NamesUnder(child);
+  }
+  return names;
 }
 
 QString AccessibleName(QWidget* widget) {
@@ -104,11 +120,60 @@ class TestDesktop : public QObject {
     QCOMPARE(AccessibleName(form.get()), QString::fromUtf8("ぽくなりくん vol.10 もりのおと"));
   }
 
+  // The window is a window, each page a panel named by its button, each
+  // page's notes named by what they are.
+  void windowPagesAndNotesAsAReaderExpects() {
+    auto form = NewForm();
+    form->show();
+    QCOMPARE(QAccessible::queryAccessibleInterface(form.get())->role(), QAccessible::Window);
+    for (const pokunari::ControlSpec& c : pokunari::Layout()) {
+      if (c.kind != K::kPanel && c.kind != K::kMemo) continue;
+      auto* control = form->findChild<QWidget*>(ObjectName(c));
+      QVERIFY2(control, qPrintable(ObjectName(c)));
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+      QCOMPARE(accessible->text(QAccessible::Name), QString::fromStdString(pokunari::AccessibleNameOf(c.kind, c.number).name));
+      QCOMPARE(accessible->role(), c.kind == K::kPanel ? QAccessible::Pane : QAccessible::EditableText);
+      if (c.kind == K::kMemo) QVERIFY(accessible->state().readOnly && accessible->state().multiLine);
+    }
+    QCOMPARE(AccessibleName(form->Memo[kMergeNoteMemo]), QString::fromUtf8("注意書き（mjscore 結合）"));
+  }
+
+  // The open calendar is found walking the window, under its date field:
+  // its paging buttons called by what they do, the calendar, its month and
+  // year by what they show, the days by the month and the day chosen; the
+  // field's own button still by the field.
+  void theOpenCalendarSaysItsMonth() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    DatePicker* picker = form->DateTimePicker1;
+    picker->setDate(QDate(2001, 6, 14));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    QVERIFY(!NamesUnder(window).contains(QString::fromUtf8("前の月")));
+    picker->showCalendar();
+    QStringList names = NamesUnder(window);
+    for (const char* name : {"2001年6月", "前の月", "次の月", "6月", "2001年", "2001年6月、6月14日"}) {
+      QVERIFY2(names.contains(QString::fromUtf8(name)), name);
+    }
+    QCOMPARE(names.count(QString::fromUtf8("期間の始め")), 3);  // the field, its editor, its button
+    QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(picker->calendar());
+    QCOMPARE(calendar->parent()->object(), picker);
+    QVERIFY(calendar->parent()->indexOfChild(calendar) >= 0);
+    QTest::mouseClick(picker->calendar()->findChild<QToolButton*>("qt_calendar_nextmonth"), Qt::LeftButton);
+    names = NamesUnder(window);
+    QVERIFY(names.contains(QString::fromUtf8("2001年7月")));
+    QVERIFY(names.contains(QString::fromUtf8("7月")));
+    QTest::keyClick(picker->calendar(), Qt::Key_Escape);
+    QVERIFY(!NamesUnder(window).contains(QString::fromUtf8("前の月")));
+  }
+
   // A screen reader's action on a page button shows its page as a click
-  // does, and only the shown page's button is checked, whichever it acts on.
+  // does, and only the shown page's button is checked, whichever it acts on;
+  // the focus goes to it, where Tab goes on into its page.
   void pageButtonsActionShowsThePage() {
     auto form = NewForm();
     form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
     for (int page : {kMergePage, kMergePage, kSplitPage, kRenamePage, kByCountPage}) {
       QAccessibleInterface* button = QAccessible::queryAccessibleInterface(form->Button[static_cast<std::size_t>(page)]);
       QCOMPARE(button->role(), QAccessible::RadioButton);  // one of four
@@ -122,6 +187,7 @@ class TestDesktop : public QObject {
                  i == page);
         QCOMPARE(form->Button[static_cast<std::size_t>(i)]->font().bold(), i == page);
       }
+      QCOMPARE(QApplication::focusWidget(), form->Button[static_cast<std::size_t>(page)]);
     }
   }
 
@@ -151,7 +217,9 @@ class TestDesktop : public QObject {
     for (int page = 1; page <= pokunari::kPanels; ++page) {
       QTest::mouseClick(form->Button[static_cast<std::size_t>(page)], Qt::LeftButton);
       for (const pokunari::ControlSpec& c : pokunari::Layout()) {
-        if ((c.page != page && c.page != 0) || !pokunari::TakesInput(c.kind) || !c.enabled) continue;
+        if ((c.page != page && c.page != 0) || !(pokunari::TakesInput(c.kind) || c.kind == K::kMemo) || !c.enabled) {
+          continue;
+        }
         auto* control = form->findChild<QWidget*>(ObjectName(c));
         QVERIFY2(control, qPrintable(ObjectName(c)));
         if (auto* picker = qobject_cast<DatePicker*>(control)) control = picker->editor();
@@ -162,6 +230,54 @@ class TestDesktop : public QObject {
       }
     }
     QVERIFY(seen > 0);
+  }
+
+  // The count 試合数をチェック writes is heard where the focus stays, on the
+  // button: its description says it (a reader speaks a change of the
+  // focused control's description), the next time too; the button's own
+  // description comes back once focus leaves. (The offscreen platform
+  // sends no accessibility events: what changes is checked.)
+  void theCountIsAnnounced() {
+    testing_support::WriteFile(*dir / "mjscore.txt", testing_support::Crlf(testing_support::RankingGames(15)));
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QTest::mouseClick(form->Button[kByCountPageButton], Qt::LeftButton);
+    form->Edit[kByCountLogEdit]->setText(QString::fromStdString(*dir / "mjscore.txt"));
+    QPushButton* count = form->Button[kCountGamesButton];
+    const QString own = count->accessibleDescription();
+    count->setFocus();
+    const QString said = QString::fromUtf8("試合数 15");
+    for (int i = 0; i < 2; ++i) {
+      QTest::keyClick(count, Qt::Key_Space);
+      QCOMPARE(form->Edit[kGameCountEdit]->text(), QString("15"));
+      QCOMPARE(QAccessible::queryAccessibleInterface(count)->text(QAccessible::Description), said);
+      QCOMPARE(QApplication::focusWidget(), count);
+    }
+    QTest::keyClick(count, Qt::Key_Tab);
+    QCOMPARE(count->accessibleDescription(), own);
+  }
+
+  // A message box is wide enough for its title beside the title bar's
+  // buttons, and opens at the middle of the window.
+  void messageBoxesShowTheirTitleOverTheWindow() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    QRect box;
+    int title = 0;
+    QTimer::singleShot(0, [&] {
+      QWidget* shown = QApplication::activeModalWidget();
+      if (!shown) return;
+      box = shown->frameGeometry();
+      title = shown->fontMetrics().horizontalAdvance(shown->windowTitle());
+      shown->close();
+    });
+    MessageBoxes::Info(form.get(), QString::fromUtf8("ソート終了"));
+    QVERIFY(title > 0);
+    QVERIFY2(box.width() >= title + 120, qPrintable(QString("%1 for %2").arg(box.width()).arg(title)));
+    QVERIFY(qAbs(box.center().x() - form->frameGeometry().center().x()) <= 2);
+    QVERIFY(qAbs(box.center().y() - form->frameGeometry().center().y()) <= 2);
   }
 
   // The shown page's button is pressed (checked, as a screen reader says)

@@ -13,7 +13,9 @@
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QImage>
 #include <QLineEdit>
+#include <QMap>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -327,6 +329,8 @@ class TestWindow : public QObject {
     auto form = NewForm();
     form->show();
     DatePicker* picker = form->DateTimePicker1;
+    picker->editor()->setAccessibleDescription("own");
+    const QString description = "own";
     // What is typed stays in the field; a text that is no day is marked
     // and reported, and the day held before stays the picker's value.
     struct Case {
@@ -349,6 +353,10 @@ class TestWindow : public QObject {
       QCOMPARE(picker->dateTime().toString("yyyy/MM/dd HH:mm:ss"), U(c.day) + U(" 17:19:04"));
       QCOMPARE(picker->invalidText(), U(c.invalid));
       QCOMPARE(picker->editor()->displayText(), U(*c.invalid ? c.invalid : c.day));
+      // A reader hears why, as the split would say it; with a day, the
+      // field's own description again.
+      QCOMPARE(QAccessible::queryAccessibleInterface(picker->editor())->text(QAccessible::Description),
+               *c.invalid ? U("'") + U(c.invalid) + U("' は日付または時刻ではありません") : description);
     }
     // A double click selects the day; what is typed then replaces it.
     QTest::mouseDClick(picker->editor(), Qt::LeftButton, {}, QPoint(30, 8));
@@ -630,6 +638,51 @@ class TestWindow : public QObject {
     QCOMPARE(Texts(), QStringList{U("中止しました")});
     QCOMPARE(ReadFile(Path("out.txt")), std::string("earlier\r\n"));
     QVERIFY(!form->isVisible());
+  }
+
+  // Tab and Shift+Tab go round every page and back to its button, passing
+  // the notes of pages 2 to 4 once: read-only text keeps no Tab. A focused
+  // note shows its focus, and its caret moves line by line with the arrows.
+  void tabGoesRoundEveryPageAndTheNotesShowTheirFocus() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const int notes[] = {0, 0, kSizeTableMemo, kMergeNoteMemo, kRenameNoteMemo};
+    for (int page = 1; page <= pokunari::kPanels; ++page) {
+      for (const bool back : {false, true}) {
+        Click(*form, page);
+        QPushButton* button = ButtonOf(*form, page);
+        button->setFocus();
+        QCOMPARE(QApplication::focusWidget(), button);
+        QMap<QWidget*, int> visits;
+        bool round = false;
+        for (int step = 0; step < 80 && !round; ++step) {
+          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+          QWidget* focus = QApplication::focusWidget();
+          QVERIFY2(focus && focus->isVisible(), qPrintable(QString("page %1 step %2").arg(page).arg(step)));
+          QVERIFY2(++visits[focus] == 1, qPrintable(focus->objectName()));
+          round = focus == button;
+        }
+        QVERIFY2(round, qPrintable(QString("page %1").arg(page)));
+        if (notes[page]) QCOMPARE(visits.value(Find<QPlainTextEdit>(*form, "Memo", notes[page])), 1);
+      }
+    }
+    for (int memo = 1; memo <= pokunari::kMemos; ++memo) {
+      auto* note = Find<QPlainTextEdit>(*form, "Memo", memo);
+      Click(*form, note->parentWidget()->objectName().mid(5).toInt());
+      ButtonOf(*form, kSplitPageButton)->setFocus();
+      const QImage unfocused = note->grab().toImage();
+      note->setFocus();
+      QVERIFY(note->hasFocus());
+      QVERIFY2(note->grab().toImage() != unfocused, qPrintable(note->objectName()));
+      QCOMPARE(note->textCursor().blockNumber(), 0);
+      QTest::keyClick(note, Qt::Key_Down);
+      QTest::keyClick(note, Qt::Key_Down);
+      QCOMPARE(note->textCursor().blockNumber(), 2);
+      const QString text = note->toPlainText();
+      QTest::keyClicks(note, "x");
+      QCOMPARE(note->toPlainText(), text);
+    }
   }
 
   void aDateThatIsNoDayIsRefused() {

@@ -85,6 +85,7 @@ class RecordingFrontEnd : public pokunari::FrontEnd {
     *chosen = *output;
     return true;
   }
+  void Announce(const std::string& text) override { announced.push_back(text); }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override {
     busy.push_back(name);
     auto progress = std::make_unique<TestProgress>(stop_at, on_report, progress_alive);
@@ -97,6 +98,7 @@ class RecordingFrontEnd : public pokunari::FrontEnd {
   bool press_offer = false;
   Texts proposed;                     // what the save dialogs proposed
   std::optional<std::string> output;  // chosen in the save dialog (nullopt: cancelled)
+  Texts announced;             // what a screen reader was given to say
   std::optional<int> stop_at;  // for the next operation
   std::function<void()> on_report;
   int progress_alive = 0;
@@ -419,6 +421,7 @@ TEST_F(Pages, SplitByCountPage) {
   front_end.shown.clear();
   pages->Button9Click(form);
   EXPECT_EQ(form.Edit[kGameCountEdit], "15");
+  EXPECT_EQ(front_end.announced, Texts{"試合数 15"});  // heard as well as shown
   pages->Button11Click(form);
   EXPECT_EQ(front_end.shown, Texts{"分割が終了しました。"});
   EXPECT_EQ(front_end.busy, (Texts{"試合数分割", "試合数チェック", "試合数分割"}));
@@ -431,6 +434,7 @@ TEST_F(Pages, SplitByCountPage) {
   pages->Button9Click(form);
   EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません"});
   EXPECT_EQ(form.Edit[kGameCountEdit], "15");
+  EXPECT_EQ(front_end.announced, Texts{"試合数 15"});
 }
 
 TEST_F(Pages, MergePage) {

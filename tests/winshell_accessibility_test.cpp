@@ -7,6 +7,9 @@
 #include <commctrl.h>
 #include <oleacc.h>
 
+#include <cstdio>
+#include <map>
+#include <thread>
 #include <memory>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "textlog/windows_text.h"
 #include "window/accessible_names.h"
 #include "window/layout.h"
+#include "winshell/Dialogs.h"
 #include "winshell/Unit1.h"
 
 namespace {
@@ -132,6 +136,164 @@ TEST_F(WindowNames, TheShownPagesButtonStandsOut) {
   }
   // The other buttons keep the window's font.
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(form.Button[kSplitPageButton]->hwnd(), WM_GETFONT, 0, 0)), form.font());
+}
+
+// Handles what waits in the queue, as the program's message loop does.
+void Pump(HWND form) {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (IsDialogMessageW(form, &message)) continue;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+// Presses Tab (Shift+Tab with `back`) on the focused control, as the
+// keyboard would, through the window's message loop.
+void PressTab(HWND form, bool back) {
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = back ? 0x80 : 0;
+  SetKeyboardState(keys);
+  const HWND focus = GetFocus();
+  PostMessageW(focus, WM_KEYDOWN, VK_TAB, 1);
+  PostMessageW(focus, WM_KEYUP, VK_TAB, static_cast<LPARAM>(0xC0000001));
+  Pump(form);
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+}
+
+// The count 試合数をチェック writes is announced, the focus staying on the
+// button (Wine has no UI Automation notification to take it).
+TEST_F(WindowNames, TheCountIsAnnounced) {
+  testing_support::WriteFile(dir_ / "mjscore.txt", testing_support::Crlf(testing_support::RankingGames(15)));
+  TForm1& form = Form();
+  SetForegroundWindow(form.hwnd());
+  form.Button[kByCountPageButton]->Click();
+  form.Edit[kByCountLogEdit]->SetText(Wide(dir_ / "mjscore.txt"));
+  const HWND count = form.Button[kCountGamesButton]->hwnd();
+  SetFocus(count);
+  PostMessageW(count, WM_KEYDOWN, VK_SPACE, 1);
+  PostMessageW(count, WM_KEYUP, VK_SPACE, static_cast<LPARAM>(0xC0000001));
+  Pump(form.hwnd());
+  EXPECT_EQ(form.Edit[kGameCountEdit]->Text(), L"15");
+  EXPECT_EQ(form.accessibility().announced(), L"試合数 15");
+  EXPECT_EQ(GetFocus(), count);
+  std::printf("the announcement was %s\n", form.accessibility().announcement_taken() ? "taken" : "not taken");
+}
+
+// A message box is wide enough for its whole title, its OK in the middle,
+// and opens at the middle of the window.
+TEST_F(WindowNames, MessageBoxesShowTheirTitleOverTheWindow) {
+  TForm1& form = Form();
+  RECT box{}, ok{};
+  bool found = false;
+  std::thread answer([&] {
+    for (int i = 0; i < 100 && !found; ++i) {
+      const HWND shown = FindWindowW(L"#32770", MessageBoxes::Title().c_str());
+      if (shown && IsWindowVisible(shown)) {
+        Sleep(300);  // laid out and shown
+        GetWindowRect(shown, &box);
+        GetWindowRect(GetDlgItem(shown, IDOK), &ok);
+        found = true;
+        PostMessageW(shown, WM_COMMAND, IDOK, 0);
+      }
+      Sleep(100);
+    }
+  });
+  MessageBoxes::Info(form.hwnd(), L"ソート終了");
+  answer.join();
+  ASSERT_TRUE(found);
+  RECT window{};
+  GetWindowRect(form.hwnd(), &window);
+  EXPECT_NEAR((box.left + box.right) / 2, (window.left + window.right) / 2, 2);
+  EXPECT_NEAR((box.top + box.bottom) / 2, (window.top + window.bottom) / 2, 2);
+  EXPECT_NEAR((ok.left + ok.right) / 2, (box.left + box.right) / 2, 8);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof metrics;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0));
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontIndirectW(&metrics.lfCaptionFont);
+  SelectObject(dc, font);
+  SIZE title{};
+  const std::wstring text = MessageBoxes::Title();
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &title);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  EXPECT_GE(box.right - box.left, title.cx + 2 * metrics.iCaptionWidth + GetSystemMetrics(SM_CXSMICON));
+}
+
+// Every note shows all its lines, or has a scroll bar to reach the rest
+// (the merge's notes wrap one line, and would lose their last).
+TEST_F(WindowNames, EveryNoteShowsWholeOrScrolls) {
+  TForm1& form = Form();
+  for (int memo = 1; memo <= pokunari::kMemos; ++memo) {
+    const HWND note = form.Memo[memo]->hwnd();
+    HDC dc = GetDC(note);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(note, WM_GETFONT, 0, 0)));
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    ReleaseDC(note, dc);
+    RECT text{};
+    SendMessageW(note, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+    const LRESULT lines = SendMessageW(note, EM_GETLINECOUNT, 0, 0);
+    const bool fits = lines * metrics.tmHeight <= text.bottom - text.top;
+    const bool scrolls = (GetWindowLongPtrW(note, GWL_STYLE) & WS_VSCROLL) != 0;
+    std::printf("note %d: %d lines, %s\n", memo, static_cast<int>(lines), fits ? "whole" : "scrolls");
+    EXPECT_TRUE(fits || scrolls) << memo;
+  }
+}
+
+// The arrows move the caret of a focused note line by line.
+TEST_F(WindowNames, TheNotesCaretMovesLineByLine) {
+  TForm1& form = Form();
+  SetForegroundWindow(form.hwnd());
+  form.Button[kMergePageButton]->Click();
+  const HWND note = form.Memo[kMergeNoteMemo]->hwnd();
+  SetFocus(note);
+  Pump(form.hwnd());
+  const auto line = [&] { return SendMessageW(note, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0); };
+  EXPECT_EQ(line(), 0);
+  for (int i = 0; i < 3; ++i) {
+    PostMessageW(note, WM_KEYDOWN, VK_DOWN, 1);
+    PostMessageW(note, WM_KEYUP, VK_DOWN, static_cast<LPARAM>(0xC0000001));
+  }
+  Pump(form.hwnd());
+  EXPECT_EQ(line(), 3);
+  EXPECT_EQ(GetFocus(), note);
+}
+
+// Tab and Shift+Tab go round every page and come back to its button,
+// through the notes of pages 2 to 4, which keep neither (read-only text);
+// on the way, focus rests only on what is shown, and once on each control.
+TEST_F(WindowNames, TabGoesRoundEveryPageWithNoTrap) {
+  TForm1& form = Form();
+  SetForegroundWindow(form.hwnd());
+  const int notes[] = {0, 0, kSizeTableMemo, kMergeNoteMemo, kRenameNoteMemo};
+  for (int page = 1; page <= pokunari::kPanels; ++page) {
+    for (bool back : {false, true}) {
+      SCOPED_TRACE("page " + std::to_string(page) + (back ? " Shift+Tab" : " Tab"));
+      // Focus goes to the shown page's button, however it was shown.
+      SetFocus(form.Edit[kOldNameEdit]->hwnd());
+      form.Button[page]->Click();
+      Pump(form.hwnd());
+      const HWND button = form.Button[page]->hwnd();
+      ASSERT_EQ(GetFocus(), button);
+      std::map<HWND, int> visits;
+      bool round = false;
+      for (int step = 0; step < 80 && !round; ++step) {
+        PressTab(form.hwnd(), back);
+        const HWND focus = GetFocus();
+        ASSERT_TRUE(focus && IsWindowVisible(focus)) << step;
+        ASSERT_LE(++visits[focus], 1) << "focus stays on " << form.accessibility().NameOf(focus);
+        round = focus == button;
+      }
+      EXPECT_TRUE(round);
+      if (notes[page]) {
+        EXPECT_EQ(visits[form.Memo[notes[page]]->hwnd()], 1);
+      }
+    }
+  }
 }
 
 }  // namespace

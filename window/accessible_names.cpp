@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "operations/typed_text.h"
+#include "textlog/failure.h"
 #include "window/pages.h"
 
 namespace pokunari {
@@ -80,17 +82,52 @@ bool CaptionTwice(const ControlSpec& c) {
   return false;
 }
 
+// `text` without its spaces, half-width or full-width.
+std::string WithoutSpaces(std::string_view text) {
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == ' ') continue;
+    if (text.substr(i, 3) == "　") {
+      i += 2;
+      continue;
+    }
+    kept += text[i];
+  }
+  return kept;
+}
+
+// The name, and the group or the field a 参照 fills as the description.
+AccessibleName NameAndGroup(ControlKind kind, int number);
+
 }  // namespace
 
 bool TakesInput(ControlKind kind) { return IsField(kind) || kind == K::kButton || kind == K::kCheckBox; }
 
 AccessibleName AccessibleNameOf(ControlKind kind, int number) {
+  AccessibleName result = NameAndGroup(kind, number);
+  // A reader says the description after the name: one the name holds
+  // already (the group of a field called by it, of a 参照 told from its
+  // twin by it) is left out.
+  // (Spaces aside: "ＨＮ 置換" holds "ＨＮ　置換".)
+  if (WithoutSpaces(result.name).find(WithoutSpaces(result.description)) != std::string::npos) {
+    result.description.clear();
+  }
+  return result;
+}
+
+namespace {
+
+AccessibleName NameAndGroup(ControlKind kind, int number) {
   const ControlSpec& c = Find(kind, number);
   AccessibleName result;
   if (c.group > 0) result.description = Find(K::kGroupBox, c.group).caption;
   const std::string page = c.page > 0 ? Find(K::kButton, c.page).caption : "";
-  if (c.kind == K::kPanel || c.kind == K::kMemo) {
-    result.name = Find(K::kButton, c.kind == K::kPanel ? c.number : c.page).caption;
+  if (c.kind == K::kPanel) {
+    result.name = Find(K::kButton, c.number).caption;
+    return result;
+  }
+  if (c.kind == K::kMemo) {
+    result.name = std::string("注意書き（").append(page).append("）");
     return result;
   }
   if (!IsField(c.kind)) {
@@ -138,6 +175,22 @@ AccessibleName AccessibleNameOf(ControlKind kind, int number) {
   if (count > 1) result.name.append(" ").append(std::to_string(index));
   return result;
 }
+
+}  // namespace
+
+std::string NotADayDescription(std::string_view typed) {
+  try {
+    textlog::ThrowNotADateTime(TypedNumber(typed));
+  } catch (const textlog::Failure& failure) {
+    return failure.message();
+  }
+}
+
+std::string CalendarMonthName(int year, int month) {
+  return std::to_string(year) + "年" + std::to_string(month) + "月";
+}
+
+std::string CalendarDayName(int month, int day) { return std::to_string(month) + "月" + std::to_string(day) + "日"; }
 
 std::string AccessibleWindowName() {
   // The title pads its two parts apart with a run of spaces; one is heard.

@@ -14,6 +14,7 @@
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/progress.h"
+#include "window/accessible_names.h"
 
 namespace pokunari {
 namespace {
@@ -193,10 +194,17 @@ void Pages::Button7Click(Form& form) {
 }
 
 void Pages::Button9Click(Form& form) {
+  bool counted = false;
   Run(form, "試合数チェック", [&](Progress* progress) {
     FrontEndSink sink(pending_);
     form.Edit[kGameCountEdit] = std::to_string(CountGames(form.Edit[kByCountLogEdit], -1, progress, &sink));
+    counted = true;
   });
+  // The count is heard as well as shown, the field called by its name (a
+  // failure has its box instead).
+  if (counted) {
+    front_end_.Announce(AccessibleNameOf(ControlKind::kEdit, kGameCountEdit).name + " " + form.Edit[kGameCountEdit]);
+  }
 }
 
 void Pages::Button11Click(Form& form) {

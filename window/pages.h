@@ -65,6 +65,10 @@ class FrontEnd {
   // with キャンセル once it takes long; no other input meanwhile) until the
   // returned progress goes. The operation's messages come after it is gone.
   virtual std::unique_ptr<Progress> Busy(const std::string& name) = 0;
+  // Has a screen reader say `text` (UTF-8) at once, wherever the focus is:
+  // a result written into a field beside the button pressed, which keeps
+  // the focus.
+  virtual void Announce(const std::string& text) = 0;
 };
 
 // A 参照 button: which of the two dialogs it opens, for which field, whether

@@ -1,6 +1,7 @@
 #include "winshell/Accessibility.h"
 
 #include <oleacc.h>
+#include <uiautomationcore.h>
 
 #include "textlog/windows_text.h"
 #include "window/accessible_names.h"
@@ -92,6 +93,30 @@ void Accessibility::MarkPageButton(HWND button, bool shown) {
   }
   SendMessageW(button, BM_SETSTATE, shown, 0);
   if (normal_) SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(shown && bold_ ? bold_ : normal_), TRUE);
+}
+
+void Accessibility::Announce(HWND where, const std::wstring& text) {
+  announced_ = text;
+  announcement_taken_ = false;
+  // Looked up at run time: older Windows have neither function.
+  HMODULE core = LoadLibraryW(L"uiautomationcore.dll");
+  if (!core) return;
+  using HostProvider = HRESULT(WINAPI*)(HWND, IRawElementProviderSimple**);
+  using RaiseNotification = HRESULT(WINAPI*)(IRawElementProviderSimple*, int kind, int processing, BSTR text, BSTR id);
+  const auto host = reinterpret_cast<HostProvider>(reinterpret_cast<void*>(GetProcAddress(core, "UiaHostProviderFromHwnd")));
+  const auto raise =
+      reinterpret_cast<RaiseNotification>(reinterpret_cast<void*>(GetProcAddress(core, "UiaRaiseNotificationEvent")));
+  IRawElementProviderSimple* provider = nullptr;
+  if (host && raise && SUCCEEDED(host(where, &provider)) && provider) {
+    constexpr int kActionCompleted = 2, kImportantMostRecent = 1;  // NotificationKind, NotificationProcessing
+    BSTR said = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    BSTR id = SysAllocString(L"pokunari.result");
+    announcement_taken_ = SUCCEEDED(raise(provider, kActionCompleted, kImportantMostRecent, said, id));
+    SysFreeString(id);
+    SysFreeString(said);
+    provider->Release();
+  }
+  FreeLibrary(core);
 }
 
 std::wstring Accessibility::NameOf(HWND control) const {

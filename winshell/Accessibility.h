@@ -31,6 +31,15 @@ class Accessibility {
   // The shown page's button is pushed and its caption bold; the others not.
   void MarkPageButton(HWND button, bool shown);
 
+  // Has a screen reader say `text` at once, from the focused control
+  // `where` (the window when none): UI Automation's notification (from
+  // Windows 10 1709 on; Wine has none), which the readers speak wherever
+  // the focus is.
+  void Announce(HWND where, const std::wstring& text);
+  // What was last announced, and whether Windows took it.
+  const std::wstring& announced() const { return announced_; }
+  bool announcement_taken() const { return announcement_taken_; }
+
   // What NameControls called `control` (UTF-16); empty for a window it did
   // not name.
   std::wstring NameOf(HWND control) const;
@@ -42,4 +51,6 @@ class Accessibility {
   HFONT bold_ = nullptr;
   std::map<HWND, std::wstring> names_;
   int annotated_ = 0;
+  std::wstring announced_;
+  bool announcement_taken_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace win {
@@ -166,8 +167,64 @@ LRESULT CALLBACK Edit::Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM l
 }
 
 Memo::Memo(const CreateArgs& args, bool scroll_bar) {
-  Create(args, L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP | (scroll_bar ? WS_VSCROLL : 0),
-         WS_EX_CLIENTEDGE);
+  Create(args, L"EDIT", ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | WS_TABSTOP | WS_VSCROLL, WS_EX_CLIENTEDGE);
+  if (!hwnd_) return;
+  SetWindowSubclass(hwnd_, Subclass, 1, 0);
+  // A note that fits its box shows no scroll bar; one that does not (its
+  // lines wrapped at a large scale, or in a wider font) scrolls.
+  if (!scroll_bar) {
+    ShowScrollBar(hwnd_, SB_VERT, FALSE);
+    if (HDC dc = GetDC(hwnd_)) {
+      const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)));
+      TEXTMETRICW metrics{};
+      GetTextMetricsW(dc, &metrics);
+      SelectObject(dc, before);
+      ReleaseDC(hwnd_, dc);
+      RECT text{};
+      SendMessageW(hwnd_, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
+      const LRESULT lines = SendMessageW(hwnd_, EM_GETLINECOUNT, 0, 0);
+      if (metrics.tmHeight > 0 && lines * metrics.tmHeight > text.bottom - text.top) ShowScrollBar(hwnd_, SB_VERT, TRUE);
+    }
+  }
+}
+
+Memo::~Memo() {
+  if (hwnd_) RemoveWindowSubclass(hwnd_, Subclass, 1);
+}
+
+LRESULT CALLBACK Memo::Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR, DWORD_PTR) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      // The arrows and typed letters stay here (they move the caret and
+      // find nothing to change); Tab, Return and Escape go to the window,
+      // and entering does not select the whole note.
+      return DefSubclassProc(hwnd, message, wparam, lparam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE | DLGC_HASSETSEL);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS: {
+      const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+      RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+      return result;
+    }
+    case WM_NCPAINT: {
+      const LRESULT result = DefSubclassProc(hwnd, message, wparam, lparam);
+      if (GetFocus() == hwnd) {
+        // Over the sunken edge.
+        if (HDC dc = GetWindowDC(hwnd)) {
+          RECT frame{};
+          GetWindowRect(hwnd, &frame);
+          OffsetRect(&frame, -frame.left, -frame.top);
+          for (int i = 0; i < std::max(1, GetSystemMetrics(SM_CXEDGE)); ++i) {
+            FrameRect(dc, &frame, GetSysColorBrush(COLOR_HIGHLIGHT));
+            InflateRect(&frame, -1, -1);
+          }
+          ReleaseDC(hwnd, dc);
+        }
+      }
+      return result;
+    }
+    default:
+      return DefSubclassProc(hwnd, message, wparam, lparam);
+  }
 }
 
 HBRUSH Memo::OnColor(HDC dc) {

@@ -113,13 +113,22 @@ class Edit : public Control {
   bool path_field_;
 };
 
-// A read-only note of several lines on a white ground, scrolled upright.
+// A read-only note of several lines on a white ground, scrolled upright
+// (with a scroll bar when `scroll_bar` says so, or when it does not fit).
+// Tab and Shift+Tab move on from it, as from any read-only text (the
+// system's multiline field would keep them); the arrows move a caret
+// through it, line by line, from where it was; while focused, a frame in
+// the highlight colour shows it.
 class Memo : public Control {
  public:
   Memo(const CreateArgs& args, bool scroll_bar);
+  ~Memo() override;
 
  protected:
   HBRUSH OnColor(HDC dc) override;
+
+ private:
+  static LRESULT CALLBACK Subclass(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR self);
 };
 
 // A drop-down list to choose from (its list is shown below `box`).

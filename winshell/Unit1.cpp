@@ -68,6 +68,10 @@ class TForm1::FrontEnd : public pokunari::FrontEnd {
     *chosen = Narrow(dialog.FileName);
     return true;
   }
+  void Announce(const std::string& text) override {
+    const HWND focus = GetFocus();
+    form_.accessibility_.Announce(focus && IsChild(form_.hwnd_, focus) ? focus : form_.hwnd_, Wide(text));
+  }
   std::unique_ptr<pokunari::Progress> Busy(const std::string& name) override;
 
  private:
@@ -344,6 +348,15 @@ void TForm1::ShowPage(int page) {
     ShowWindow(Panel[i]->hwnd(), i == page ? SW_SHOW : SW_HIDE);
     // The shown page's button looks pressed, its caption bold.
     accessibility_.MarkPageButton(Button[i]->hwnd(), i == page);
+  }
+  // Focus on the shown page's button, however the page was chosen: Tab
+  // goes on into that page. While the window is not active, it is the
+  // control focused once it is.
+  const HWND button = Button[page]->hwnd();
+  if (GetActiveWindow() == hwnd_) {
+    SetFocus(button);
+  } else {
+    focus_ = button;
   }
 }
 
