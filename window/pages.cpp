@@ -12,6 +12,7 @@
 #include "operations/typed_text.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/notices.h"
 #include "textlog/progress.h"
 
 namespace pokunari {
@@ -144,9 +145,17 @@ void Pages::Run(Form& form, const char* name, Operation operation) {
   running_ = false;
   std::vector<std::string> messages;
   messages.swap(pending_);
-  for (const std::string& message : messages) front_end_.Tell(message);
   // Stopped by the user: said once, as a message rather than an error.
-  if (stopped) front_end_.Tell(textlog::Stopped().message());
+  if (stopped) messages.push_back(textlog::Stopped().message());
+  // Where a file replaced was kept because no trash took it: lines after
+  // the last message, the failure's when there is one.
+  const std::vector<std::string> notes = textlog::TakeKeptNotes();
+  if (!notes.empty() && failure.empty() && messages.empty()) messages.emplace_back();
+  for (const std::string& note : notes) {
+    std::string& last = failure.empty() ? messages.back() : failure;
+    last += (last.empty() ? "" : "\n") + note;
+  }
+  for (const std::string& message : messages) front_end_.Tell(message);
   if (!failure.empty()) front_end_.Fail(failure);
 }
 
