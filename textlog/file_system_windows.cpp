@@ -23,6 +23,7 @@
 #include <random>
 
 #include "textlog/failure.h"
+#include "textlog/file_attributes.h"
 #include "textlog/file_system.h"
 #include "textlog/files.h"
 #include "textlog/windows_text.h"
@@ -339,7 +340,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     const std::string name =
         std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(GetCurrentProcessId()) + "-" + suffix;
-    UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h) {
       const DWORD error = GetLastError();
@@ -362,6 +363,14 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     // Until NameTemp, the file goes when its handle closes, also when the
     // process is killed.
     MarkForDeletion(fd, true);
+    // What the target has that the swap would not keep; a read-only target
+    // is refused here.
+    if (!TakeOverAttributes(fd, target)) {
+      const DWORD error = GetLastError();
+      _close(fd);  // marked: the file goes with it
+      SetLastError(error);
+      return -1;
+    }
     *temp = name;
     return fd;
   }
