@@ -1059,6 +1059,39 @@ TEST_F(CliWindows, TheLogTheClientKeepsInTheVirtualStore) {
   EXPECT_FALSE(Exists(client));
   std::filesystem::remove_all(std::filesystem::u8path(twin_folder));
 }
+// A Recycle Bin that would delete the replaced log for good instead of
+// keeping it (under Wine: its trash folder cannot be made) is caught: the
+// log is kept beside the new one under its dated name, and said so.
+TEST(CliRecycleBin, ABinThatWouldDeleteForGoodKeepsTheFileBeside) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) GTEST_SKIP() << "a Recycle Bin that deletes for good is made here only under Wine";
+  TempDir dir;
+  WriteFile(dir / "not-a-folder", "where the trash's folder would be");
+  char* blocked = unix_name(Wide(dir / "not-a-folder").c_str());
+  ASSERT_NE(blocked, nullptr);
+  wchar_t old[1024];
+  const DWORD had = GetEnvironmentVariableW(L"XDG_DATA_HOME", old, 1024);
+  SetEnvironmentVariableW(L"XDG_DATA_HOME", Wide(blocked).c_str());
+  HeapFree(GetProcessHeap(), 0, blocked);
+  const std::string path = dir / "log.txt";
+  const std::string log = "===== 開始 2016/01/15 22:00 =====\r\n]a \r\n";
+  WriteFile(path, log);
+  const Result r = RunCli(dir, {"replace-hn", path, path, "--old", "a", "--new", "b"});
+  SetEnvironmentVariableW(L"XDG_DATA_HOME", had > 0 && had < 1024 ? old : nullptr);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string kept;
+  for (const std::string& name : testing_support::ListFolder(dir.path())) {
+    if (name.starts_with("log (pokunari ")) kept = name;
+  }
+  ASSERT_FALSE(kept.empty()) << testing::PrintToString(testing_support::ListFolder(dir.path()));
+  EXPECT_EQ(ReadFile(dir / kept), log);
+  const std::string said = "HN 置換終了\nファイル " + path + " の置き換えた前の版はごみ箱に移せなかったので " + (dir / kept) +
+                           " として残しました (";
+  EXPECT_EQ(r.out.substr(0, said.size()), said) << r.out;
+}
+
 #endif
 
 }  // namespace

@@ -41,6 +41,9 @@
 #include "textlog/local_time.h"
 #include "textlog/notices.h"
 #include "textlog/trash.h"
+#ifdef _WIN32
+#include "textlog/windows_text.h"
+#endif
 
 namespace {
 
@@ -584,6 +587,41 @@ TEST(Trash, GoesToTheRecycleBinFromANameBesideTheNewFile) {
   EXPECT_EQ(ReadFile(trash + "/files/" + trashed), "old log");
   std::remove((trash + "/files/" + trashed).c_str());
   std::remove((trash + "/info/" + trashed + ".trashinfo").c_str());
+}
+
+// A log whose Recycle Bin name would pass MAX_PATH (the dated name adds 29
+// characters) still reaches the Recycle Bin, by its folder's short spelling.
+TEST(Trash, ALongPathStillReachesTheRecycleBin) {
+  TempDir dir;
+  std::string folder = dir.path();
+  while (folder.size() < 225) {
+    folder += "\\" + std::string(40, 'f');
+    ASSERT_TRUE(CreateDirectoryW(textlog::FileApiPath(folder).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::string original = folder + "\\mjscore.txt", file = folder + "\\.pokunari-save-ab12cd";
+  ASSERT_GE(original.size(), 231u);
+  for (const std::string& path : {file, original}) {
+    const HANDLE h = CreateFileW(textlog::FileApiPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(h, path == file ? "old log" : "new log", 7, &written, nullptr);
+    CloseHandle(h);
+  }
+  std::string kept;
+  std::error_code why;
+  EXPECT_EQ(textlog::PutAside(file, original, &kept, &why), textlog::AsideResult::kTrashed) << why.message() << " " << kept;
+  EXPECT_EQ(GetFileAttributesW(textlog::FileApiPath(file).c_str()), INVALID_FILE_ATTRIBUTES);
+  const std::string trash = WineTrash();
+  if (trash.empty()) return;  // a real Windows: the test does not look into its Recycle Bin
+  bool found = false;
+  for (const std::string& name : ListFolder(trash + "/files")) {
+    if (name.rfind("mjscore (pokunari ", 0) == 0 && ReadFile(trash + "/files/" + name) == "old log") {
+      found = true;
+      std::remove((trash + "/files/" + name).c_str());
+      std::remove((trash + "/info/" + name + ".trashinfo").c_str());
+    }
+  }
+  EXPECT_TRUE(found) << "not in " << trash;
 }
 
 TEST(Trash, AFileThatIsGoneFails) {

@@ -16,9 +16,12 @@ std::string NameBeside(const std::string& original, const std::tm& now, int atte
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, " (pokunari %04d-%02d-%02d %02d%02d%02d", now.tm_year + 1900, now.tm_mon + 1,
                 now.tm_mday, now.tm_hour, now.tm_min, now.tm_sec);
-  std::string name = original.substr(0, dot) + stamp;
-  if (attempt > 1) name += " " + std::to_string(attempt);
-  return name + ")" + original.substr(dot);
+  std::string name(original, 0, dot);
+  name.append(stamp);
+  if (attempt > 1) name.append(" ").append(std::to_string(attempt));
+  name.append(")");
+  name.append(original, dot, std::string::npos);
+  return name;
 }
 
 }  // namespace textlog
