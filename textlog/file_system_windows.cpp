@@ -340,8 +340,14 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     const std::string name =
         std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(GetCurrentProcessId()) + "-" + suffix;
+    // WRITE_DAC, to give it the target's access control list, where the
+    // folder lets the file's maker have it (a share may not).
     UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h && GetLastError() == ERROR_ACCESS_DENIED) {
+      h = UniqueHandle(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
     if (!h) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS) continue;
