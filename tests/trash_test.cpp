@@ -482,6 +482,32 @@ TEST_F(TrashTest, WhereNoTrashTakesItTheReplacedFileIsKeptBeside) {
   }
 }
 
+// Many files kept beside (a split by count's pieces on a disk without a
+// trash): the first few are named, the rest counted in one more line.
+TEST(Trash, KeptFileNotesNameAFewAndCountTheRest) {
+  const struct {
+    int kept;
+    std::size_t lines;
+    const char* last;
+  } cases[] = {
+      {0, 0, nullptr},
+      {1, 1, "ファイル p1.txt の置き換えた前の版はごみ箱に移せなかったので p1 (k).txt として残しました (why)"},
+      {textlog::kKeptNotes, 3, "ファイル p3.txt の置き換えた前の版はごみ箱に移せなかったので p3 (k).txt として残しました (why)"},
+      {textlog::kKeptNotes + 5, 4, "ほか 5 個のファイルも、置き換えた前の版を同じように残しました"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    for (int i = 1; i <= c.kept; ++i) {
+      textlog::NoteKeptFile("p" + std::to_string(i) + ".txt", "p" + std::to_string(i) + " (k).txt", "why");
+    }
+    const std::vector<std::string> notes = textlog::TakeKeptNotes();
+    ASSERT_EQ(notes.size(), c.lines);
+    if (c.last) {
+      EXPECT_EQ(notes.back(), c.last);
+    }
+  }
+}
+
 // PutAside keeps a file beside its target under a name of its own: one
 // taken already gets a number, and nothing is ever written over.
 TEST_F(TrashTest, KeptBesideNeverOverAnotherFile) {
