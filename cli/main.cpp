@@ -26,6 +26,7 @@
 #include "textlog/date_time.h"
 #include "textlog/failure.h"
 #include "textlog/in_place_guard.h"
+#include "textlog/notices.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ bool no_trash = false;
 
 void AddNoTrash(CLI::App* cmd) {
   cmd->add_flag("--no-trash", no_trash,
-                "remove the file OUT replaces instead of moving it to the trash (where it can be brought back)");
+                "remove the files OUT replaces instead of moving them to the trash (where they can be brought back)");
 }
 
 // A day given as YYYY/MM/DD (any form of a date alone that the log's date
@@ -242,6 +243,7 @@ void AddSplitCount(CLI::App& app, PathOptions& o, std::function<int()>& action) 
   cmd->add_option("OUT", o.out, "the output path; must end in .txt, which the numbers go in front of")->required();
   cmd->add_option("--per", o.per, "games per file, at least 10 (default 1000)");
   cmd->add_option("--games", o.games, "the game count that gates the split (default: the count of IN)");
+  AddNoTrash(cmd);
   cmd->callback([cmd, &o, &action] {
     o.games_given = cmd->count("--games") > 0;
     action = [&o] {
@@ -358,24 +360,28 @@ int main(int argc, char** argv) {
   }
 
   terminal::CatchInterrupt();
-  textlog::SetReplacedFiles(no_trash ? textlog::ReplacedFiles::kRemoved : textlog::ReplacedFiles::kToTrash,
-                            [](const std::string& text) {
-                              TerminalProgress::WipeActive();
-                              std::cerr << text << '\n' << std::flush;
-                            });
+  textlog::SetReplacedFiles(no_trash ? textlog::ReplacedFiles::kRemoved : textlog::ReplacedFiles::kToTrash);
+  textlog::SetWaitNotice([](const std::string& text) {
+    TerminalProgress::WipeActive();
+    std::cerr << text << '\n' << std::flush;
+  });
+  int status = kExitFailure;
   try {
-    return action();
+    status = action();
   } catch (const UsageError& e) {
     std::cerr << e.message << '\n';
-    return kExitUsage;
+    status = kExitUsage;
   } catch (const textlog::Stopped& s) {
     std::cerr << s.message() << '\n';
-    return kExitStopped;
+    status = kExitStopped;
   } catch (const textlog::Failure& f) {
     std::cerr << f.message() << '\n';
-    return kExitFailure;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
-    return kExitFailure;
   }
+  // Where a file replaced was kept because no trash took it: after the
+  // operation's own lines, whatever its end.
+  for (const std::string& note : textlog::TakeKeptNotes()) std::cout << note << '\n';
+  std::cout << std::flush;
+  return status;
 }

@@ -155,9 +155,9 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
     auto file = std::make_unique<textlog::AtomicFile>(base + textlog::NumberText(number) + ".txt");
     if (input_known && file->Replaces(input)) throw textlog::Failure("mjscoreと保存先が同じです");
     file->ReportTo(&meter);
-    // Earlier pieces are replaced without the trash: thousands of them
-    // would bury what the user put there.
-    file->ReplaceWithoutTrash();
+    // A file a piece replaces goes to the trash like any other: it may be
+    // an earlier piece, or another log that happens to have a piece's name
+    // (a second PC's mjscore2.txt).
     return file;
   };
   long long piece = 1;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #ifdef _WIN32
 #include <windows.h>
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <algorithm>
 
@@ -181,8 +183,7 @@ constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_A
 // A save over a file another program holds: a hold of a moment is waited
 // out and the save lands; one that outlasts the waiting fails naming the
 // target, which keeps its bytes. Either way no temporary file stays and the
-// target keeps its attributes (Windows replaces no read-only file, so the
-// save takes the flag off for the moment).
+// target keeps its attributes.
 TEST(WindowsFiles, SaveOverAFileAnotherProgramHolds) {
   const struct {
     int hold_ms;
@@ -190,9 +191,9 @@ TEST(WindowsFiles, SaveOverAFileAnotherProgramHolds) {
     bool lands;
   } cases[] = {
       {150, FILE_ATTRIBUTE_NORMAL, true},
-      {150, FILE_ATTRIBUTE_READONLY, true},
+      {150, FILE_ATTRIBUTE_HIDDEN, true},
       {5000, FILE_ATTRIBUTE_NORMAL, false},
-      {5000, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, false},
+      {5000, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.hold_ms << " ms, attributes " << c.attributes);
@@ -266,26 +267,93 @@ TEST(WindowsFiles, ReadAFileAnotherProgramHoldsForAMoment) {
   EXPECT_EQ(pokunari::CountGames(path), 3);
 }
 
-// A save keeps the attributes of the file it replaces.
+// A save keeps the attributes of the file it replaces; a read-only file is
+// refused ("access denied"), as a plain write to it would be, and stays as
+// it was.
 TEST(WindowsFiles, SaveKeepsTheAttributes) {
   for (DWORD attributes : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN},
                            DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN}, DWORD{FILE_ATTRIBUTE_SYSTEM},
                            DWORD{FILE_ATTRIBUTE_NORMAL}}) {
     SCOPED_TRACE(attributes);
+    const bool refused = attributes & FILE_ATTRIBUTE_READONLY;
     TempDir dir;
     const std::string path = dir / "out.txt";
     WriteFile(path, "earlier\r\n");
     SetAttributesOf(path, attributes);
-    {
+    std::string failure;
+    std::error_code reason;
+    try {
       AtomicFile file(path);
       file.Write("new\r\n");
       file.Commit();
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+      reason = f.reason();
     }
-    EXPECT_EQ(ReadFile(path), "new\r\n");
+    EXPECT_EQ(failure, refused ? "ファイル " + path + " を作成できません" : "");
+    EXPECT_EQ(reason.value(), refused ? ERROR_ACCESS_DENIED : 0);
+    EXPECT_EQ(ReadFile(path), refused ? "earlier\r\n" : "new\r\n");
     EXPECT_EQ(AttributesOf(path) & kKept, attributes & kKept);
     EXPECT_EQ(ListFolder(dir.path()), Names{"out.txt"});
     SetAttributesOf(path, FILE_ATTRIBUTE_NORMAL);
   }
+}
+
+// A save keeps the DACL the file it replaces has of its own, and its
+// creation time, as ReplaceFileW would, also where it swaps by a hard link
+// and a rename.
+TEST(WindowsFiles, SaveKeepsTheSecurityAndCreationTime) {
+  TempDir dir;
+  const std::string path = dir / "out.txt";
+  WriteFile(path, "earlier\r\n");
+  // Only the file's owner may read it, and the DACL inherits nothing.
+  PSECURITY_DESCRIPTOR wanted = nullptr;
+  ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;FA;;;OW)(A;;FR;;;BA)", SDDL_REVISION_1,
+                                                                   &wanted, nullptr));
+  BOOL present = FALSE, defaulted = FALSE;
+  PACL dacl = nullptr;
+  GetSecurityDescriptorDacl(wanted, &present, &dacl, &defaulted);
+  if (SetNamedSecurityInfoW(Wide(path).data(), SE_FILE_OBJECT,
+                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
+                            nullptr) != ERROR_SUCCESS) {
+    LocalFree(wanted);
+    GTEST_SKIP() << "this file system keeps no security";
+  }
+  LocalFree(wanted);
+  const auto dacl_text = [](const std::string& p) {
+    PSECURITY_DESCRIPTOR sd = nullptr;
+    std::wstring text;
+    if (GetNamedSecurityInfoW(Wide(p).data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &sd) == ERROR_SUCCESS) {
+      LPWSTR s = nullptr;
+      if (ConvertSecurityDescriptorToStringSecurityDescriptorW(sd, SDDL_REVISION_1, DACL_SECURITY_INFORMATION, &s, nullptr)) {
+        text = s;
+        LocalFree(s);
+      }
+      LocalFree(sd);
+    }
+    return textlog::Narrow(text);
+  };
+  const auto created = [](const std::string& p) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    GetFileAttributesExW(Wide(p).c_str(), GetFileExInfoStandard, &data);
+    return (static_cast<unsigned long long>(data.ftCreationTime.dwHighDateTime) << 32) | data.ftCreationTime.dwLowDateTime;
+  };
+  const std::string before = dacl_text(path);
+  const unsigned long long born = created(path);
+  Sleep(50);
+  {
+    AtomicFile file(path);
+    file.Write("new\r\n");
+    file.Commit();
+  }
+  EXPECT_EQ(ReadFile(path), "new\r\n");
+  EXPECT_EQ(dacl_text(path), before);
+  // Wine keeps no creation time of its own on a Linux file system.
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) {
+    EXPECT_EQ(created(path), born);
+  }
+  EXPECT_NE(before, "");
 }
 
 // A file's stamp names it however its path is spelt, and tells it from

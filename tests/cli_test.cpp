@@ -14,6 +14,8 @@
 #else
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,7 +25,9 @@
 extern char** environ;
 #endif
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <set>
@@ -720,6 +724,106 @@ TEST_F(CliOthers, TheReplacedLogGoesToTheTrashUnlessNoTrash) {
   }
 }
 
+// A split by count whose pieces take the names of other files (a second
+// PC's log kept as mjscore2.txt beside mjscore.txt) puts each file it
+// replaces in the trash, as every save does; with --no-trash they are removed.
+TEST_F(CliOthers, SplitCountPutsTheFilesItsPiecesReplaceInTheTrash) {
+  const char* const old = std::getenv("XDG_DATA_HOME");
+  const std::string old_data = old ? old : "";
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 200000);
+  const std::string other = "the second PC's log\r\n";
+  for (const bool no_trash : {false, true}) {
+    SCOPED_TRACE(no_trash ? "--no-trash" : "to the trash");
+    TempDir dir;
+    const std::string data = dir / "data";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);  // the CLI's trash
+    testing_support::MakeFolder(dir / "logs");
+    WriteFile(dir / "logs/mjscore.txt", log);
+    WriteFile(dir / "logs/mjscore2.txt", other);
+    std::vector<std::string> args = {"split-count", dir / "logs/mjscore.txt", dir / "logs/mjscore.txt", "--per", "10"};
+    if (no_trash) args.push_back("--no-trash");
+    Result r = RunCli(dir, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "分割が終了しました。\n");
+    EXPECT_NE(ReadFile(dir / "logs/mjscore2.txt"), other);
+    if (no_trash) {
+      EXPECT_FALSE(Exists(data + "/Trash/files"));
+    } else {
+      EXPECT_EQ(testing_support::ListFolder(data + "/Trash/files"), std::vector<std::string>{"mjscore2.txt"});
+      EXPECT_EQ(ReadFile(data + "/Trash/files/mjscore2.txt"), other);
+      EXPECT_NE(ReadFile(data + "/Trash/info/mjscore2.txt.trashinfo").find("Path=" + (dir / "logs/mjscore2.txt") + "\n"),
+                std::string::npos);
+    }
+  }
+  if (old) {
+    setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+// Where no trash takes the replaced log (here a bind mount: the trash's
+// rename fails across mounts), it is kept beside the new one under its
+// dated name, and a line after the completion message says where.
+TEST_F(CliOthers, AReplacedLogNoTrashTakesIsKeptBesideAndSaidWhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  TempDir dir;
+  testing_support::MakeFolder(dir / "real");
+  testing_support::MakeFolder(dir / "seen");
+  ASSERT_EQ(mount((dir / "real").c_str(), (dir / "seen").c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+  const std::string path = dir / "seen/log.txt";
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 30000);
+  WriteFile(path, log);
+  const char* const old = std::getenv("XDG_DATA_HOME");
+  const std::string old_data = old ? old : "";
+  setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);  // on the disk, not on the mount
+  Result r = RunCli(dir, {"replace-hn", path, path, "--old", "a", "--new", "b"});
+  std::vector<std::string> listed = testing_support::ListFolder(dir / "seen");
+  std::string kept;
+  for (const std::string& name : listed) {
+    if (name != "log.txt") kept = name;
+  }
+  const std::string kept_bytes = kept.empty() ? "" : ReadFile(dir / "seen" + "/" + kept);
+  umount2((dir / "seen").c_str(), MNT_DETACH);
+  if (old) {
+    setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  ASSERT_EQ(listed.size(), 2u) << testing::PrintToString(listed);
+  EXPECT_TRUE(kept.starts_with("log (pokunari ") && kept.ends_with(").txt")) << kept;
+  EXPECT_TRUE(kept_bytes == log);
+  EXPECT_EQ(r.out, "HN 置換終了\nファイル " + path + " の置き換えた前の版はごみ箱に移せなかったので " + dir / "seen/" + kept +
+                       " として残しました (" + std::make_error_code(std::errc::cross_device_link).message() + ")\n");
+}
+
+// A save that waits for another pokunari's save over the same log says so on
+// standard error once the wait passes a second.
+TEST_F(CliOthers, AWaitForAnotherSaveIsSaid) {
+  TempDir dir;
+  const std::string path = dir / "log.txt";
+  WriteFile(path, ReadFile(*dir_ / "mjscore.txt").substr(0, 30000));
+  // Another save's lock: that of the log's folder.
+  const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(flock(folder, LOCK_EX), 0);
+  std::thread release([folder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    close(folder);
+  });
+  const Result r = RunCli(dir, {"replace-hn", path, path, "--old", "a", "--new", "b"});
+  release.join();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "HN 置換終了\n");
+  EXPECT_EQ(r.err, "別の pokunari がファイル " + path + " を保存し終えるのを待っています\n");
+  // No wait, nothing said.
+  const Result quick = RunCli(dir, {"replace-hn", path, path, "--old", "b", "--new", "a"});
+  EXPECT_EQ(quick.status, 0) << quick.err;
+  EXPECT_EQ(quick.err, "");
+}
+
 // Only regular files are read or replaced. A FIFO named as the log is
 // refused at once (it would wait for a writer for ever); a FIFO, a device or
 // a symbolic link loop named as the output is refused before anything is
@@ -1036,6 +1140,39 @@ TEST_F(CliWindows, TheLogTheClientKeepsInTheVirtualStore) {
   EXPECT_FALSE(Exists(client));
   std::filesystem::remove_all(std::filesystem::u8path(twin_folder));
 }
+// A Recycle Bin that would delete the replaced log for good instead of
+// keeping it (under Wine: its trash folder cannot be made) is caught: the
+// log is kept beside the new one under its dated name, and said so.
+TEST(CliRecycleBin, ABinThatWouldDeleteForGoodKeepsTheFileBeside) {
+  using UnixName = char*(CDECL*)(LPCWSTR);
+  const auto unix_name = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unix_name) GTEST_SKIP() << "a Recycle Bin that deletes for good is made here only under Wine";
+  TempDir dir;
+  WriteFile(dir / "not-a-folder", "where the trash's folder would be");
+  char* blocked = unix_name(Wide(dir / "not-a-folder").c_str());
+  ASSERT_NE(blocked, nullptr);
+  wchar_t old[1024];
+  const DWORD had = GetEnvironmentVariableW(L"XDG_DATA_HOME", old, 1024);
+  SetEnvironmentVariableW(L"XDG_DATA_HOME", Wide(blocked).c_str());
+  HeapFree(GetProcessHeap(), 0, blocked);
+  const std::string path = dir / "log.txt";
+  const std::string log = "===== 開始 2016/01/15 22:00 =====\r\n]a \r\n";
+  WriteFile(path, log);
+  const Result r = RunCli(dir, {"replace-hn", path, path, "--old", "a", "--new", "b"});
+  SetEnvironmentVariableW(L"XDG_DATA_HOME", had > 0 && had < 1024 ? old : nullptr);
+  EXPECT_EQ(r.status, 0) << r.err;
+  std::string kept;
+  for (const std::string& name : testing_support::ListFolder(dir.path())) {
+    if (name.starts_with("log (pokunari ")) kept = name;
+  }
+  ASSERT_FALSE(kept.empty()) << testing::PrintToString(testing_support::ListFolder(dir.path()));
+  EXPECT_EQ(ReadFile(dir / kept), log);
+  const std::string said = "HN 置換終了\nファイル " + path + " の置き換えた前の版はごみ箱に移せなかったので " + (dir / kept) +
+                           " として残しました (";
+  EXPECT_EQ(r.out.substr(0, said.size()), said) << r.out;
+}
+
 #endif
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #else
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <functional>
 #include <filesystem>
+#include <algorithm>
+#include <iostream>
 #include <regex>
 #endif
 
@@ -36,7 +39,11 @@
 #include "textlog/in_place_guard.h"
 #include "textlog/file_system.h"
 #include "textlog/local_time.h"
+#include "textlog/notices.h"
 #include "textlog/trash.h"
+#ifdef _WIN32
+#include "textlog/windows_text.h"
+#endif
 
 namespace {
 
@@ -313,36 +320,41 @@ TEST_F(OtherFileSystemTest, ANameOutsideTheFileSystemStaysAbsolute) {
   ExpectTrashInfo(ReadFile(mnt_ + "/.Trash-0/info/mjscore.txt.trashinfo"), mnt_ + "2/mjscore.txt", since_);
 }
 
-// What each operation replaces goes to the trash, with where it was; a
-// split by count's earlier pieces, the settings file, a new file and a
-// front end that asks for removal put nothing there.
+// What each operation replaces goes to the trash, with where it was (a
+// split by count's pieces too: another file may have a piece's name); the
+// settings file, a new file and a front end that asks for removal put
+// nothing there.
 TEST_F(TrashTest, WhatASaveReplacesGoesToTheTrash) {
   struct Case {
     const char* what;
     std::function<void(const TempDir&, testing_support::RecordingSink&)> run;
-    const char* trashed;  // the name whose earlier bytes go to the trash; null: nothing
+    Names trashed;  // the names whose earlier bytes go to the trash
     bool removed = false;  // the front end asks for removal
   };
   using pokunari::MergeScoreLogs;
   using pokunari::ReplaceHandleName;
   const Case cases[] = {
-      {"rename in place", [](const TempDir& d, auto& s) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, "a.txt"},
-      {"merge into the first log", [](const TempDir& d, auto& s) { MergeScoreLogs(d / "a.txt", d / "b.txt", d / "a.txt", s); }, "a.txt"},
-      {"merge into the second log", [](const TempDir& d, auto& s) { MergeScoreLogs(d / "b.txt", d / "a.txt", d / "a.txt", s); }, "a.txt"},
+      {"rename in place", [](const TempDir& d, auto& s) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, {"a.txt"}},
+      {"merge into the first log", [](const TempDir& d, auto& s) { MergeScoreLogs(d / "a.txt", d / "b.txt", d / "a.txt", s); }, {"a.txt"}},
+      {"merge into the second log", [](const TempDir& d, auto& s) { MergeScoreLogs(d / "b.txt", d / "a.txt", d / "a.txt", s); }, {"a.txt"}},
       {"split over an earlier file",
        [](const TempDir& d, auto& s) { pokunari::RunConditionalSplit(testing_support::EveryGame(d / "a.txt", d / "out.txt"), s); },
-       "out.txt"},
+       {"out.txt"}},
       {"split into a new file",
        [](const TempDir& d, auto& s) { pokunari::RunConditionalSplit(testing_support::EveryGame(d / "a.txt", d / "new.txt"), s); },
-       nullptr},
+       {}},
       {"split by count over earlier pieces",
-       [](const TempDir& d, auto& s) { pokunari::RunSplitByCount({"40", "10", d / "out.txt", d / "a.txt"}, s); }, nullptr},
+       [](const TempDir& d, auto& s) { pokunari::RunSplitByCount({"40", "10", d / "out.txt", d / "a.txt"}, s); },
+       {"out1.txt", "out2.txt"}},
       {"the settings file saved over its earlier self",
-       [](const TempDir& d, auto&) { pokunari::SaveSettings(d / "out.txt", pokunari::DefaultSplitPageFields()); }, nullptr},
+       [](const TempDir& d, auto&) { pokunari::SaveSettings(d / "out.txt", pokunari::DefaultSplitPageFields()); }, {}},
       {"rename in place, removal asked for",
-       [](const TempDir& d, auto& s) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, nullptr, true},
+       [](const TempDir& d, auto& s) { ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }, {}, true},
+      {"split by count, removal asked for",
+       [](const TempDir& d, auto& s) { pokunari::RunSplitByCount({"40", "10", d / "out.txt", d / "a.txt"}, s); }, {}, true},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     TempDir dir;
     const std::string log = loggen::GeneratedLog(40);
     WriteFile(dir / "a.txt", log);
@@ -352,15 +364,204 @@ TEST_F(TrashTest, WhatASaveReplacesGoesToTheTrash) {
     testing_support::RecordingSink sink;
     c.run(dir, sink);
     textlog::SetReplacedFiles(textlog::ReplacedFiles::kToTrash);
-    if (!c.trashed) {
-      EXPECT_FALSE(Exists(trash_ + "/files")) << c.what;
+    if (c.trashed.empty()) {
+      EXPECT_FALSE(Exists(trash_ + "/files"));
       continue;
     }
-    EXPECT_EQ(ListFolder(trash_ + "/files"), Names{c.trashed}) << c.what;
-    EXPECT_TRUE(ReadFile(trash_ + "/files/" + c.trashed) == (std::string(c.trashed) == "a.txt" ? log : "earlier\r\n")) << c.what;
-    ExpectTrashInfo(ReadFile(trash_ + "/info/" + c.trashed + ".trashinfo"), dir / c.trashed, since_);
+    EXPECT_EQ(ListFolder(trash_ + "/files"), c.trashed);
+    for (const std::string& name : c.trashed) {
+      EXPECT_TRUE(ReadFile(trash_ + "/files/" + name) == (name == "a.txt" ? log : "earlier\r\n")) << name;
+      ExpectTrashInfo(ReadFile(trash_ + "/info/" + name + ".trashinfo"), dir / name, since_);
+    }
     std::filesystem::remove_all(std::filesystem::u8path(data_));
   }
+}
+
+// The dated name a replaced file is kept under beside its target.
+TEST(Trash, NameBesideKeepsTheExtensionLast) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 7;
+  t.tm_hour = 9;
+  t.tm_min = 5;
+  t.tm_sec = 3;
+  const struct {
+    const char* original;
+    int attempt;
+    const char* beside;
+  } cases[] = {
+      {"/logs/mjscore.txt", 1, "/logs/mjscore (pokunari 2026-12-07 090503).txt"},
+      {"/logs/mjscore.txt", 2, "/logs/mjscore (pokunari 2026-12-07 090503 2).txt"},
+      {"mjscore.old.txt", 1, "mjscore.old (pokunari 2026-12-07 090503).txt"},
+      {"/logs.d/mjscore", 1, "/logs.d/mjscore (pokunari 2026-12-07 090503)"},
+      {"/logs/.hidden", 1, "/logs/.hidden (pokunari 2026-12-07 090503)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(textlog::NameBeside(c.original, t, c.attempt), c.beside) << c.original;
+}
+
+// Where no trash takes a file a save replaced, it is kept beside the new
+// file under its dated name, never deleted, and the user is told where.
+TEST_F(TrashTest, WhereNoTrashTakesItTheReplacedFileIsKeptBeside) {
+  struct Case {
+    const char* what;
+    // Makes the place, returns the folder the log is in; sets `skip` when it cannot.
+    std::function<std::string(const TempDir&, std::string* skip)> prepare;
+    bool has_reason;  // the trash said why (a move refused, not no trash at all)
+  };
+  const std::string data = data_;
+  const Case cases[] = {
+      {"no trash to be had for this user",
+       [data](const TempDir& d, std::string* skip) {
+         if (geteuid() != 0) {
+           // The user's own trash cannot be made.
+           MakeFolder(data);
+           chmod(data.c_str(), 0555);
+           MakeFolder(d / "logs");
+           return d / "logs";
+         }
+         // A file system whose trash for this user is another user's.
+         MakeFolder(d / "mnt");
+         if (mount("tmpfs", (d / "mnt").c_str(), "tmpfs", 0, "size=1m,mode=0755") != 0) *skip = std::strerror(errno);
+         MakeFolder(d / "mnt/.Trash-0");
+         chown((d / "mnt/.Trash-0").c_str(), 12345, 12345);
+         MakeFolder(d / "mnt/logs");
+         return d / "mnt/logs";
+       },
+       false},
+      {"the trash on another mount of the same disk (a bind mount)",
+       [](const TempDir& d, std::string* skip) {
+         MakeFolder(d / "real");
+         MakeFolder(d / "seen");
+         if (geteuid() != 0) {
+           *skip = "a bind mount needs root";
+         } else if (mount((d / "real").c_str(), (d / "seen").c_str(), nullptr, MS_BIND, nullptr) != 0) {
+           *skip = std::strerror(errno);
+         }
+         return d / "seen";
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    std::string skip;
+    const std::string folder = c.prepare(dir, &skip);
+    if (!skip.empty()) {
+      std::cout << "skipped: " << c.what << ": " << skip << "\n";
+      continue;
+    }
+    const std::string log = loggen::GeneratedLog(20);
+    WriteFile(folder + "/mjscore.txt", log);
+    const std::time_t before = std::time(nullptr);
+    testing_support::RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", folder + "/mjscore.txt", folder + "/mjscore.txt", sink);
+    const std::vector<std::string> notes = textlog::TakeKeptNotes();
+    Names listed = ListFolder(folder);
+    umount2((dir / "mnt").c_str(), MNT_DETACH);
+    umount2((dir / "seen").c_str(), MNT_DETACH);
+    chmod(data_.c_str(), 0755);
+    EXPECT_EQ(sink.shown, Names{"HN 置換終了"});
+    ASSERT_EQ(listed.size(), 2u) << testing::PrintToString(listed);
+    // Named for the second of the save.
+    std::string kept;
+    for (std::time_t t = before; t <= std::time(nullptr) && kept.empty(); ++t) {
+      const std::string name = textlog::NameBeside("mjscore.txt", textlog::LocalTime(t), 1);
+      if (std::find(listed.begin(), listed.end(), name) != listed.end()) kept = name;
+    }
+    ASSERT_FALSE(kept.empty()) << testing::PrintToString(listed);
+    ASSERT_EQ(notes.size(), 1u);
+    const std::string said = "ファイル " + folder + "/mjscore.txt の置き換えた前の版はごみ箱に移せなかったので " + folder +
+                             "/" + kept + " として残しました";
+    if (c.has_reason) {
+      EXPECT_EQ(notes[0], said + " (" + std::make_error_code(std::errc::cross_device_link).message() + ")");
+    } else {
+      EXPECT_EQ(notes[0], said);
+    }
+    EXPECT_EQ(textlog::TakeKeptNotes(), Names{}) << "taken once";
+  }
+}
+
+// Many files kept beside (a split by count's pieces on a disk without a
+// trash): the first few are named, the rest counted in one more line.
+TEST(Trash, KeptFileNotesNameAFewAndCountTheRest) {
+  const struct {
+    int kept;
+    std::size_t lines;
+    const char* last;
+  } cases[] = {
+      {0, 0, nullptr},
+      {1, 1, "ファイル p1.txt の置き換えた前の版はごみ箱に移せなかったので p1 (k).txt として残しました (why)"},
+      {textlog::kKeptNotes, 3, "ファイル p3.txt の置き換えた前の版はごみ箱に移せなかったので p3 (k).txt として残しました (why)"},
+      {textlog::kKeptNotes + 5, 4, "ほか 5 個のファイルも、置き換えた前の版を同じように残しました"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept);
+    for (int i = 1; i <= c.kept; ++i) {
+      textlog::NoteKeptFile("p" + std::to_string(i) + ".txt", "p" + std::to_string(i) + " (k).txt", "why");
+    }
+    const std::vector<std::string> notes = textlog::TakeKeptNotes();
+    ASSERT_EQ(notes.size(), c.lines);
+    if (c.last) {
+      EXPECT_EQ(notes.back(), c.last);
+    }
+  }
+}
+
+// PutAside keeps a file beside its target under a name of its own: one
+// taken already gets a number, and nothing is ever written over.
+TEST_F(TrashTest, KeptBesideNeverOverAnotherFile) {
+  const std::string original = dir_ / "mjscore.txt";
+  const std::tm now = textlog::LocalTime(std::time(nullptr));
+  Names taken;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    for (int second = 0; second < 3; ++second) {
+      std::tm t = now;
+      t.tm_sec += second;
+      std::mktime(&t);
+      const std::string name = textlog::NameBeside(original, t, attempt);
+      WriteFile(name, "another");
+      taken.push_back(name);
+    }
+  }
+  WriteFile(dir_ / ".pokunari-save-ab12cd", "old log");
+  std::string kept;
+  ASSERT_TRUE(textlog::RenameBeside(dir_ / ".pokunari-save-ab12cd", original, &kept)) << textlog::LastError().message();
+  EXPECT_NE(kept.find(" 3)"), std::string::npos) << kept;
+  EXPECT_EQ(ReadFile(kept), "old log");
+  for (const std::string& name : taken) EXPECT_EQ(ReadFile(name), "another");
+  // A folder that cannot be written: left where it is, and said so.
+  if (geteuid() != 0) {
+    WriteFile(dir_ / ".pokunari-save-cd34ef", "old log");
+    chmod(dir_.path().c_str(), 0555);
+    std::error_code why;
+    EXPECT_EQ(textlog::PutAside(dir_ / ".pokunari-save-cd34ef", original, &kept, &why), textlog::AsideResult::kLeft);
+    chmod(dir_.path().c_str(), 0755);
+    EXPECT_EQ(kept, dir_ / ".pokunari-save-cd34ef");
+    EXPECT_EQ(ReadFile(kept), "old log");
+  }
+}
+
+// A .trashinfo whose file never came (its writer killed between the two
+// steps) is cleared by the next trashing into that trash, once it is old
+// enough not to be another program's trashing under way.
+TEST_F(TrashTest, AnInfoWhoseFileNeverCameIsCleared) {
+  MakeFolder(data_);
+  MakeFolder(trash_);
+  MakeFolder(trash_ + "/info");
+  MakeFolder(trash_ + "/files");
+  WriteFile(trash_ + "/info/old.txt.trashinfo", "[Trash Info]\nPath=/x/old.txt\nDeletionDate=2026-01-01T00:00:00\n");
+  WriteFile(trash_ + "/info/young.txt.trashinfo", "[Trash Info]\nPath=/x/young.txt\nDeletionDate=2026-01-01T00:00:00\n");
+  WriteFile(trash_ + "/info/whole.txt.trashinfo", "[Trash Info]\nPath=/x/whole.txt\nDeletionDate=2026-01-01T00:00:00\n");
+  WriteFile(trash_ + "/files/whole.txt", "whole");
+  const struct timespec long_ago[2] = {{std::time(nullptr) - 3600, 0}, {std::time(nullptr) - 3600, 0}};
+  for (const char* name : {"old.txt", "whole.txt"}) {
+    ASSERT_EQ(utimensat(AT_FDCWD, (trash_ + "/info/" + name + ".trashinfo").c_str(), long_ago, 0), 0);
+  }
+  WriteFile(dir_ / ".pokunari-save-ab12cd", "old log");
+  ASSERT_EQ(MoveToTrash(dir_ / ".pokunari-save-ab12cd", dir_ / "mjscore.txt"), TrashResult::kTrashed);
+  EXPECT_EQ(ListFolder(trash_ + "/info"), (Names{"mjscore.txt.trashinfo", "whole.txt.trashinfo", "young.txt.trashinfo"}));
+  EXPECT_EQ(ListFolder(trash_ + "/files"), (Names{"mjscore.txt", "whole.txt"}));
 }
 
 #else  // the Recycle Bin of Windows
@@ -412,6 +613,41 @@ TEST(Trash, GoesToTheRecycleBinFromANameBesideTheNewFile) {
   EXPECT_EQ(ReadFile(trash + "/files/" + trashed), "old log");
   std::remove((trash + "/files/" + trashed).c_str());
   std::remove((trash + "/info/" + trashed + ".trashinfo").c_str());
+}
+
+// A log whose Recycle Bin name would pass MAX_PATH (the dated name adds 29
+// characters) still reaches the Recycle Bin, by its folder's short spelling.
+TEST(Trash, ALongPathStillReachesTheRecycleBin) {
+  TempDir dir;
+  std::string folder = dir.path();
+  while (folder.size() < 225) {
+    folder += "\\" + std::string(40, 'f');
+    ASSERT_TRUE(CreateDirectoryW(textlog::FileApiPath(folder).c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+  }
+  const std::string original = folder + "\\mjscore.txt", file = folder + "\\.pokunari-save-ab12cd";
+  ASSERT_GE(original.size(), 231u);
+  for (const std::string& path : {file, original}) {
+    const HANDLE h = CreateFileW(textlog::FileApiPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+    DWORD written = 0;
+    ::WriteFile(h, path == file ? "old log" : "new log", 7, &written, nullptr);
+    CloseHandle(h);
+  }
+  std::string kept;
+  std::error_code why;
+  EXPECT_EQ(textlog::PutAside(file, original, &kept, &why), textlog::AsideResult::kTrashed) << why.message() << " " << kept;
+  EXPECT_EQ(GetFileAttributesW(textlog::FileApiPath(file).c_str()), INVALID_FILE_ATTRIBUTES);
+  const std::string trash = WineTrash();
+  if (trash.empty()) return;  // a real Windows: the test does not look into its Recycle Bin
+  bool found = false;
+  for (const std::string& name : ListFolder(trash + "/files")) {
+    if (name.rfind("mjscore (pokunari ", 0) == 0 && ReadFile(trash + "/files/" + name) == "old log") {
+      found = true;
+      std::remove((trash + "/files/" + name).c_str());
+      std::remove((trash + "/info/" + name + ".trashinfo").c_str());
+    }
+  }
+  EXPECT_TRUE(found) << "not in " << trash;
 }
 
 TEST(Trash, AFileThatIsGoneFails) {

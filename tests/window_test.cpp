@@ -14,6 +14,7 @@
 
 #include "operations/conditional_split.h"
 #include "tests/test_support.h"
+#include "textlog/notices.h"
 #include "textlog/date_time.h"
 #include "textlog/progress.h"
 #include "textlog/text_window.h"
@@ -614,6 +615,38 @@ TEST_F(Pages, ANulThatEndsALogIsToldInASecondBox) {
     EXPECT_EQ(front_end.shown, b.shown) << b.shown.front();
   }
   EXPECT_EQ(form.Edit[kGameCountEdit], "1");
+}
+
+// Where a file an operation replaced was kept beside its target because no
+// trash took it, the lines saying so follow the operation's last message
+// in its box (the failure's, when it failed).
+TEST_F(Pages, KeptFilesAreSaidAfterTheLastMessage) {
+  WriteFile(Path("in.txt"), Crlf({"  [1]abc R1", Sj("  1位 ") + "abc           +54"}));
+  const std::string note =
+      "ファイル x.txt の置き換えた前の版はごみ箱に移せなかったので x (pokunari 2026-12-17 214625).txt として残しました";
+  const struct {
+    const char* what;
+    const char* log;
+    const char* new_name;
+    Texts shown;
+  } cases[] = {
+      {"done", "in.txt", "def", {"HN 置換終了\n" + note}},
+      {"done after a warning", "in.txt", "a.b", {"ＨＮに誤りがあります", "HN 置換終了\n" + note}},
+      {"failed", "none.txt", "def", {"error: ファイル " + Path("none.txt") + " は開けません\n" + note}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Form form = Open();
+    front_end.shown.clear();
+    form.Edit[kRenameLogEdit] = Path(c.log);
+    form.Edit[kRenameOutputEdit] = Path("out.txt");
+    form.Edit[kOldNameEdit] = "abc";
+    form.Edit[kNewNameEdit] = c.new_name;
+    textlog::NoteKeptFile("x.txt", "x (pokunari 2026-12-17 214625).txt", "");
+    pages->Button20Click(form);
+    EXPECT_EQ(front_end.shown, c.shown);
+    EXPECT_EQ(textlog::TakeKeptNotes(), Texts{});
+  }
 }
 
 // A long operation stopped from its progress: one message, the output path

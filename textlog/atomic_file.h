@@ -108,8 +108,8 @@ class AtomicFile {
   // refusals) thrown otherwise and the log keeping every byte.
   void ReplaceOnlyIfUnchanged(const TextWindow& read);
 
-  // The file this one replaces is removed, never put in the trash (a split
-  // by count replacing its own earlier pieces).
+  // The file this one replaces is removed, never put in the trash: only
+  // for a file that is the program's own alone (its settings file).
   void ReplaceWithoutTrash() { trash_ = false; }
 
   // `file` stood at the target when this was made: known from the target's

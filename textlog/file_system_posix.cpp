@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "textlog/failure.h"
+#include "textlog/file_attributes.h"
 #include "textlog/files.h"
 
 namespace textlog {
@@ -165,12 +166,6 @@ std::string SaveTarget(const std::string& given) {
 
 namespace {
 
-mode_t CurrentUmask() {
-  mode_t mask = umask(0);
-  umask(mask);
-  return mask;
-}
-
 std::string TempName(const std::string& target) {
   return std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(getpid()) + "-XXXXXX";
 }
@@ -198,18 +193,14 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     fd = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
     if (!fd) return -1;
   }
-  // Give the file the mode the target has, or the one a newly created file
-  // would get.
-  const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-  if (fchmod(fd.get(), mode) != 0) {
+  // The owner, mode, ACL and extended attributes the target has, or the
+  // mode a newly created file would get; a target a plain write could not
+  // change is refused here.
+  if (!TakeOverAttributes(fd.get(), target)) {
     const int reason = errno;
     if (!name.empty()) unlink(name.c_str());
     errno = reason;
     return -1;
-  }
-  if (exists && geteuid() == 0) {
-    // Best effort: keep the owner when running with the rights to do so.
-    [[maybe_unused]] int ignored = fchown(fd.get(), st.st_uid, st.st_gid);
   }
   *temp = name;
   return fd.Release();

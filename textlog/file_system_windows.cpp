@@ -23,6 +23,7 @@
 #include <random>
 
 #include "textlog/failure.h"
+#include "textlog/file_attributes.h"
 #include "textlog/file_system.h"
 #include "textlog/files.h"
 #include "textlog/windows_text.h"
@@ -346,8 +347,14 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
     const std::string name =
         std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(GetCurrentProcessId()) + "-" + suffix;
-    UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+    // WRITE_DAC, to give it the target's access control list, where the
+    // folder lets the file's maker have it (a share may not).
+    UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h && GetLastError() == ERROR_ACCESS_DENIED) {
+      h = UniqueHandle(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
     if (!h) {
       const DWORD error = GetLastError();
       if (error == ERROR_FILE_EXISTS) continue;
@@ -369,6 +376,14 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     // Until NameTemp, the file goes when its handle closes, also when the
     // process is killed.
     MarkForDeletion(fd, true);
+    // What the target has that the swap would not keep; a read-only target
+    // is refused here.
+    if (!TakeOverAttributes(fd, target)) {
+      const DWORD error = GetLastError();
+      _close(fd);  // marked: the file goes with it
+      SetLastError(error);
+      return -1;
+    }
     *temp = name;
     return fd;
   }

@@ -8,6 +8,7 @@
 
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
+#include "textlog/notices.h"
 #include "textlog/progress.h"
 #include "textlog/trash.h"
 
@@ -18,7 +19,6 @@ using Clock = std::chrono::steady_clock;
 
 std::function<void(ReplaceStep)> placement_hook;
 ReplacedFiles replaced_files = ReplacedFiles::kToTrash;
-std::function<void(const std::string&)> trash_failure;
 
 void Hook(ReplaceStep step) {
   if (placement_hook) placement_hook(step);
@@ -37,9 +37,17 @@ bool Past(Clock::time_point start, int ms) { return Clock::now() - start >= std:
 // still keeps every change).
 class SaveLock {
  public:
-  SaveLock(const std::string& target, ProgressMeter* meter) {
+  // `shown`: the target as the user gave it, for the notice of a wait.
+  SaveLock(const std::string& target, const std::string& shown, ProgressMeter* meter) {
     const Clock::time_point start = Clock::now();
-    while (!TryLockSaves(target, &lock_) && !Past(start, kLockWaitMs)) Pause(meter, 20);
+    bool told = false;
+    while (!TryLockSaves(target, &lock_) && !Past(start, kLockWaitMs)) {
+      if (!told && Past(start, kLockNoticeMs)) {
+        told = true;
+        TellWaiting("別の pokunari がファイル " + ShowableUtf8(shown) + " を保存し終えるのを待っています");
+      }
+      Pause(meter, 20);
+    }
   }
   ~SaveLock() { UnlockSaves(lock_); }
   SaveLock(const SaveLock&) = delete;
@@ -151,20 +159,20 @@ bool Swap(const Placement& p, std::string* out) {
   }
 }
 
-// The file that came out of a swap (at `out`, beside the target) goes.
+// The file that came out of a swap (at `out`, beside the target) goes:
+// into the trash, else kept beside the target and the user told where;
+// removed only when asked.
 void Dispose(const Placement& p, const std::string& out) {
   if (!p.trash || replaced_files == ReplacedFiles::kRemoved) {
     RemoveFile(out);
     return;
   }
-  const TrashResult trashed = MoveToTrash(out, FullPathOf(p.target));
-  if (trashed == TrashResult::kTrashed) return;
-  const std::error_code why = LastError();
-  RemoveFile(out);
-  if (trashed == TrashResult::kFailed && trash_failure) {
-    trash_failure("ファイル " + ShowableUtf8(p.shown) + " の置き換えた前の版はごみ箱に移せなかったので削除しました (" +
-                  why.message() + ")");
-  }
+  std::string kept;
+  std::error_code why;
+  if (PutAside(out, FullPathOf(p.target), &kept, &why) == AsideResult::kTrashed) return;
+  // Shown in the target's folder as the user's path spells it.
+  const std::string shown_kept = std::string(FolderPart(p.target)) + kept.substr(FolderPart(kept).size());
+  NoteKeptFile(p.shown, shown_kept, why ? why.message() : std::string());
 }
 
 }  // namespace
@@ -195,10 +203,7 @@ void SweepLeftovers(const std::string& target) {
   }
 }
 
-void SetReplacedFiles(ReplacedFiles where, std::function<void(const std::string&)> on_trash_failure) {
-  replaced_files = where;
-  trash_failure = std::move(on_trash_failure);
-}
+void SetReplacedFiles(ReplacedFiles where) { replaced_files = where; }
 
 void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook) { placement_hook = std::move(hook); }
 
@@ -209,7 +214,7 @@ void PutInPlace(const Placement& p) {
   SweepLeftovers(p.target);
   try {
     if (read && read->cut_at_nul) ThrowNulInside(p.shown);
-    if (read) lock.emplace(p.target, p.meter);
+    if (read) lock.emplace(p.target, p.shown, p.meter);
     if (!Swap(p, &out)) return;
   } catch (...) {
     RemoveFile(p.temp);  // not swapped: the new file is still there

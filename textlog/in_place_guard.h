@@ -34,17 +34,18 @@ struct Placement {
 };
 
 // Where the file a save replaces goes: into the desktop's trash, where the
-// user can bring it back (MoveToTrash; removed where its file system has
-// none), or nowhere (removed at once). A front end chooses once, at its
-// start; the trash is the default. `on_trash_failure` is told (UTF-8) when a
-// trash was there but refused the file, which was then removed.
+// user can bring it back, or where no trash takes it, beside its target
+// under a dated name, noted for the user (PutAside, NoteKeptFile); or
+// nowhere (removed at once). A front end chooses once, at its start; the
+// trash is the default.
 enum class ReplacedFiles { kToTrash, kRemoved };
-void SetReplacedFiles(ReplacedFiles where, std::function<void(const std::string& text)> on_trash_failure = {});
+void SetReplacedFiles(ReplacedFiles where);
 
 // How long each wait lasts at the most.
 inline constexpr int kWriterWaitMs = 5000;  // for a program to let go of the log before the swap
 inline constexpr int kCarryWaitMs = 5000;   // for one that still writes to the old log after it
 inline constexpr int kLockWaitMs = 20000;   // for another pokunari's save over the same log
+inline constexpr int kLockNoticeMs = 1000;  // after which that wait is told (TellWaiting)
 
 // Puts `temp` in place of `target`:
 //  - not an input: swapped in (or renamed, for a new file); the file it

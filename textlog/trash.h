@@ -3,7 +3,9 @@
 // the file system's bytes: on Windows, UTF-8.
 #pragma once
 
+#include <ctime>
 #include <string>
+#include <system_error>
 
 namespace textlog {
 
@@ -29,5 +31,30 @@ enum class TrashResult { kTrashed, kNoTrash, kFailed };
 //    first renamed beside it to "NAME (pokunari YYYY-MM-DD hhmmss).EXT"
 //    (NAME.EXT the name of `original`), where "Restore" then puts it.
 TrashResult MoveToTrash(const std::string& file, const std::string& original);
+
+// How PutAside ended. kTrashed: in the trash, as MoveToTrash puts it.
+// kKeptBeside: no trash took it, and it was renamed beside `original` to
+// its dated name (NameBeside). kLeft: not even that rename could be done:
+// it stays at `file`. Neither deletes anything.
+enum class AsideResult { kTrashed, kKeptBeside, kLeft };
+
+// A file a save replaced, never deleted: into the trash (MoveToTrash), or,
+// where none takes it (none there, a trash on another device, one that
+// refuses it, a Recycle Bin that would delete it for good), beside
+// `original` under "NAME (pokunari YYYY-MM-DD hhmmss).EXT", never over
+// another file. `kept` gets where it is unless trashed (`original`'s folder
+// as spelt there, then the name); `why` the trash's reason, when it gave one.
+AsideResult PutAside(const std::string& file, const std::string& original, std::string* kept, std::error_code* why);
+
+// "C:\logs\mjscore.txt" at 2026-12-16 17:53:00 ->
+// "C:\logs\mjscore (pokunari 2026-12-16 175300).txt", with " 2", " 3", ...
+// after the time for the second, third, ... attempt; the name's last dot
+// starts its extension (none: at the end). Paths are UTF-8.
+std::string NameBeside(const std::string& original, const std::tm& now, int attempt);
+
+// Renames `file` beside `original` to NameBeside's name for now, never over
+// a file there (" 2", " 3", ... until one is free), into `kept`; false when
+// it cannot (LastError tells why), `file` then untouched.
+bool RenameBeside(const std::string& file, const std::string& original, std::string* kept);
 
 }  // namespace textlog

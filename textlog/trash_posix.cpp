@@ -2,9 +2,11 @@
 // it: a trash folder holds files/NAME, the trashed file itself, and
 // info/NAME.trashinfo, which says where it came from and when. The
 // .trashinfo is made first, with O_EXCL, so that NAME is this program's
-// alone; the file follows by a rename.
+// alone; the file follows by a rename. Where no trash takes the file, it is
+// kept beside the file that replaced it under a dated name.
 #include "textlog/trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>  // renameat2
 #include <sys/stat.h>
@@ -15,7 +17,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <random>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -202,7 +206,75 @@ TrashResult TrashInto(const Trash& trash, const std::string& file, const std::st
   return TrashResult::kFailed;
 }
 
+// A .trashinfo older than this without its file in files/ is one whose
+// file never came: its writer was killed between the two steps. (A younger
+// one may be another program's trashing still under way: a copy into the
+// trash from another disk takes a while.)
+constexpr int kOrphanAgeSeconds = 10;
+
+// Removes the trash folder's .trashinfo files whose file never arrived, once
+// per process and trash folder: the trash would list each as a file that
+// cannot be restored.
+void ClearOrphans(const Trash& trash) {
+  static std::mutex mutex;
+  static std::set<std::string> cleared;
+  {
+    std::lock_guard lock(mutex);
+    if (!cleared.insert(trash.folder).second) return;
+  }
+  const std::string info = trash.folder + "/info/", files = trash.folder + "/files/";
+  DIR* dir = opendir(info.c_str());
+  if (!dir) return;
+  constexpr std::string_view kSuffix = ".trashinfo";
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= kSuffix.size() || name.substr(name.size() - kSuffix.size()) != kSuffix) continue;
+    const std::string file = files + std::string(name.substr(0, name.size() - kSuffix.size()));
+    struct stat st;
+    if (lstat(file.c_str(), &st) == 0 || errno != ENOENT) continue;
+    const std::string orphan = info + std::string(name);
+    if (lstat(orphan.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime >= kOrphanAgeSeconds) {
+      unlink(orphan.c_str());
+    }
+  }
+  closedir(dir);
+}
+
 }  // namespace
+
+bool RenameBeside(const std::string& file, const std::string& original, std::string* kept) {
+  const std::tm now = LocalTime(std::time(nullptr));
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    const std::string name = NameBeside(original, now, attempt);
+    if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+      *kept = name;
+      return true;
+    }
+    if (errno == EINVAL) {  // a file system without RENAME_NOREPLACE: a look first
+      struct stat taken;
+      if (lstat(name.c_str(), &taken) != 0 && errno == ENOENT) {
+        if (rename(file.c_str(), name.c_str()) == 0) {
+          *kept = name;
+          return true;
+        }
+        return false;
+      }
+      errno = EEXIST;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+AsideResult PutAside(const std::string& file, const std::string& original, std::string* kept, std::error_code* why) {
+  const TrashResult trashed = MoveToTrash(file, original);
+  if (trashed == TrashResult::kTrashed) return AsideResult::kTrashed;
+  *why = trashed == TrashResult::kFailed ? LastError() : std::error_code();
+  if (RenameBeside(file, original, kept)) return AsideResult::kKeptBeside;
+  *kept = file;
+  return AsideResult::kLeft;
+}
 
 TrashResult MoveToTrash(const std::string& file, const std::string& original) {
   struct stat st;
@@ -229,7 +301,10 @@ TrashResult MoveToTrash(const std::string& file, const std::string& original) {
   std::error_code ignored;
   const std::string where = original[0] == '/' ? original : std::filesystem::absolute(original, ignored).string();
   for (const Trash& trash : trashes) {
-    if (Prepare(trash, st.st_dev)) return TrashInto(trash, file, where);
+    if (Prepare(trash, st.st_dev)) {
+      ClearOrphans(trash);
+      return TrashInto(trash, file, where);
+    }
   }
   return TrashResult::kNoTrash;
 }

@@ -13,6 +13,7 @@
 #include "operations/typed_text.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
+#include "textlog/notices.h"
 #include "textlog/progress.h"
 #include "window/accessible_names.h"
 
@@ -144,14 +145,24 @@ bool Pages::RunQuietly(Form& form, const char* name, Operation operation, Outcom
   running_ = false;
   outcome.messages.swap(pending_);
   pending_.clear();
+  outcome.kept_notes = textlog::TakeKeptNotes();
   return true;
 }
 
 void Pages::Show(const Outcome& outcome) {
-  for (const std::string& message : outcome.messages) front_end_.Tell(message);
+  std::vector<std::string> messages = outcome.messages;
+  std::string failure = outcome.failure;
   // Stopped by the user: said once, as a message rather than an error.
-  if (outcome.stopped) front_end_.Tell(textlog::Stopped().message());
-  if (!outcome.failure.empty()) front_end_.Fail(outcome.failure);
+  if (outcome.stopped) messages.push_back(textlog::Stopped().message());
+  // Where a file replaced was kept because no trash took it: lines after
+  // the last message, the failure's when there is one.
+  if (!outcome.kept_notes.empty() && failure.empty() && messages.empty()) messages.emplace_back();
+  for (const std::string& note : outcome.kept_notes) {
+    std::string& last = failure.empty() ? messages.back() : failure;
+    last += (last.empty() ? "" : "\n") + note;
+  }
+  for (const std::string& message : messages) front_end_.Tell(message);
+  if (!failure.empty()) front_end_.Fail(failure);
 }
 
 template <typename Operation>

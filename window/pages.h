@@ -138,6 +138,7 @@ class Pages {
     std::vector<std::string> messages;
     bool stopped = false;
     std::string failure;
+    std::vector<std::string> kept_notes;  // where replaced files were kept
   };
   // Run in two halves: the operation (false, and nothing run, while one
   // runs already), then what it left shown as Run shows it.
