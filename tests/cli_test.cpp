@@ -424,7 +424,7 @@ TEST_F(CliOthers, ANulThatEndsTheTextIsReportedAfterTheResult) {
   // The NUL at the start of the 1001st game.
   std::size_t cut = 0;
   for (int game = 0; game <= 1000; ++game) cut = log.find("===== ", game == 0 ? 0 : cut + 1);
-  const std::string in = dir / "nul.txt";
+  const std::string in = dir / "cut.txt";  // (nul.txt would be the device NUL on Windows)
   WriteFile(in, log.substr(0, cut) + std::string(1, '\0') + log.substr(cut));
   const std::string nul = "ファイル " + in + " は途中の NUL 文字で終わっているので、その後の " +
                           std::to_string(log.size() - cut + 1) + " バイトは読んでいません\n";

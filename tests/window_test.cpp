@@ -579,13 +579,13 @@ TEST_F(Pages, HandleNamePage) {
 TEST_F(Pages, ANulThatEndsALogIsToldInASecondBox) {
   const auto a = ShortGame("東風戦：ランキング卓", "2016/01/02 10:00", "[1]a R1");
   const std::string tail = "\r\n" + Crlf(ShortGame("東風戦：ランキング卓", "2016/01/03 10:00", "[1]a R1"));
-  WriteFile(Path("nul.txt"), Crlf(a) + std::string(1, '\0') + tail);
+  WriteFile(Path("cut.txt"), Crlf(a) + std::string(1, '\0') + tail);
   const std::string nul =
-      "ファイル " + Path("nul.txt") + " は途中の NUL 文字で終わっているので、その後の " + std::to_string(tail.size() + 1) +
+      "ファイル " + Path("cut.txt") + " は途中の NUL 文字で終わっているので、その後の " + std::to_string(tail.size() + 1) +
       " バイトは読んでいません";
   Form form = Open();
   for (int edit : {kSplitLogEdit, kByCountLogEdit, kMergeLog1Edit, kMergeLog2Edit, kRenameLogEdit}) {
-    form.Edit[static_cast<std::size_t>(edit)] = Path("nul.txt");
+    form.Edit[static_cast<std::size_t>(edit)] = Path("cut.txt");
   }
   form.Edit[kSplitOutputEdit] = Path("split.txt");
   form.Edit[kByCountOutputEdit] = Path("piece.txt");
