@@ -8,6 +8,7 @@
 
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
+#include "textlog/files.h"
 #include "textlog/progress.h"
 #include "textlog/trash.h"
 
@@ -32,70 +33,100 @@ void Pause(ProgressMeter* meter, int ms) {
 
 bool Past(Clock::time_point start, int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); }
 
-// Holds TryLockSaves's lock while it lives: waited for (at most
-// kLockWaitMs, after which the save goes on without it: the swap's check
-// still keeps every change).
+// The calls of a placement.
+SaveCalls& CallsOf(const Placement& p) { return p.calls ? *p.calls : CurrentFiles().Calls(); }
+
+// Holds the lock of this program's saves while it lives: waited for (at
+// most kLockWaitMs, after which the save goes on without it, as it does
+// where no lock can be had: the swap's check still keeps every change).
 class SaveLock {
  public:
-  SaveLock(const std::string& target, ProgressMeter* meter) {
+  SaveLock(SaveCalls& calls, const std::string& target, ProgressMeter* meter) : calls_(calls) {
     const Clock::time_point start = Clock::now();
-    while (!TryLockSaves(target, &lock_) && !Past(start, kLockWaitMs)) Pause(meter, 20);
+    for (;;) {
+      bool taken = false;
+      if (calls_.Lock(target, &lock_, &taken) || taken || Past(start, kLockWaitMs)) break;
+      Pause(meter, 20);
+    }
   }
-  ~SaveLock() { UnlockSaves(lock_); }
+  ~SaveLock() { calls_.Unlock(lock_); }
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 
  private:
+  SaveCalls& calls_;
   std::intptr_t lock_ = -1;
 };
 
-// The target is still exactly the log as read.
+// The target is still exactly the log as read; a target that cannot be
+// looked at (other than gone) fails the save with the reason.
 bool StillAsRead(const Placement& p) {
   FileStamp now;
-  return StampOfPath(p.target, &now) && now == p.read->stamp;
+  const std::error_code why = CallsOf(p).StampOfPath(p.target, &now);
+  if (why && why != std::errc::no_such_file_or_directory) ThrowCannotCreate(p.shown, why);
+  return !why && now == p.read->stamp;
 }
 
-// The bytes of the file at `path` from `offset` are `expected`.
-bool BytesAre(const std::string& path, std::uint64_t offset, const std::string& expected) {
-  UniqueFd fd(OpenExisting(path, false));
-  if (!fd) return false;
+// Whether the bytes of the file at `path` from `offset` are `expected`,
+// into `*same`; the reason when they cannot be read.
+std::error_code BytesAre(SaveCalls& calls, const std::string& path, std::uint64_t offset, const std::string& expected,
+                         bool* same) {
+  *same = false;
+  int opened = -1;
+  if (const std::error_code why = calls.OpenExisting(path, false, &opened)) return why;
+  CallsFd fd(calls, opened);
   std::string got(expected.size(), '\0');
   std::size_t have = 0;
   while (have < got.size()) {
-    const long long n = ReadAt(fd.get(), offset + have, got.data() + have, got.size() - have);
-    if (n <= 0) return false;
-    have += static_cast<std::size_t>(n);
+    std::size_t n = 0;
+    if (const std::error_code why = calls.ReadAt(fd.get(), offset + have, got.data() + have, got.size() - have, &n)) {
+      return why;
+    }
+    if (n == 0) return {};  // shorter: not the same
+    have += n;
   }
-  return got == expected;
+  *same = got == expected;
+  return {};
 }
 
-// Appends what the file `from` holds past `*carried` to the file `to`.
-void CarryOver(const std::string& from, const std::string& to, std::uint64_t* carried) {
-  UniqueFd in(OpenExisting(from, false));
+// Appends what the file `from` holds past `*carried` to the file `to`,
+// flushed; the reason when it cannot (`*carried` then counts what did get
+// there).
+std::error_code CarryOver(SaveCalls& calls, const std::string& from, const std::string& to, std::uint64_t* carried) {
+  int opened = -1;
+  if (const std::error_code why = calls.OpenExisting(from, false, &opened)) return why;
+  CallsFd in(calls, opened);
   FileStamp now;
-  if (!in || !StampOf(in.get(), &now) || now.size <= *carried) return;
-  UniqueFd out(OpenExisting(to, true));
-  if (!out) return;
+  if (const std::error_code why = calls.Stamp(in.get(), &now)) return why;
+  if (now.size <= *carried) return {};
+  if (const std::error_code why = calls.OpenExisting(to, true, &opened)) return why;
+  CallsFd out(calls, opened);
   static thread_local char buffer[64 << 10];
   for (;;) {
-    const long long n = ReadAt(in.get(), *carried, buffer, sizeof buffer);
-    if (n <= 0 || !WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) break;
-    *carried += static_cast<std::uint64_t>(n);
+    std::size_t n = 0;
+    if (const std::error_code why = calls.ReadAt(in.get(), *carried, buffer, sizeof buffer, &n)) return why;
+    if (n == 0) break;
+    if (const std::error_code why = calls.Write(out.get(), buffer, n)) return why;
+    *carried += n;
   }
-  FlushFile(out.get());
+  bool stopped = false;
+  if (const std::error_code why = calls.Flush(out.get(), [] { return true; }, &stopped)) return why;
+  return out.Close();
 }
 
 // Swaps the file that came out (`out`) back into the target's place; the
 // new file that comes out again is removed. False when it could not be
 // done (both files then stay where they are).
 bool PutBack(const Placement& p, const std::string& out) {
+  SaveCalls& calls = CallsOf(p);
   for (int attempt = 1;; ++attempt) {
     std::string back;
-    const SwapResult result = SwapInto(out, p.target, false, &back);
+    SwapResult result = SwapResult::kFailed;
+    calls.Swap(out, p.target, false, &back, &result);
     if (result == SwapResult::kSwapped) {
       // Only the new file goes: one that came in meanwhile stays.
       FileStamp came;
-      if (StampOfPath(back, &came) && came.SameFile(p.temp_stamp)) RemoveFile(back);
+      if (!calls.StampOfPath(back, &came) && came.SameFile(p.temp_stamp)) calls.Remove(back);
       return true;
     }
     if (result != SwapResult::kBusy || !WaitForBusyFile(attempt)) return false;
@@ -108,9 +139,9 @@ bool PutBack(const Placement& p, const std::string& out) {
 void ReplaceWithoutSwap(const Placement& p) {
   for (int attempt = 1;; ++attempt) {
     if (p.read && !StillAsRead(p)) ThrowChangedMeanwhile(p.shown);
-    const ReplaceResult result = ReplaceWith(p.temp, p.target);
+    ReplaceResult result = ReplaceResult::kFailed;
+    const std::error_code why = CallsOf(p).Replace(p.temp, p.target, &result);
     if (result == ReplaceResult::kDone) return;
-    const std::error_code why = LastError();
     if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) ThrowCannotCreate(p.shown, why);
     if (p.meter) p.meter->Check();
   }
@@ -118,14 +149,18 @@ void ReplaceWithoutSwap(const Placement& p) {
 
 // Until the swap: nothing has changed, and a stop is honoured.
 bool Swap(const Placement& p, std::string* out) {
+  SaveCalls& calls = CallsOf(p);
   const ReadLog* const read = p.read;
   const Clock::time_point start = Clock::now();
   for (int busy = 1;;) {
     Hook(ReplaceStep::kBeforeCheck);
     if (read) {
       // The slower test first, so that the last one before the swap is the
-      // quick look at the file itself.
-      if (HeldOpenForWriting(p.target)) {
+      // quick look at the file itself. A test that cannot tell goes on:
+      // the check after the swap still keeps every byte.
+      bool held = false;
+      calls.HeldOpenForWriting(p.target, &held);
+      if (held) {
         // Most such holds last as long as one game is written.
         if (Past(start, kWriterWaitMs)) ThrowHeldOpen(p.shown);
         Pause(p.meter, 20);
@@ -135,8 +170,8 @@ bool Swap(const Placement& p, std::string* out) {
     }
     if (p.meter) p.meter->Check();  // the last moment a stop changes nothing
     Hook(ReplaceStep::kBeforeRename);
-    const SwapResult result = SwapInto(p.temp, p.target, read == nullptr, out);
-    const std::error_code why = LastError();
+    SwapResult result = SwapResult::kFailed;
+    const std::error_code why = calls.Swap(p.temp, p.target, read == nullptr, out, &result);
     if (result == SwapResult::kSwapped || result == SwapResult::kNew) {
       Hook(ReplaceStep::kAfterRename);
       return result == SwapResult::kSwapped;
@@ -153,14 +188,15 @@ bool Swap(const Placement& p, std::string* out) {
 
 // The file that came out of a swap (at `out`, beside the target) goes.
 void Dispose(const Placement& p, const std::string& out) {
+  SaveCalls& calls = CallsOf(p);
   if (!p.trash || replaced_files == ReplacedFiles::kRemoved) {
-    RemoveFile(out);
+    calls.Remove(out);
     return;
   }
-  const TrashResult trashed = MoveToTrash(out, FullPathOf(p.target));
+  TrashResult trashed = TrashResult::kFailed;
+  const std::error_code why = calls.Trash(out, FullPathOf(p.target), &trashed);
   if (trashed == TrashResult::kTrashed) return;
-  const std::error_code why = LastError();
-  RemoveFile(out);
+  calls.Remove(out);
   if (trashed == TrashResult::kFailed && trash_failure) {
     trash_failure("ファイル " + ShowableUtf8(p.shown) + " の置き換えた前の版はごみ箱に移せなかったので削除しました (" +
                   why.message() + ")");
@@ -191,7 +227,11 @@ void SweepLeftovers(const std::string& target) {
     const unsigned long process = std::stoul(id);
     if (process == CurrentProcessId() || ProcessRunning(process)) continue;
     const std::string path = folder + name;
-    if (replaced_files == ReplacedFiles::kRemoved || MoveToTrash(path, path) != TrashResult::kTrashed) RemoveFile(path);
+    SaveCalls& calls = CurrentFiles().Calls();
+    TrashResult trashed = TrashResult::kFailed;
+    if (replaced_files == ReplacedFiles::kRemoved || (calls.Trash(path, path, &trashed), trashed != TrashResult::kTrashed)) {
+      calls.Remove(path);
+    }
   }
 }
 
@@ -202,17 +242,25 @@ void SetReplacedFiles(ReplacedFiles where, std::function<void(const std::string&
 
 void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook) { placement_hook = std::move(hook); }
 
-void PutInPlace(const Placement& p) {
+SwapVerdict JudgeSwap(const FileStamp& read, bool known, const FileStamp& came, bool prefix_as_read) {
+  if (!known || !came.SameFile(read) || came.size < read.size || !prefix_as_read) return SwapVerdict::kChanged;
+  return came.size == read.size ? SwapVerdict::kAsRead : SwapVerdict::kAppended;
+}
+
+void PutInPlace(const Placement& given) {
+  Placement p = given;
+  SaveCalls& calls = CallsOf(p);
+  p.calls = &calls;
   const ReadLog* const read = p.read;
   std::string out;
   std::optional<SaveLock> lock;
   SweepLeftovers(p.target);
   try {
     if (read && read->cut_at_nul) ThrowNulInside(p.shown);
-    if (read) lock.emplace(p.target, p.meter);
+    if (read) lock.emplace(calls, p.target, p.meter);
     if (!Swap(p, &out)) return;
   } catch (...) {
-    RemoveFile(p.temp);  // not swapped: the new file is still there
+    calls.Remove(p.temp);  // not swapped: the new file is still there
     throw;
   }
   // Swapped: the result stands from here on, whatever is asked.
@@ -220,16 +268,24 @@ void PutInPlace(const Placement& p) {
     Dispose(p, out);
     return;
   }
-  FileStamp came;
-  const bool known = StampOfPath(out, &came);
-  const bool as_read = known && came == read->stamp;
   const std::uint64_t size = read->stamp.size;
-  const bool appended = known && !as_read && came.SameFile(read->stamp) && came.size > size &&
-                        read->tail.size() <= size && BytesAre(out, size - read->tail.size(), read->tail);
-  if (!as_read && !appended) {
+  FileStamp came;
+  std::error_code why = calls.StampOfPath(out, &came);
+  const bool known = !why;
+  bool prefix_as_read = false;
+  if (known && came.SameFile(read->stamp) && came.size >= size) {
+    if (came == read->stamp) {
+      prefix_as_read = true;
+    } else if (read->tail.size() <= size) {
+      why = BytesAre(calls, out, size - read->tail.size(), read->tail, &prefix_as_read);
+    }
+  }
+  const SwapVerdict verdict = JudgeSwap(read->stamp, known, came, prefix_as_read);
+  if (verdict == SwapVerdict::kChanged) {
     // Another program put a file in place of the log, or rewrote it: the
     // log goes back as that program left it.
     PutBack(p, out);
+    if (why) ThrowCannotCreate(p.shown, why);
     ThrowChangedMeanwhile(p.shown);
   }
   // What was appended to the log before the swap, and what a program that
@@ -238,15 +294,17 @@ void PutInPlace(const Placement& p) {
   std::uint64_t carried = size;
   const Clock::time_point swapped = Clock::now();
   for (;;) {
-    CarryOver(out, p.target, &carried);
-    if (!HeldOpenForWriting(out)) break;
+    CarryOver(calls, out, p.target, &carried);
+    bool held = false;
+    calls.HeldOpenForWriting(out, &held);
+    if (!held) break;
     if (Past(swapped, kCarryWaitMs)) {
       // It does not let go: the log goes back with all it wrote, as long
       // as the new one is still as this save left it; else the old file
       // stays beside it, under its temporary name.
       FileStamp now;
-      if (StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) && now.size == p.temp_stamp.size + (carried - size) &&
-          PutBack(p, out)) {
+      if (!calls.StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) &&
+          now.size == p.temp_stamp.size + (carried - size) && PutBack(p, out)) {
         ThrowHeldOpen(p.shown);
       }
       return;
@@ -254,7 +312,7 @@ void PutInPlace(const Placement& p) {
     if (p.meter) p.meter->Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  CarryOver(out, p.target, &carried);  // what came before the last writer let go
+  CarryOver(calls, out, p.target, &carried);  // what came before the last writer let go
   Dispose(p, out);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "textlog/file_system.h"
+#include "textlog/save_calls.h"
 
 namespace textlog {
 
@@ -31,7 +32,19 @@ struct Placement {
   const ReadLog* read = nullptr;  // the target as an input read it; null: not an input
   ProgressMeter* meter = nullptr;  // may stop the save until the swap; null: none
   bool trash = true;  // the file replaced goes to the trash (ReplacedFiles) or is removed
+  SaveCalls* calls = nullptr;  // the calls it makes; null: those of the Files in use
 };
+
+// What came out of the swap of a log read, against the log as read:
+//  kAsRead: the very file read, its bytes as read;
+//  kAppended: that file with bytes after those read (carried over);
+//  kChanged: anything else (another file, fewer bytes, other bytes, or a
+//    file that could not be looked at): it goes back.
+// `came` is the stamp of the file that came out (`known` false when there
+// is none), `prefix_as_read` whether its first `read.size` bytes are the
+// bytes read.
+enum class SwapVerdict { kAsRead, kAppended, kChanged };
+SwapVerdict JudgeSwap(const FileStamp& read, bool known, const FileStamp& came, bool prefix_as_read);
 
 // Where the file a save replaces goes: into the desktop's trash, where the
 // user can bring it back (MoveToTrash; removed where its file system has

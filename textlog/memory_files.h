@@ -29,6 +29,7 @@ class MemoryFiles final : public Files {
   std::vector<std::string> FolderEntries(const std::string& folder) override;
   std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size) override;
   std::unique_ptr<SaveFile> StartSave(const std::string& path) override;
+  SaveCalls& Calls() override;
 };
 
 }  // namespace textlog

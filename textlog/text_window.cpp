@@ -37,22 +37,28 @@ namespace {
 // A file of the file system, through its descriptor.
 class DiskReader final : public FileReader {
  public:
-  explicit DiskReader(UniqueFd fd) : fd_(std::move(fd)) {}
-  long long Read(char* data, std::size_t size) override { return ReadSome(fd_.get(), data, size); }
+  DiskReader(SaveCalls& calls, int fd) : calls_(calls), fd_(calls, fd) {}
+  long long Read(char* data, std::size_t size) override {
+    long long n = 0;
+    reason_ = calls_.Read(fd_.get(), data, size, &n);
+    return reason_ ? -1 : n;
+  }
   bool OnDisk() const override { return true; }
-  bool Stamp(FileStamp* stamp) override { return StampOf(fd_.get(), stamp); }
+  bool Stamp(FileStamp* stamp) override { return !calls_.Stamp(fd_.get(), stamp); }
+  std::error_code Reason() const override { return reason_; }
 
  private:
-  UniqueFd fd_;
+  SaveCalls& calls_;
+  CallsFd fd_;
+  std::error_code reason_;
 };
 
 }  // namespace
 
 std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path, std::uint64_t* size) {
-  std::size_t file_size = 0;
-  UniqueFd fd(textlog::OpenForReading(path, &file_size));
-  *size = file_size;
-  return std::make_unique<DiskReader>(std::move(fd));
+  int fd = -1;
+  if (const std::error_code why = Calls().OpenToRead(path, &fd, size)) ThrowCannotOpen(path, why);
+  return std::make_unique<DiskReader>(Calls(), fd);
 }
 
 TextWindow::TextWindow(const std::string& path) : path_(path) {
@@ -104,7 +110,7 @@ void TextWindow::ReadMore() {
       if (meter_) meter_->Check();
       continue;
     }
-    if (n < 0) ThrowCannotOpen(path_);
+    if (n < 0) ThrowCannotOpen(path_, file_->Reason());
     if (n == 0 && on_disk_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
