@@ -347,7 +347,11 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
         continue;
       }
       EXPECT_TRUE(got.files == as_left) << where << ": " << got.message;
-      EXPECT_TRUE(got.trashed.empty()) << where;
+      // Only the save's own new file may have gone to the trash (when it
+      // could not be told from another after going back).
+      for (const std::string& bytes : got.trashed) {
+        EXPECT_TRUE(save.outputs.size() == 1 && bytes == clean.files.at(save.outputs[0])) << where;
+      }
     }
   }
 }

@@ -39,7 +39,7 @@ class FileReader {
   virtual bool OnDisk() const = 0;
   // The open file's stamp now; false when the system cannot tell.
   virtual bool Stamp(FileStamp* stamp) = 0;
-  // Why the last Read failed.
+  // Why the last Read or Stamp failed.
   virtual std::error_code Reason() const { return {}; }
 };
 

@@ -124,9 +124,15 @@ bool PutBack(const Placement& p, const std::string& out) {
     SwapResult result = SwapResult::kFailed;
     calls.Swap(out, p.target, false, &back, &result);
     if (result == SwapResult::kSwapped) {
-      // Only the new file goes: one that came in meanwhile stays.
+      // Only the new file goes: one that came in meanwhile stays. One that
+      // cannot be looked at goes to the trash, where nothing is lost.
       FileStamp came;
-      if (!calls.StampOfPath(back, &came) && came.SameFile(p.temp_stamp)) calls.Remove(back);
+      if (calls.StampOfPath(back, &came)) {
+        TrashResult trashed = TrashResult::kFailed;
+        calls.Trash(back, FullPathOf(p.target), &trashed);
+      } else if (came.SameFile(p.temp_stamp)) {
+        calls.Remove(back);
+      }
       return true;
     }
     if (result != SwapResult::kBusy || !WaitForBusyFile(attempt)) return false;
@@ -293,8 +299,24 @@ void PutInPlace(const Placement& given) {
   // for as long as such a program keeps it open (kCarryWaitMs at the most).
   std::uint64_t carried = size;
   const Clock::time_point swapped = Clock::now();
+  // The new log as this save left it, the bytes carried over since
+  // included: it may go back then, nothing else having been written to it.
+  const auto as_left = [&] {
+    FileStamp now;
+    return !calls.StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) &&
+           now.size == p.temp_stamp.size + (carried - size);
+  };
+  // Bytes that cannot be carried over (a full disk, the file-size limit):
+  // the log goes back with them, and the save fails with the reason.
+  const auto carry_over = [&] {
+    const std::error_code why = CarryOver(calls, out, p.target, &carried);
+    if (!why) return;
+    // (What did get there counts in `carried`, and goes with the new file.)
+    if (as_left()) PutBack(p, out);
+    ThrowCannotCreate(p.shown, why);
+  };
   for (;;) {
-    CarryOver(calls, out, p.target, &carried);
+    carry_over();
     bool held = false;
     calls.HeldOpenForWriting(out, &held);
     if (!held) break;
@@ -302,17 +324,13 @@ void PutInPlace(const Placement& given) {
       // It does not let go: the log goes back with all it wrote, as long
       // as the new one is still as this save left it; else the old file
       // stays beside it, under its temporary name.
-      FileStamp now;
-      if (!calls.StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) &&
-          now.size == p.temp_stamp.size + (carried - size) && PutBack(p, out)) {
-        ThrowHeldOpen(p.shown);
-      }
+      if (as_left() && PutBack(p, out)) ThrowHeldOpen(p.shown);
       return;
     }
     if (p.meter) p.meter->Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  CarryOver(calls, out, p.target, &carried);  // what came before the last writer let go
+  carry_over();  // what came before the last writer let go
   Dispose(p, out);
 }
 

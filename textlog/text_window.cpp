@@ -44,7 +44,10 @@ class DiskReader final : public FileReader {
     return reason_ ? -1 : n;
   }
   bool OnDisk() const override { return true; }
-  bool Stamp(FileStamp* stamp) override { return !calls_.Stamp(fd_.get(), stamp); }
+  bool Stamp(FileStamp* stamp) override {
+    reason_ = calls_.Stamp(fd_.get(), stamp);
+    return !reason_;
+  }
   std::error_code Reason() const override { return reason_; }
 
  private:
@@ -64,7 +67,8 @@ std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path,
 TextWindow::TextWindow(const std::string& path) : path_(path) {
   file_ = CurrentFiles().OpenForReading(path, &file_size_);
   on_disk_ = file_->OnDisk();
-  if (on_disk_) file_->Stamp(&opened_);
+  // A file whose stamp cannot be taken could never be told from another.
+  if (on_disk_ && !file_->Stamp(&opened_)) ThrowCannotOpen(path, file_->Reason());
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
   NoteCapacity(capacity_);
@@ -146,6 +150,7 @@ void TextWindow::ReadMore() {
 void TextWindow::StampAtTheEnd(std::uint64_t size) {
   FileStamp end;
   stamped_ = file_->Stamp(&end);
+  if (!stamped_) ThrowCannotOpen(path_, file_->Reason());
   stamp_ = end;
   // A file that changed while it was read (grew, shrank, was written to) is
   // not the file as read: its stamp matches no file, so that nothing
