@@ -56,6 +56,8 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   log_b.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(output_path, textlog::PathUse::kWrite));
   output.ReportTo(&meter);
+  output.MayReplace(log_a);
+  output.MayReplace(log_b);
   textlog::RangeWriter writer(output);
   textlog::GameReader a(log_a, textlog::MarkerTest::kAnywhereInLine, &writer);
   textlog::GameReader b(log_b, textlog::MarkerTest::kAnywhereInLine, &writer);

@@ -83,6 +83,7 @@ void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Prog
   input.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(request.output_path, textlog::PathUse::kWrite));
   output.ReportTo(&meter);
+  output.MayReplace(input);
   textlog::RangeWriter writer(output);
   textlog::CopyEditingLines(input, writer, old_name + " ", [&](std::string_view line) {
     return ReplaceNameInLine(line, old_name, new_name);

@@ -133,7 +133,7 @@ TEST(InPlace, ALogChangedMeanwhileIsNotReplaced) {
 // fails; no game, no change is lost, and a success means the change is in.
 TEST(InPlace, WhatComesOutOfTheSwapIsChecked) {
   const std::string kGame = "===== client's new game\r\n";
-  enum class Client { kAppends, kRenamesACopyOver, kRewritesLonger, kRewritesShorter };
+  enum class Client { kAppends, kRenamesACopyOver, kRewritesLonger, kRewritesShorter, kRewritesAByteAndAppends };
   struct Case {
     const char* what;
     Client client;
@@ -144,6 +144,8 @@ TEST(InPlace, WhatComesOutOfTheSwapIsChecked) {
       {"truncated and written again with a game more", Client::kRewritesLonger, false},
       {"a copy with a game more renamed over it", Client::kRenamesACopyOver, true},
       {"truncated and written again shorter", Client::kRewritesShorter, true},
+      // Far from the end: every byte read is checked, not only the last ones.
+      {"a byte near the start rewritten, a game appended", Client::kRewritesAByteAndAppends, true},
   };
   struct Job {
     const char* what;
@@ -181,6 +183,15 @@ TEST(InPlace, WhatComesOutOfTheSwapIsChecked) {
           case Client::kRewritesShorter:
             WriteFile(dir / "a.txt", log.substr(0, log.size() / 2));
             break;
+          case Client::kRewritesAByteAndAppends: {
+            std::FILE* file = std::fopen((dir / "a.txt").c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            std::fseek(file, 100, SEEK_SET);
+            std::fputc(log[100] == 'x' ? 'y' : 'x', file);
+            std::fclose(file);
+            Append(dir / "a.txt", kGame);
+            break;
+          }
           case Client::kRenamesACopyOver:
             WriteFile(dir / "copy.txt", log + kGame);
             std::filesystem::rename(std::filesystem::u8path(dir / "copy.txt"), std::filesystem::u8path(dir / "a.txt"));

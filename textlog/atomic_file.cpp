@@ -349,7 +349,16 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
 }
 
 void AtomicFile::ReplaceOnlyIfUnchanged(const TextWindow& read) {
-  read_.push_back(ReadLog{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()});
+  ReadLog log{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()};
+  log.hashed = read.Hash(&log.hash);
+  read_.push_back(std::move(log));
+}
+
+void AtomicFile::MayReplace(TextWindow& input) {
+  if (!save_) return;
+  if ((input.OpenedStamp().index != 0 && save_->Replaces(input.OpenedStamp())) || SamePlace(SaveTarget(input.path()), target_)) {
+    input.HashAsRead();
+  }
 }
 
 const ReadLog* DiskSave::ReadLogOfTarget(const std::vector<ReadLog>& logs) const {

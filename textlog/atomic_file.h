@@ -97,6 +97,13 @@ class AtomicFile {
   // refusals) thrown otherwise and the log keeping every byte.
   void ReplaceOnlyIfUnchanged(const TextWindow& read);
 
+  // `input`, just opened, may be the file this one replaces (the output
+  // named as one of the inputs): its reading keeps a hash of every byte,
+  // by which the commit checks that the file that comes out holds each of
+  // them as read. Without it only a file whose stamp is unchanged counts as
+  // still as read.
+  void MayReplace(TextWindow& input);
+
   // The file this one replaces is removed, never put in the trash (a split
   // by count replacing its own earlier pieces).
   void ReplaceWithoutTrash() { trash_ = false; }

@@ -1,5 +1,6 @@
 #include "textlog/in_place_guard.h"
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <set>
@@ -9,6 +10,7 @@
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
 #include "textlog/files.h"
+#include "textlog/prefix_hash.h"
 #include "textlog/progress.h"
 #include "textlog/trash.h"
 
@@ -67,25 +69,29 @@ bool StillAsRead(const Placement& p) {
   return !why && now == p.read->stamp;
 }
 
-// Whether the bytes of the file at `path` from `offset` are `expected`,
-// into `*same`; the reason when they cannot be read.
-std::error_code BytesAre(SaveCalls& calls, const std::string& path, std::uint64_t offset, const std::string& expected,
-                         bool* same) {
+// Whether the first `read.stamp.size` bytes of the file at `path` are the
+// bytes read, by their hash, into `*same`; the reason when they cannot be
+// read. Without a hash, only a file whose stamp is unchanged is.
+std::error_code PrefixAsRead(SaveCalls& calls, const std::string& path, const ReadLog& read, const FileStamp& came,
+                             bool* same) {
   *same = false;
+  if (!read.hashed) {
+    *same = came == read.stamp;
+    return {};
+  }
   int opened = -1;
   if (const std::error_code why = calls.OpenExisting(path, false, &opened)) return why;
   CallsFd fd(calls, opened);
-  std::string got(expected.size(), '\0');
-  std::size_t have = 0;
-  while (have < got.size()) {
+  static thread_local char buffer[256 << 10];
+  PrefixHash hash;
+  while (hash.Size() < read.stamp.size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, read.stamp.size - hash.Size()));
     std::size_t n = 0;
-    if (const std::error_code why = calls.ReadAt(fd.get(), offset + have, got.data() + have, got.size() - have, &n)) {
-      return why;
-    }
+    if (const std::error_code why = calls.ReadAt(fd.get(), hash.Size(), buffer, want, &n)) return why;
     if (n == 0) return {};  // shorter: not the same
-    have += n;
+    hash.Add(buffer, n);
   }
-  *same = got == expected;
+  *same = hash.Value() == read.hash;
   return {};
 }
 
@@ -279,13 +285,7 @@ void PutInPlace(const Placement& given) {
   std::error_code why = calls.StampOfPath(out, &came);
   const bool known = !why;
   bool prefix_as_read = false;
-  if (known && came.SameFile(read->stamp) && came.size >= size) {
-    if (came == read->stamp) {
-      prefix_as_read = true;
-    } else if (read->tail.size() <= size) {
-      why = BytesAre(calls, out, size - read->tail.size(), read->tail, &prefix_as_read);
-    }
-  }
+  if (known && came.SameFile(read->stamp) && came.size >= size) why = PrefixAsRead(calls, out, *read, came, &prefix_as_read);
   const SwapVerdict verdict = JudgeSwap(read->stamp, known, came, prefix_as_read);
   if (verdict == SwapVerdict::kChanged) {
     // Another program put a file in place of the log, or rewrote it: the

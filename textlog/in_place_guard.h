@@ -22,6 +22,8 @@ struct ReadLog {
   FileStamp stamp;    // as read (TextWindow::Stamp)
   std::string tail;   // its last bytes (TextWindow::Tail)
   bool cut_at_nul = false;  // its text ended at a NUL byte before its end
+  bool hashed = false;      // `hash` holds the hash of every byte read (TextWindow::Hash)
+  std::uint64_t hash = 0;
 };
 
 struct Placement {

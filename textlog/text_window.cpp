@@ -101,7 +101,9 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       on_disk_(o.on_disk_),
       stamped_(o.stamped_),
       opened_(o.opened_),
-      stamp_(o.stamp_) {}
+      stamp_(o.stamp_),
+      hashing_(o.hashing_),
+      hash_(o.hash_) {}
 
 TextWindow::~TextWindow() = default;
 
@@ -123,6 +125,7 @@ void TextWindow::ReadMore() {
     }
     read_ += static_cast<std::uint64_t>(n);
     const char* const got = data_.get() + size_ + n;
+    if (hashing_) hash_.Add(got - n, static_cast<std::size_t>(n));
     // The file's last bytes so far: a chunk's own, or what stays of those
     // before with it.
     if (static_cast<std::size_t>(n) >= kTailSize) {
@@ -156,6 +159,12 @@ void TextWindow::StampAtTheEnd(std::uint64_t size) {
   // not the file as read: its stamp matches no file, so that nothing
   // replaces it as if it were.
   if (!stamped_ || !(end == opened_) || end.size != size) stamp_.size = ~std::uint64_t{0};
+}
+
+void TextWindow::HashAsRead() {
+  if (hashing_ || !on_disk_ || start_ != 0 || size_ != read_) return;  // bytes already gone: no hash
+  hash_.Add(data_.get(), size_);
+  hashing_ = true;
 }
 
 void TextWindow::Close() {

@@ -16,6 +16,7 @@
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/files.h"
+#include "textlog/prefix_hash.h"
 #include "textlog/progress.h"
 
 namespace textlog {
@@ -67,6 +68,19 @@ class TextWindow {
   static constexpr std::size_t kTailSize = 4096;
   const std::string& Tail() const { return tail_; }
 
+  // The file may be the one a save replaces: from now on every byte read
+  // goes into a hash (those read before too, while the window still holds
+  // them all), which the save checks the file that came out against.
+  void HashAsRead();
+  // The hash of every byte read, when HashAsRead covered them all.
+  bool Hash(std::uint64_t* value) const {
+    if (!hashing_) return false;
+    *value = hash_.Value();
+    return true;
+  }
+  // The stamp the file had when it was opened.
+  const FileStamp& OpenedStamp() const { return opened_; }
+
   // The text ended at a NUL byte, before the end of the file: the bytes
   // after it are not in the text.
   bool EndedAtNul() const { return ended_at_nul_; }
@@ -112,6 +126,8 @@ class TextWindow {
   bool stamped_ = false;
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;
+  bool hashing_ = false;
+  PrefixHash hash_;  // of the bytes read, while hashing_
 };
 
 // Runs `work`, which reads `logs`. A failure it throws while one of them
