@@ -461,3 +461,38 @@ TEST(InPlace, AWriterThatNeverLetsGoGetsTheLogBack) {
 #endif
 
 }  // namespace
+
+// A client that closes the log in the middle of a line and later writes the
+// rest: a save in place in between writes the unfinished last line back
+// unfinished, so that the rest completes it, wherever the cut is.
+TEST(InPlace, AnUnfinishedLastLineStaysUnfinished) {
+  const std::string game = "===== the client's game, written in two opens\r\n  play 100\r\n";
+  struct Job {
+    const char* what;
+    std::function<void(RecordingSink&, const TempDir&)> run;
+  };
+  const Job jobs[] = {
+      {"rename", [](RecordingSink& s, const TempDir& d) { pokunari::ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }},
+      {"merge", [](RecordingSink& s, const TempDir& d) { pokunari::MergeScoreLogs(d / "a.txt", d / "b.txt", d / "a.txt", s); }},
+  };
+  const std::string log = loggen::GeneratedLog(20);
+  for (const Job& job : jobs) {
+    TempDir quiet;
+    WriteFile(quiet / "a.txt", log);
+    WriteFile(quiet / "b.txt", "");
+    RecordingSink ignored;
+    job.run(ignored, quiet);
+    const std::string done = ReadFile(quiet / "a.txt");
+    // Cut in the header, in a line of play, between the CR and the LF.
+    for (const std::size_t cut : {std::size_t{8}, game.size() - 6, game.size() - 1}) {
+      TempDir dir;
+      WriteFile(dir / "a.txt", log + game.substr(0, cut));
+      WriteFile(dir / "b.txt", "");
+      RecordingSink sink;
+      job.run(sink, dir);
+      Append(dir / "a.txt", game.substr(cut));
+      const std::string what = std::string(job.what) + ", cut at " + std::to_string(cut);
+      EXPECT_TRUE(ReadFile(dir / "a.txt") == done + game) << what;
+    }
+  }
+}

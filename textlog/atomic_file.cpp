@@ -349,6 +349,7 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
 }
 
 void AtomicFile::ReplaceOnlyIfUnchanged(const TextWindow& read) {
+  if (std::find(in_place_.begin(), in_place_.end(), &read) != in_place_.end()) KeepUnfinishedLine(read.Tail());
   ReadLog log{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()};
   log.hashed = read.Hash(&log.hash);
   read_.push_back(std::move(log));
@@ -358,7 +359,25 @@ void AtomicFile::MayReplace(TextWindow& input) {
   if (!save_) return;
   if ((input.OpenedStamp().index != 0 && save_->Replaces(input.OpenedStamp())) || SamePlace(SaveTarget(input.path()), target_)) {
     input.HashAsRead();
+    in_place_.push_back(&input);
   }
+}
+
+void AtomicFile::KeepUnfinishedLine(const std::string& tail) {
+  // The log's last line as read, when it has no line feed yet (a CR alone
+  // may end it: its LF is still to come).
+  if (tail.empty() || tail.back() == '\n') return;
+  const std::size_t feed = tail.rfind('\n');
+  if (feed == std::string::npos && tail.size() >= TextWindow::kTailSize) return;  // longer than the tail
+  const std::string_view line = std::string_view(tail).substr(feed == std::string::npos ? 0 : feed + 1);
+  const std::string_view core = line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+  // The writers end every line they write with CR LF; in the buffer still,
+  // that break goes.
+  const std::size_t written = core.size() + 2;
+  if (failed_ || used_ < written) return;
+  const char* const end = buffer_.get() + used_;
+  if (std::string_view(end - written, core.size()) != core || end[-2] != '\r' || end[-1] != '\n') return;
+  used_ -= line.back() == '\r' ? 1 : 2;
 }
 
 const ReadLog* DiskSave::ReadLogOfTarget(const std::vector<ReadLog>& logs) const {
