@@ -458,9 +458,48 @@ TEST(InPlace, AWriterThatNeverLetsGoGetsTheLogBack) {
   EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
   EXPECT_LT(waited, std::chrono::milliseconds(textlog::kCarryWaitMs + 3000));
 }
+
+// A program that opened the log just before the swap keeps writing to it
+// past the wait after it, while another one appends to the new log by name:
+// the log cannot go back. Every byte the first one writes reaches the log,
+// the last ones by the next save into the folder, before anything else.
+TEST(InPlace, ALateWritersBytesReachTheLog) {
+  TempDir dir;
+  const std::string log = loggen::GeneratedLog(40);
+  WriteFile(dir / "a.txt", log);
+  const std::string kFirst = "===== the late writer's first game\r\n";
+  const std::string kByName = "===== a game appended by name\r\n";
+  const std::string kLast = "===== the late writer's last game\r\n";
+  int client = -1;
+  AroundRename around([&](Step step) {
+    if (step == Step::kBeforeRename && client < 0) client = open((dir / "a.txt").c_str(), O_WRONLY | O_APPEND);
+    if (step == Step::kAfterRename && client >= 0) {
+      ASSERT_EQ(write(client, kFirst.data(), kFirst.size()), static_cast<ssize_t>(kFirst.size()));
+      Append(dir / "a.txt", kByName);
+    }
+  });
+  RecordingSink sink;
+  std::string failure;
+  try {
+    pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  ASSERT_EQ(write(client, kLast.data(), kLast.size()), static_cast<ssize_t>(kLast.size()));
+  close(client);
+  textlog::AtomicFile::SetReplaceHookForTesting(nullptr);
+  // The next save into the folder.
+  pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "out.txt", sink);
+  const std::string now = ReadFile(dir / "a.txt");
+  for (const std::string& game : {kFirst, kByName, kLast}) {
+    std::size_t count = 0;
+    for (std::size_t at = now.find(game); at != std::string::npos; at = now.find(game, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << game << failure;
+  }
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "out.txt"}));
+}
 #endif
 
-}  // namespace
 
 // A client that closes the log in the middle of a line and later writes the
 // rest: a save in place in between writes the unfinished last line back
@@ -496,3 +535,5 @@ TEST(InPlace, AnUnfinishedLastLineStaysUnfinished) {
     }
   }
 }
+
+}  // namespace

@@ -1,11 +1,13 @@
 #include "textlog/in_place_guard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
@@ -215,6 +217,63 @@ void Dispose(const Placement& p, const std::string& out) {
   }
 }
 
+// An old log that a program still wrote to when the save had waited
+// kCarryWaitMs for it, after another program had written to the new log
+// (so that it could not go back): kept beside its target as kCarryPrefix,
+// the number of its bytes carried over so far, "-", a random part, "-" and
+// the target's name. Every save into the folder carries what came since,
+// before anything else, until no program holds it; then it goes as a
+// replaced file goes (Dispose).
+constexpr char kCarryPrefix[] = ".pokunari-carry-";
+std::mutex pending_mutex;
+std::set<std::string> pending_folders;  // where this process left such a file
+
+std::string CarryName(const std::string& target, std::uint64_t carried) {
+  static std::atomic<unsigned> made{0};
+  const auto now = static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
+  const std::string name = target.substr(FolderPart(target).size());
+  return std::string(FolderPart(target)) + kCarryPrefix + std::to_string(carried) + "-" + TagOfName(std::to_string(now) + "-" + std::to_string(made++)) +
+         "-" + name;
+}
+
+// Carries over what the pending file `name` in `folder` holds past its
+// count; a failure leaves it for the next save.
+void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::string& name) {
+  const std::size_t count_end = name.find('-', sizeof kCarryPrefix - 1);
+  const std::size_t random_end = count_end == std::string::npos ? count_end : name.find('-', count_end + 1);
+  if (random_end == std::string::npos || random_end + 1 >= name.size()) return;
+  const std::string count = name.substr(sizeof kCarryPrefix - 1, count_end - (sizeof kCarryPrefix - 1));
+  if (count.empty() || count.size() > 19 || count.find_first_not_of("0123456789") != std::string::npos) return;
+  const std::string path = folder + name;
+  const std::string target = folder + name.substr(random_end + 1);
+  const std::uint64_t from = std::stoull(count);
+  std::uint64_t carried = from;
+  if (CarryOver(calls, path, target, &carried)) return;
+  bool held = false;
+  calls.HeldOpenForWriting(path, &held);
+  if (held) {
+    ReplaceResult renamed = ReplaceResult::kFailed;
+    if (carried != from) calls.Replace(path, CarryName(target, carried), &renamed);
+    std::lock_guard lock(pending_mutex);
+    pending_folders.insert(folder);
+    return;
+  }
+  // Let go: what came before it did, and the file goes.
+  if (CarryOver(calls, path, target, &carried)) return;
+  Placement p;
+  p.target = target;
+  p.shown = target;
+  p.calls = &calls;
+  Dispose(p, path);
+}
+
+// Every pending carry-over in the folder of `target`.
+void FinishCarryOvers(SaveCalls& calls, const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (name.compare(0, sizeof kCarryPrefix - 1, kCarryPrefix) == 0) FinishCarryOver(calls, folder, name);
+  }
+}
+
 }  // namespace
 
 // A process killed right around its swap (the OOM killer, a logout) may
@@ -225,21 +284,29 @@ void SweepLeftovers(const std::string& target) {
   static std::mutex mutex;
   static std::set<std::string> swept;
   const std::string folder(FolderPart(target));
+  SaveCalls& calls = CurrentFiles().Calls();
   {
-    std::lock_guard lock(mutex);
-    if (!swept.insert(folder).second) return;
+    std::lock_guard lock(pending_mutex);
+    if (pending_folders.erase(folder) > 0) {
+      std::lock_guard swept_lock(mutex);
+      swept.insert(folder);
+    } else {
+      std::lock_guard swept_lock(mutex);
+      if (!swept.insert(folder).second) return;
+    }
   }
+  const std::vector<std::string> names = FolderEntries(folder);
+  FinishCarryOvers(calls, folder, names);
   // Only this machine's: on a shared folder, another machine's process
   // cannot be looked at.
   const std::string prefix = kTempPrefix + MachineTag() + "-";
-  for (const std::string& name : FolderEntries(folder)) {
+  for (const std::string& name : names) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string id = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) continue;
     const unsigned long process = std::stoul(id);
     if (process == CurrentProcessId() || ProcessRunning(process)) continue;
     const std::string path = folder + name;
-    SaveCalls& calls = CurrentFiles().Calls();
     TrashResult trashed = TrashResult::kFailed;
     if (replaced_files == ReplacedFiles::kRemoved || (calls.Trash(path, path, &trashed), trashed != TrashResult::kTrashed)) {
       calls.Remove(path);
@@ -322,9 +389,14 @@ void PutInPlace(const Placement& given) {
     if (!held) break;
     if (Past(swapped, kCarryWaitMs)) {
       // It does not let go: the log goes back with all it wrote, as long
-      // as the new one is still as this save left it; else the old file
-      // stays beside it, under its temporary name.
+      // as the new one is still as this save left it.
       if (as_left() && PutBack(p, out)) ThrowHeldOpen(p.shown);
+      // Else every byte it wrote so far is in the log, and what it writes
+      // later the next save into the folder carries over.
+      ReplaceResult renamed = ReplaceResult::kFailed;
+      calls.Replace(out, CarryName(p.target, carried), &renamed);
+      std::lock_guard pending(pending_mutex);
+      pending_folders.insert(std::string(FolderPart(p.target)));
       return;
     }
     if (p.meter) p.meter->Poll();

@@ -84,7 +84,12 @@ void PutInPlace(const Placement& placement);
 // A process killed right around its swap may leave a temporary file beside
 // its target. The first save of this process into a folder (PutInPlace,
 // and a new file put in place at once) sends such files of this machine's
-// processes that no longer run to the trash.
+// processes that no longer run to the trash. Before that it carries over
+// what a program wrote late to an old log kept beside its target (one it
+// still held when the save had waited for it, with another program writing
+// to the new log meanwhile), and sends that file to the trash once no
+// program holds it; every save into a folder where this process left such
+// a file does so again.
 void SweepLeftovers(const std::string& target);
 
 // Tests: runs before the tests of each attempt (kBeforeCheck), as if another
