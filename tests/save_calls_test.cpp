@@ -380,4 +380,27 @@ TEST(SaveCalls, WhatCameOutOfASwap) {
   for (const Case& c : cases) EXPECT_EQ(textlog::JudgeSwap(read, c.known, c.came, c.prefix_as_read), c.verdict) << c.what;
 }
 
+// Where /proc is not mounted, a save's temporary file is a named one from
+// the start: a new file, a file replaced and a log replaced in place are
+// all saved.
+TEST(SaveCalls, SavesWithoutProc) {
+  TempDir dir;
+  WriteFile(dir / "mjscore.txt", loggen::GeneratedLog(20));
+  WriteFile(dir / "old.txt", "the earlier file\r\n");
+  textlog::SetProcFdsForTesting("");
+  RecordingSink sink;
+  std::string failure;
+  try {
+    pokunari::RunConditionalSplit(testing_support::EveryGame(dir / "mjscore.txt", dir / "new.txt"), sink);
+    pokunari::RunConditionalSplit(testing_support::EveryGame(dir / "mjscore.txt", dir / "old.txt"), sink);
+    pokunari::ReplaceHandleName("a", "b", dir / "mjscore.txt", dir / "mjscore.txt", sink);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  textlog::SetProcFdsForTesting("/proc/self/fd/");
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "new.txt", "old.txt"}));
+  EXPECT_TRUE(ReadFile(dir / "new.txt") == ReadFile(dir / "old.txt"));
+}
+
 }  // namespace
