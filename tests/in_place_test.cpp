@@ -498,6 +498,35 @@ TEST(InPlace, ALateWritersBytesReachTheLog) {
   }
   EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "out.txt"}));
 }
+
+// Every log an operation reads is waited for while a program holds it open
+// for writing, not only the one it replaces: a merge into the first log
+// does not take half a game the client is still writing to the second.
+TEST(InPlace, ALogBeingWrittenIsWaitedForBeforeItIsRead) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", loggen::GeneratedLog(20));
+  const std::string game = testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/01 00:00 =====\r\n  [1] client\r\n");
+  const std::size_t half = game.size() - 6;
+  WriteFile(dir / "b.txt", loggen::GeneratedLog(20, 2) + game.substr(0, half));
+  const int client = open((dir / "b.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(client, 0);
+  std::thread finishing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    [[maybe_unused]] ssize_t n = write(client, game.data() + half, game.size() - half);
+    close(client);
+  });
+  RecordingSink sink;
+  std::string failure;
+  try {
+    pokunari::MergeScoreLogs(dir / "a.txt", dir / "b.txt", dir / "a.txt", sink);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  finishing.join();
+  EXPECT_EQ(failure, "");
+  const std::string now = ReadFile(dir / "a.txt");
+  EXPECT_NE(now.find(game), std::string::npos);
+}
 #endif
 
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/files.h"
+#include "textlog/in_place_guard.h"
 #include "textlog/progress.h"
 
 namespace textlog {
@@ -67,8 +70,10 @@ std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path,
 TextWindow::TextWindow(const std::string& path) : path_(path) {
   file_ = CurrentFiles().OpenForReading(path, &file_size_);
   on_disk_ = file_->OnDisk();
+  if (on_disk_) WaitForWriters();
   // A file whose stamp cannot be taken could never be told from another.
   if (on_disk_ && !file_->Stamp(&opened_)) ThrowCannotOpen(path, file_->Reason());
+  if (on_disk_) file_size_ = opened_.size;
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
   NoteCapacity(capacity_);
@@ -159,6 +164,20 @@ void TextWindow::StampAtTheEnd(std::uint64_t size) {
   // not the file as read: its stamp matches no file, so that nothing
   // replaces it as if it were.
   if (!stamped_ || !(end == opened_) || end.size != size) stamp_.size = ~std::uint64_t{0};
+}
+
+void TextWindow::WaitForWriters() {
+  // Most such holds last as long as one game is written. A test that
+  // cannot tell reads at once.
+  SaveCalls& calls = CurrentFiles().Calls();
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    bool held = false;
+    calls.HeldOpenForWriting(path_, &held);
+    if (!held) return;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kWriterWaitMs)) ThrowHeldOpen(path_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
 }
 
 void TextWindow::HashAsRead() {

@@ -26,7 +26,10 @@ class ProgressMeter;
 class TextWindow {
  public:
   // Opens the file and reads its first chunk; a file that cannot be opened
-  // or read, or a folder, throws "ファイル %s は開けません" with `path`.
+  // or read, or a folder, throws "ファイル %s は開けません" with `path`. A
+  // file some program holds open for writing (a client writing a game) is
+  // waited for first, kWriterWaitMs at the most, then refused with "ファイル
+  // %s を他のプログラムが書き込み用に開いています…".
   explicit TextWindow(const std::string& path);
   static TextWindow FromBytes(std::string_view bytes);
   TextWindow(TextWindow&& other) noexcept;
@@ -107,6 +110,7 @@ class TextWindow {
  private:
   TextWindow() = default;
   void ReadMore();
+  void WaitForWriters();
 
   std::unique_ptr<FileReader> file_;  // null once closed
   std::uint64_t file_size_ = 0;
