@@ -67,10 +67,10 @@ std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path,
   return std::make_unique<DiskReader>(Calls(), fd);
 }
 
-TextWindow::TextWindow(const std::string& path) : path_(path) {
+TextWindow::TextWindow(const std::string& path, ProgressMeter* meter) : path_(path) {
   file_ = CurrentFiles().OpenForReading(path, &file_size_);
   on_disk_ = file_->OnDisk();
-  if (on_disk_) WaitForWriters();
+  if (on_disk_) WaitForWriters(meter);
   // A file whose stamp cannot be taken could never be told from another.
   if (on_disk_ && !file_->Stamp(&opened_)) ThrowCannotOpen(path, file_->Reason());
   if (on_disk_) file_size_ = opened_.size;
@@ -166,7 +166,7 @@ void TextWindow::StampAtTheEnd(std::uint64_t size) {
   if (!stamped_ || !(end == opened_) || end.size != size) stamp_.size = ~std::uint64_t{0};
 }
 
-void TextWindow::WaitForWriters() {
+void TextWindow::WaitForWriters(ProgressMeter* meter) {
   // Most such holds last as long as one game is written. A test that
   // cannot tell reads at once.
   SaveCalls& calls = CurrentFiles().Calls();
@@ -177,6 +177,7 @@ void TextWindow::WaitForWriters() {
     if (!held) return;
     if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kWriterWaitMs)) ThrowHeldOpen(path_);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (meter) meter->Check();
   }
 }
 

@@ -30,7 +30,8 @@ class TextWindow {
   // file some program holds open for writing (a client writing a game) is
   // waited for first, kWriterWaitMs at the most, then refused with "ファイル
   // %s を他のプログラムが書き込み用に開いています…".
-  explicit TextWindow(const std::string& path);
+  // A stop asked through `meter` is heard during that wait.
+  explicit TextWindow(const std::string& path, ProgressMeter* meter = nullptr);
   static TextWindow FromBytes(std::string_view bytes);
   TextWindow(TextWindow&& other) noexcept;
   ~TextWindow();
@@ -110,7 +111,7 @@ class TextWindow {
  private:
   TextWindow() = default;
   void ReadMore();
-  void WaitForWriters();
+  void WaitForWriters(ProgressMeter* meter);
 
   std::unique_ptr<FileReader> file_;  // null once closed
   std::uint64_t file_size_ = 0;
