@@ -206,7 +206,9 @@ struct Save {
   Names outputs;
 };
 
-const std::string kClientGame = "===== the client's new game\r\n";
+// A game the client writes: the latest, so that a merge puts it last.
+const std::string kClientGame =
+    testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/01 00:00 =====\r\n  [1] client\r\n");
 
 std::vector<Save> Saves() {
   const std::string log = loggen::GeneratedLog(40);
@@ -352,6 +354,39 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
       for (const std::string& bytes : got.trashed) {
         EXPECT_TRUE(save.outputs.size() == 1 && bytes == clean.files.at(save.outputs[0])) << where;
       }
+    }
+  }
+}
+
+// The client appends its game right before call N instead, whatever N:
+// a success has the change and the game, a failure says the log changed
+// (or is held) and leaves it as the client left it.
+TEST(SaveCalls, AClientAppendsBeforeEveryCallInTurn) {
+  for (const Save& save : Saves()) {
+    if (save.client_log.empty()) continue;
+    const Outcome clean = RunSave(save, nullptr);
+    ASSERT_FALSE(clean.failed) << save.what << ": " << clean.message;
+    FaultyFiles counting;
+    const Outcome counted = RunSave(save, &counting);
+    ASSERT_FALSE(counted.failed) << save.what << ": " << counted.message;
+    const int calls = static_cast<int>(counting.calls.made.size());
+    std::map<std::string, std::string> as_left(save.files.begin(), save.files.end());
+    as_left[save.client_log] += kClientGame;
+    for (int n = 1; n <= calls; ++n) {
+      FaultyFiles files;
+      files.calls.act_at = n;
+      const Outcome got = RunSave(save, &files);
+      const std::string where = std::string(save.what) + ", a game appended before call " + std::to_string(n) + " (" +
+                                (n <= static_cast<int>(files.calls.made.size()) ? files.calls.made[n - 1] : "none") + ")";
+      ASSERT_EQ(files.calls.act, nullptr) << where;  // the client did append
+      if (!got.failed) {
+        std::map<std::string, std::string> result = as_left;
+        result[save.client_log] = clean.files.at(save.client_log) + kClientGame;
+        EXPECT_TRUE(got.files == result) << where;
+        continue;
+      }
+      EXPECT_NE(got.message.find(" が処理中に書き換えられました"), std::string::npos) << where << ": " << got.message;
+      EXPECT_TRUE(got.files == as_left) << where;
     }
   }
 }
