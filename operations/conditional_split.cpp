@@ -242,8 +242,8 @@ void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progres
   // file that replaces the output path only after the last block: a failure
   // anywhere leaves no output, as if the selected games had been saved in
   // one go at the end.
-  textlog::TextWindow log(request.input_path);
   textlog::ProgressMeter meter(progress);
+  textlog::TextWindow log(request.input_path, &meter);
   log.ReportTo(&meter);
   textlog::AtomicFile output(request.output_path);
   output.ReportTo(&meter);

@@ -18,8 +18,8 @@ using textlog::TextWindow;
 
 bool CheckOrder(const std::string& typed_path, MessageSink& sink, Progress* progress) {
   const std::string path = textlog::PathInUse(typed_path, textlog::PathUse::kRead);
-  TextWindow log(path);
   textlog::ProgressMeter meter(progress);
+  TextWindow log(path, &meter);
   log.ReportTo(&meter);
   textlog::GameReader games(log, textlog::MarkerTest::kAnywhereInLine);
   // The previous game's start, already converted: a conversion failure
@@ -50,14 +50,16 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   // Both logs are open before anything is written, and the output replaces
   // its path only at the end: it may be one of the inputs.
   const std::string in_a = textlog::PathInUse(path_a, textlog::PathUse::kRead);
-  TextWindow log_a(in_a);
-  const std::string in_b = textlog::PathInUse(path_b, textlog::PathUse::kRead);
-  TextWindow log_b(in_b);
   textlog::ProgressMeter meter(progress);
+  TextWindow log_a(in_a, &meter);
+  const std::string in_b = textlog::PathInUse(path_b, textlog::PathUse::kRead);
+  TextWindow log_b(in_b, &meter);
   log_a.ReportTo(&meter);
   log_b.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(output_path, textlog::PathUse::kWrite));
   output.ReportTo(&meter);
+  output.MayReplace(log_a);
+  output.MayReplace(log_b);
   textlog::RangeWriter writer(output);
   textlog::GameReader a(log_a, textlog::MarkerTest::kAnywhereInLine, &writer);
   textlog::GameReader b(log_b, textlog::MarkerTest::kAnywhereInLine, &writer);

@@ -85,11 +85,12 @@ void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Prog
   // One pass: each line holding the old name followed by a space is edited,
   // the others are copied as they stand. The output replaces its path
   // only at the end, so it may be the input itself.
-  textlog::TextWindow input(textlog::PathInUse(request.input_path, textlog::PathUse::kRead));
   textlog::ProgressMeter meter(progress);
+  textlog::TextWindow input(textlog::PathInUse(request.input_path, textlog::PathUse::kRead), &meter);
   input.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(request.output_path, textlog::PathUse::kWrite));
   output.ReportTo(&meter);
+  output.MayReplace(input);
   textlog::RangeWriter writer(output);
   textlog::CopyEditingLines(input, writer, old_name + " ", [&](std::string_view line) {
     return ReplaceNameInLine(line, old_name, new_name);

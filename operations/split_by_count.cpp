@@ -17,8 +17,8 @@ namespace pokunari {
 using textlog::Pos;
 
 long long CountGames(const std::string& input_path, long long enough, Progress* progress, MessageSink* sink) {
-  textlog::TextWindow log(textlog::PathInUse(input_path, textlog::PathUse::kRead));
   textlog::ProgressMeter meter(progress);
+  textlog::TextWindow log(textlog::PathInUse(input_path, textlog::PathUse::kRead), &meter);
   log.ReportTo(&meter);
   textlog::GameReader reader(log, textlog::MarkerTest::kAtLineStart);
   long long games = 0;
@@ -132,8 +132,8 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   const std::string base(textlog::Sub(output_path, 1, length - 4));
   const std::string& input_path = request.input_path;
 
-  textlog::TextWindow log(input_path);
   textlog::ProgressMeter meter(progress);
+  textlog::TextWindow log(input_path, &meter);
   log.ReportTo(&meter);
   if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);  // no line to read
 

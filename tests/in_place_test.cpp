@@ -146,7 +146,7 @@ TEST(InPlace, ALogChangedMeanwhileIsNotReplaced) {
 // fails; no game, no change is lost, and a success means the change is in.
 TEST(InPlace, WhatComesOutOfTheSwapIsChecked) {
   const std::string kGame = "===== client's new game\r\n";
-  enum class Client { kAppends, kRenamesACopyOver, kRewritesLonger, kRewritesShorter };
+  enum class Client { kAppends, kRenamesACopyOver, kRewritesLonger, kRewritesShorter, kRewritesAByteAndAppends };
   struct Case {
     const char* what;
     Client client;
@@ -157,6 +157,8 @@ TEST(InPlace, WhatComesOutOfTheSwapIsChecked) {
       {"truncated and written again with a game more", Client::kRewritesLonger, false},
       {"a copy with a game more renamed over it", Client::kRenamesACopyOver, true},
       {"truncated and written again shorter", Client::kRewritesShorter, true},
+      // Far from the end: every byte read is checked, not only the last ones.
+      {"a byte near the start rewritten, a game appended", Client::kRewritesAByteAndAppends, true},
   };
   struct Job {
     const char* what;
@@ -194,6 +196,15 @@ TEST(InPlace, WhatComesOutOfTheSwapIsChecked) {
           case Client::kRewritesShorter:
             WriteFile(dir / "a.txt", log.substr(0, log.size() / 2));
             break;
+          case Client::kRewritesAByteAndAppends: {
+            std::FILE* file = std::fopen((dir / "a.txt").c_str(), "r+b");
+            ASSERT_NE(file, nullptr);
+            std::fseek(file, 100, SEEK_SET);
+            std::fputc(log[100] == 'x' ? 'y' : 'x', file);
+            std::fclose(file);
+            Append(dir / "a.txt", kGame);
+            break;
+          }
           case Client::kRenamesACopyOver:
             WriteFile(dir / "copy.txt", log + kGame);
             std::filesystem::rename(std::filesystem::u8path(dir / "copy.txt"), std::filesystem::u8path(dir / "a.txt"));
@@ -460,6 +471,111 @@ TEST(InPlace, AWriterThatNeverLetsGoGetsTheLogBack) {
   EXPECT_EQ(ListFolder(dir.path()), Names{"a.txt"});
   EXPECT_LT(waited, std::chrono::milliseconds(textlog::kCarryWaitMs + 3000));
 }
+
+// A program that opened the log just before the swap keeps writing to it
+// past the wait after it, while another one appends to the new log by name:
+// the log cannot go back. Every byte the first one writes reaches the log,
+// the last ones by the next save into the folder, before anything else.
+TEST(InPlace, ALateWritersBytesReachTheLog) {
+  TempDir dir;
+  const std::string log = loggen::GeneratedLog(40);
+  WriteFile(dir / "a.txt", log);
+  const std::string kFirst = "===== the late writer's first game\r\n";
+  const std::string kByName = "===== a game appended by name\r\n";
+  const std::string kLast = "===== the late writer's last game\r\n";
+  int client = -1;
+  AroundRename around([&](Step step) {
+    if (step == Step::kBeforeRename && client < 0) client = open((dir / "a.txt").c_str(), O_WRONLY | O_APPEND);
+    if (step == Step::kAfterRename && client >= 0) {
+      ASSERT_EQ(write(client, kFirst.data(), kFirst.size()), static_cast<ssize_t>(kFirst.size()));
+      Append(dir / "a.txt", kByName);
+    }
+  });
+  RecordingSink sink;
+  std::string failure;
+  try {
+    pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  ASSERT_EQ(write(client, kLast.data(), kLast.size()), static_cast<ssize_t>(kLast.size()));
+  close(client);
+  textlog::AtomicFile::SetReplaceHookForTesting(nullptr);
+  // The next save into the folder.
+  pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "out.txt", sink);
+  const std::string now = ReadFile(dir / "a.txt");
+  for (const std::string& game : {kFirst, kByName, kLast}) {
+    std::size_t count = 0;
+    for (std::size_t at = now.find(game); at != std::string::npos; at = now.find(game, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << game << failure;
+  }
+  EXPECT_EQ(ListFolder(dir.path()), (Names{"a.txt", "out.txt"}));
+}
+
+// Every log an operation reads is waited for while a program holds it open
+// for writing, not only the one it replaces: a merge into the first log
+// does not take half a game the client is still writing to the second.
+TEST(InPlace, ALogBeingWrittenIsWaitedForBeforeItIsRead) {
+  TempDir dir;
+  WriteFile(dir / "a.txt", loggen::GeneratedLog(20));
+  const std::string game = testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/01 00:00 =====\r\n  [1] client\r\n");
+  const std::size_t half = game.size() - 6;
+  WriteFile(dir / "b.txt", loggen::GeneratedLog(20, 2) + game.substr(0, half));
+  const int client = open((dir / "b.txt").c_str(), O_WRONLY | O_APPEND);
+  ASSERT_GE(client, 0);
+  std::thread finishing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    [[maybe_unused]] ssize_t n = write(client, game.data() + half, game.size() - half);
+    close(client);
+  });
+  RecordingSink sink;
+  std::string failure;
+  try {
+    pokunari::MergeScoreLogs(dir / "a.txt", dir / "b.txt", dir / "a.txt", sink);
+  } catch (const textlog::Failure& f) {
+    failure = f.message();
+  }
+  finishing.join();
+  EXPECT_EQ(failure, "");
+  const std::string now = ReadFile(dir / "a.txt");
+  EXPECT_NE(now.find(game), std::string::npos);
+}
 #endif
+
+
+// A client that closes the log in the middle of a line and later writes the
+// rest: a save in place in between writes the unfinished last line back
+// unfinished, so that the rest completes it, wherever the cut is.
+TEST(InPlace, AnUnfinishedLastLineStaysUnfinished) {
+  const std::string game = "===== the client's game, written in two opens\r\n  play 100\r\n";
+  struct Job {
+    const char* what;
+    std::function<void(RecordingSink&, const TempDir&)> run;
+  };
+  const Job jobs[] = {
+      {"rename", [](RecordingSink& s, const TempDir& d) { pokunari::ReplaceHandleName("a", "b", d / "a.txt", d / "a.txt", s); }},
+      {"merge", [](RecordingSink& s, const TempDir& d) { pokunari::MergeScoreLogs(d / "a.txt", d / "b.txt", d / "a.txt", s); }},
+  };
+  const std::string log = loggen::GeneratedLog(20);
+  for (const Job& job : jobs) {
+    TempDir quiet;
+    WriteFile(quiet / "a.txt", log);
+    WriteFile(quiet / "b.txt", "");
+    RecordingSink ignored;
+    job.run(ignored, quiet);
+    const std::string done = ReadFile(quiet / "a.txt");
+    // Cut in the header, in a line of play, between the CR and the LF.
+    for (const std::size_t cut : {std::size_t{8}, game.size() - 6, game.size() - 1}) {
+      TempDir dir;
+      WriteFile(dir / "a.txt", log + game.substr(0, cut));
+      WriteFile(dir / "b.txt", "");
+      RecordingSink sink;
+      job.run(sink, dir);
+      Append(dir / "a.txt", game.substr(cut));
+      const std::string what = std::string(job.what) + ", cut at " + std::to_string(cut);
+      EXPECT_TRUE(ReadFile(dir / "a.txt") == done + game) << what;
+    }
+  }
+}
 
 }  // namespace

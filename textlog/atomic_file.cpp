@@ -51,7 +51,7 @@ void GiveBack(std::unique_ptr<char[]> buffer) {
 // flushed, named and put in place (PutInPlace).
 class DiskSave final : public SaveFile {
  public:
-  explicit DiskSave(const std::string& path) {
+  explicit DiskSave(const std::string& path) : calls_(CurrentFiles().Calls()) {
     // Only a regular file is replaced: a device, a FIFO or a folder named as
     // the output stays as it is, and nothing waits on it.
     const FileKind kind = LookUpSaveTarget(path, &target_, &target_at_start_);
@@ -64,12 +64,17 @@ class DiskSave final : public SaveFile {
   bool Replaces(const FileStamp& file) const override { return had_target_ && target_at_start_.SameFile(file); }
 
   bool CreateTemp(std::error_code* why) override {
-    fd_ = UniqueFd(CreateTempBeside(target_, &temp_));
-    if (!fd_) *why = LastError();
-    return static_cast<bool>(fd_);
+    int fd = -1;
+    *why = calls_.CreateTemp(target_, &fd, &temp_);
+    if (*why) return false;
+    fd_ = CallsFd(calls_, fd);
+    return true;
   }
 
-  bool Write(const char* data, std::size_t size) override { return WriteAll(fd_.get(), data, size); }
+  bool Write(const char* data, std::size_t size, std::error_code* why) override {
+    *why = calls_.Write(fd_.get(), data, size);
+    return !*why;
+  }
   void StartWriteBack() override { textlog::StartWriteBack(fd_.get()); }
   bool SyncFileSystem() override { return fd_ && textlog::SyncFileSystem(fd_.get()); }
   void PutAtTarget(const SaveCommit& commit) override;
@@ -77,8 +82,8 @@ class DiskSave final : public SaveFile {
  private:
   // Closes the temporary file and removes it.
   void Drop() {
-    fd_.Reset();
-    if (!temp_.empty()) RemoveFile(temp_);
+    fd_.Close();
+    if (!temp_.empty()) calls_.Remove(temp_);
     temp_.clear();
   }
   // Drops the temporary file and throws "ファイル %s を作成できません".
@@ -90,9 +95,10 @@ class DiskSave final : public SaveFile {
   // made) the target; null when there is none.
   const ReadLog* ReadLogOfTarget(const std::vector<ReadLog>& read) const;
 
+  SaveCalls& calls_;
   std::string target_;  // after following symbolic links
   std::string temp_;    // its name once it has one; empty once handed on or removed
-  UniqueFd fd_;
+  CallsFd fd_;
   bool had_target_ = false;  // `target_at_start_` holds the target's stamp when this was made
   FileStamp target_at_start_;
 };
@@ -166,8 +172,8 @@ struct AtomicFile::Writer {
       Piece piece = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
-      const bool ok = !failed && file->Write(piece.buffer.get(), piece.size);
-      const std::error_code why = ok ? std::error_code() : LastError();
+      std::error_code why;
+      const bool ok = !failed && file->Write(piece.buffer.get(), piece.size, &why);
       lock.lock();
       if (!failed && !ok) reason = why;
       failed = failed || !ok;
@@ -222,7 +228,7 @@ void AtomicFile::HandOver(bool more) {
     return;
   }
   if (!writer_ && !WriterThreadPays()) {
-    if (!save_->Write(buffer_.get(), used_)) Fail(LastError());
+    if (std::error_code why; !save_->Write(buffer_.get(), used_, &why)) Fail(why);
     used_ = 0;
     return;
   }
@@ -233,7 +239,7 @@ void AtomicFile::HandOver(bool more) {
       writer_ = std::move(writer);
     } catch (const std::system_error&) {
       // No thread to be had: write here and now.
-      if (!save_->Write(buffer_.get(), used_)) Fail(LastError());
+      if (std::error_code why; !save_->Write(buffer_.get(), used_, &why)) Fail(why);
       used_ = 0;
       return;
     }
@@ -278,7 +284,7 @@ void AtomicFile::StartCommit(Flush flush) {
     StopWriter(!at_once);
   } else if (!at_once && !failed_) {
     // Small enough for one buffer: written here, the flush left for later.
-    if (!save_->Write(buffer_.get(), used_)) Fail(LastError());
+    if (std::error_code why; !save_->Write(buffer_.get(), used_, &why)) Fail(why);
     used_ = 0;
     if (!failed_) save_->StartWriteBack();
   }
@@ -295,7 +301,7 @@ std::string AtomicFile::Folder() const { return std::string(FolderPart(target_))
 
 void AtomicFile::FinishCommit(bool sync_folder) {
   JoinWriter();
-  if (!failed_ && used_ > 0 && !save_->Write(buffer_.get(), used_)) Fail(LastError());
+  if (std::error_code why; !failed_ && used_ > 0 && !save_->Write(buffer_.get(), used_, &why)) Fail(why);
   used_ = 0;
   if (failed_) ThrowCannotCreate(path_, reason_);
   failed_ = true;  // nothing more to commit, whatever happens
@@ -307,29 +313,30 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
     // The last bytes may take long to reach the disk: a stop is still
     // heard meanwhile.
     ProgressMeter* const meter = commit.meter;
-    const FlushResult flush = FlushFileWatched(fd_.get(), [meter] { return !meter || meter->Poll(); });
-    if (flush == FlushResult::kStopped) {
+    bool stopped = false;
+    const std::error_code why = calls_.Flush(fd_.get(), [meter] { return !meter || meter->Poll(); }, &stopped);
+    if (stopped) {
       Drop();
       throw Stopped();
     }
-    if (flush == FlushResult::kFailed) Fail(commit.shown, LastError());
+    if (why) Fail(commit.shown, why);
   }
   Placement placement;
-  if (!StampOf(fd_.get(), &placement.temp_stamp)) Fail(commit.shown, LastError());
+  placement.calls = &calls_;
+  if (const std::error_code why = calls_.Stamp(fd_.get(), &placement.temp_stamp)) Fail(commit.shown, why);
   const std::string folder(FolderPart(target_));
-  if (!had_target_ && commit.read.empty() && LinkAsNew(fd_.get(), temp_, target_)) {
+  if (!had_target_ && commit.read.empty() && temp_.empty() && !calls_.LinkAsNew(fd_.get(), temp_, target_)) {
     // A new file, in place at once under its own name.
-    if (!fd_.Reset()) {
-      const std::error_code why = LastError();
-      RemoveFile(target_);
+    if (const std::error_code why = fd_.Close()) {
+      calls_.Remove(target_);
       ThrowCannotCreate(commit.shown, why);
     }
     if (commit.sync_folder) SyncFolder(folder);
     SweepLeftovers(target_);
     return;
   }
-  if (!NameTemp(fd_.get(), target_, &temp_)) Fail(commit.shown, LastError());
-  if (!fd_.Reset()) Fail(commit.shown, LastError());
+  if (const std::error_code why = calls_.NameTemp(fd_.get(), target_, &temp_)) Fail(commit.shown, why);
+  if (const std::error_code why = fd_.Close()) Fail(commit.shown, why);
   // From here the temporary file is PutInPlace's, on success and failure.
   placement.temp = std::exchange(temp_, std::string());
   placement.target = target_;
@@ -342,7 +349,35 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
 }
 
 void AtomicFile::ReplaceOnlyIfUnchanged(const TextWindow& read) {
-  read_.push_back(ReadLog{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()});
+  if (std::find(in_place_.begin(), in_place_.end(), &read) != in_place_.end()) KeepUnfinishedLine(read.Tail());
+  ReadLog log{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()};
+  log.hashed = read.Hash(&log.hash);
+  read_.push_back(std::move(log));
+}
+
+void AtomicFile::MayReplace(TextWindow& input) {
+  if (!save_) return;
+  if ((input.OpenedStamp().index != 0 && save_->Replaces(input.OpenedStamp())) || SamePlace(SaveTarget(input.path()), target_)) {
+    input.HashAsRead();
+    in_place_.push_back(&input);
+  }
+}
+
+void AtomicFile::KeepUnfinishedLine(const std::string& tail) {
+  // The log's last line as read, when it has no line feed yet (a CR alone
+  // may end it: its LF is still to come).
+  if (tail.empty() || tail.back() == '\n') return;
+  const std::size_t feed = tail.rfind('\n');
+  if (feed == std::string::npos && tail.size() >= TextWindow::kTailSize) return;  // longer than the tail
+  const std::string_view line = std::string_view(tail).substr(feed == std::string::npos ? 0 : feed + 1);
+  const std::string_view core = line.back() == '\r' ? line.substr(0, line.size() - 1) : line;
+  // The writers end every line they write with CR LF; in the buffer still,
+  // that break goes.
+  const std::size_t written = core.size() + 2;
+  if (failed_ || used_ < written) return;
+  const char* const end = buffer_.get() + used_;
+  if (std::string_view(end - written, core.size()) != core || end[-2] != '\r' || end[-1] != '\n') return;
+  used_ -= line.back() == '\r' ? 1 : 2;
 }
 
 const ReadLog* DiskSave::ReadLogOfTarget(const std::vector<ReadLog>& logs) const {

@@ -108,6 +108,16 @@ class AtomicFile {
   // refusals) thrown otherwise and the log keeping every byte.
   void ReplaceOnlyIfUnchanged(const TextWindow& read);
 
+  // `input`, just opened, may be the file this one replaces (the output
+  // named as one of the inputs): its reading keeps a hash of every byte,
+  // by which the commit checks that the file that comes out holds each of
+  // them as read. Without it only a file whose stamp is unchanged counts as
+  // still as read. And when the log's last line has no line break yet (a
+  // client closed it in the middle of a line, to write the rest later),
+  // that line ends the output without one too, so that the rest completes
+  // it (ReplaceOnlyIfUnchanged, right after the last write).
+  void MayReplace(TextWindow& input);
+
   // The file this one replaces is removed, never put in the trash: only
   // for a file that is the program's own alone (its settings file).
   void ReplaceWithoutTrash() { trash_ = false; }
@@ -147,7 +157,12 @@ class AtomicFile {
   int buffers_ = 1;                 // this one and those with the writer
   std::unique_ptr<Writer> writer_;
   bool flushed_ = false;       // on disk already
+  // The output ends with the unfinished last line `tail` ends with, as
+  // read, followed by the CR LF the writers gave it: that break goes.
+  void KeepUnfinishedLine(const std::string& tail);
+
   std::vector<ReadLog> read_;  // the logs the output was made from
+  std::vector<const TextWindow*> in_place_;  // inputs that may be the file replaced (MayReplace)
   ProgressMeter* meter_ = nullptr;
   bool trash_ = true;
 };

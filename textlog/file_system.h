@@ -159,6 +159,10 @@ std::string SaveTarget(const std::string& path);
 // separator; a target that is a folder the caller has refused (KindOf).
 int CreateTempBeside(const std::string& target, std::string* temp);
 
+// For tests (Linux): the folder that names this process's descriptors, in
+// place of "/proc/self/fd/"; "" as where /proc is not mounted.
+void SetProcFdsForTesting(const std::string& folder);
+
 // Gives the temporary file of CreateTempBeside a name beside `target` (when
 // it has none yet, into `temp`) that stays when the process ends; from then
 // on the caller removes it on a failure. False when it cannot.

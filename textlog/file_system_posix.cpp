@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdint>
@@ -166,6 +167,19 @@ std::string SaveTarget(const std::string& given) {
 
 namespace {
 
+// Where a process's descriptors are named (a file without a name is given
+// one through it); "" in tests, as where /proc is not mounted.
+std::string proc_fds = "/proc/self/fd/";
+std::atomic<int> proc_fds_there{-1};  // not looked at yet
+
+bool ProcFdsAvailable() {
+  if (proc_fds_there.load() < 0) {
+    struct stat st;
+    proc_fds_there = !proc_fds.empty() && stat(proc_fds.c_str(), &st) == 0 ? 1 : 0;
+  }
+  return proc_fds_there.load() == 1;
+}
+
 std::string TempName(const std::string& target) {
   return std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(getpid()) + "-XXXXXX";
 }
@@ -184,11 +198,13 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     return -1;
   }
   // A file without a name goes with the process, whatever ends it; where
-  // the file system has none such, a hidden named one.
-  UniqueFd fd(open(FolderOrDot(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+  // the file system has none such, or no name could be given to it later
+  // (no /proc), a hidden named one.
+  UniqueFd fd;
+  if (ProcFdsAvailable()) fd = UniqueFd(open(FolderOrDot(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
   std::string name;
   if (!fd) {
-    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
+    if (ProcFdsAvailable() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
     name = TempName(target);
     fd = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
     if (!fd) return -1;
@@ -206,9 +222,14 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   return fd.Release();
 }
 
+void SetProcFdsForTesting(const std::string& folder) {
+  proc_fds = folder;
+  proc_fds_there = -1;
+}
+
 bool NameTemp(int fd, const std::string& target, std::string* temp) {
   if (!temp->empty()) return true;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const std::string self = proc_fds + std::to_string(fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TempName(target);
     // A fresh random name: mkstemp's, its file removed at once.
@@ -225,7 +246,7 @@ bool NameTemp(int fd, const std::string& target, std::string* temp) {
 
 bool LinkAsNew(int fd, const std::string& temp, const std::string& target) {
   if (!temp.empty()) return false;
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const std::string self = proc_fds + std::to_string(fd);
   return linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 

@@ -390,6 +390,8 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   return -1;
 }
 
+void SetProcFdsForTesting(const std::string&) {}
+
 bool NameTemp(int fd, const std::string&, std::string*) { return MarkForDeletion(fd, false); }
 
 // The temporary file has its name from the start.

@@ -13,6 +13,11 @@ Files*& Current() {
 
 Files& CurrentFiles() { return *Current(); }
 
+SaveCalls& SystemFiles::Calls() {
+  static SystemSaveCalls calls;
+  return calls;
+}
+
 UseFiles::UseFiles(Files& files) : before_(std::exchange(Current(), &files)) {}
 UseFiles::~UseFiles() { Current() = before_; }
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "textlog/file_system.h"
+#include "textlog/save_calls.h"
 
 namespace textlog {
 
@@ -42,6 +43,8 @@ class FileReader {
   virtual bool OnDisk() const = 0;
   // The open file's stamp now; false when the system cannot tell.
   virtual bool Stamp(FileStamp* stamp) = 0;
+  // Why the last Read or Stamp failed.
+  virtual std::error_code Reason() const { return {}; }
 };
 
 // What the commit of a save needs besides the bytes (AtomicFile).
@@ -71,9 +74,9 @@ class SaveFile {
   }
   // Makes the temporary file; false, with the reason, when it cannot.
   virtual bool CreateTemp(std::error_code* why) = 0;
-  // Writes all of it; false when the system refuses (LastError tells why).
+  // Writes all of it; false, with the reason, when the system refuses.
   // From one thread at a time, not always the one that made it.
-  virtual bool Write(const char* data, std::size_t size) = 0;
+  virtual bool Write(const char* data, std::size_t size, std::error_code* why) = 0;
   // Starts writing the bytes to disk without waiting (a batch's files).
   virtual void StartWriteBack() {}
   // Flushes the whole file system the file is on; false when it cannot.
@@ -101,12 +104,14 @@ class Files {
   // "ファイル %s を作成できません" with `path` when the file it would replace
   // exists and is not a regular file.
   virtual std::unique_ptr<SaveFile> StartSave(const std::string& path) = 0;
+  // The system calls a save to these files makes (save_calls.h).
+  virtual SaveCalls& Calls() = 0;
 };
 
 // The file system. Its questions are in file_system_posix.cpp and
 // file_system_windows.cpp, its reading in text_window.cpp, its saving in
 // atomic_file.cpp.
-class SystemFiles final : public Files {
+class SystemFiles : public Files {
  public:
   std::string PathInUse(const std::string& path, PathUse use) override;
   bool FileExists(const std::string& path) override;
@@ -117,6 +122,7 @@ class SystemFiles final : public Files {
   std::vector<std::string> FolderEntries(const std::string& folder) override;
   std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size) override;
   std::unique_ptr<SaveFile> StartSave(const std::string& path) override;
+  SaveCalls& Calls() override;
 };
 
 // The Files in use: SystemFiles unless UseFiles says otherwise.

@@ -1,13 +1,18 @@
 #include "textlog/in_place_guard.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <set>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "textlog/cp932.h"
 #include "textlog/failure.h"
+#include "textlog/files.h"
+#include "textlog/prefix_hash.h"
 #include "textlog/notices.h"
 #include "textlog/progress.h"
 #include "textlog/trash.h"
@@ -32,16 +37,22 @@ void Pause(ProgressMeter* meter, int ms) {
 
 bool Past(Clock::time_point start, int ms) { return Clock::now() - start >= std::chrono::milliseconds(ms); }
 
-// Holds TryLockSaves's lock while it lives: waited for (at most
-// kLockWaitMs, after which the save goes on without it: the swap's check
-// still keeps every change).
+// The calls of a placement.
+SaveCalls& CallsOf(const Placement& p) { return p.calls ? *p.calls : CurrentFiles().Calls(); }
+
+// Holds the lock of this program's saves while it lives: waited for (at
+// most kLockWaitMs, after which the save goes on without it, as it does
+// where no lock can be had: the swap's check still keeps every change).
 class SaveLock {
  public:
   // `shown`: the target as the user gave it, for the notice of a wait.
-  SaveLock(const std::string& target, const std::string& shown, ProgressMeter* meter) {
+  SaveLock(SaveCalls& calls, const std::string& target, const std::string& shown, ProgressMeter* meter)
+      : calls_(calls) {
     const Clock::time_point start = Clock::now();
     bool told = false;
-    while (!TryLockSaves(target, &lock_) && !Past(start, kLockWaitMs)) {
+    for (;;) {
+      bool taken = false;
+      if (calls_.Lock(target, &lock_, &taken) || taken || Past(start, kLockWaitMs)) break;
       if (!told && Past(start, kLockNoticeMs)) {
         told = true;
         TellWaiting("別の pokunari がファイル " + ShowableUtf8(shown) + " を保存し終えるのを待っています");
@@ -49,61 +60,96 @@ class SaveLock {
       Pause(meter, 20);
     }
   }
-  ~SaveLock() { UnlockSaves(lock_); }
+  ~SaveLock() { calls_.Unlock(lock_); }
   SaveLock(const SaveLock&) = delete;
   SaveLock& operator=(const SaveLock&) = delete;
 
  private:
+  SaveCalls& calls_;
   std::intptr_t lock_ = -1;
 };
 
-// The target is still exactly the log as read.
+// The target is still exactly the log as read; a target that cannot be
+// looked at (other than gone) fails the save with the reason.
 bool StillAsRead(const Placement& p) {
   FileStamp now;
-  return StampOfPath(p.target, &now) && now == p.read->stamp;
+  const std::error_code why = CallsOf(p).StampOfPath(p.target, &now);
+  if (why && why != std::errc::no_such_file_or_directory) ThrowCannotCreate(p.shown, why);
+  return !why && now == p.read->stamp;
 }
 
-// The bytes of the file at `path` from `offset` are `expected`.
-bool BytesAre(const std::string& path, std::uint64_t offset, const std::string& expected) {
-  UniqueFd fd(OpenExisting(path, false));
-  if (!fd) return false;
-  std::string got(expected.size(), '\0');
-  std::size_t have = 0;
-  while (have < got.size()) {
-    const long long n = ReadAt(fd.get(), offset + have, got.data() + have, got.size() - have);
-    if (n <= 0) return false;
-    have += static_cast<std::size_t>(n);
+// Whether the first `read.stamp.size` bytes of the file at `path` are the
+// bytes read, by their hash, into `*same`; the reason when they cannot be
+// read. Without a hash, only a file whose stamp is unchanged is.
+std::error_code PrefixAsRead(SaveCalls& calls, const std::string& path, const ReadLog& read, const FileStamp& came,
+                             bool* same) {
+  *same = false;
+  if (!read.hashed) {
+    *same = came == read.stamp;
+    return {};
   }
-  return got == expected;
+  int opened = -1;
+  if (const std::error_code why = calls.OpenExisting(path, false, &opened)) return why;
+  CallsFd fd(calls, opened);
+  static thread_local char buffer[256 << 10];
+  PrefixHash hash;
+  while (hash.Size() < read.stamp.size) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, read.stamp.size - hash.Size()));
+    std::size_t n = 0;
+    if (const std::error_code why = calls.ReadAt(fd.get(), hash.Size(), buffer, want, &n)) return why;
+    if (n == 0) return {};  // shorter: not the same
+    hash.Add(buffer, n);
+  }
+  *same = hash.Value() == read.hash;
+  return {};
 }
 
-// Appends what the file `from` holds past `*carried` to the file `to`.
-void CarryOver(const std::string& from, const std::string& to, std::uint64_t* carried) {
-  UniqueFd in(OpenExisting(from, false));
+// Appends what the file `from` holds past `*carried` to the file `to`,
+// flushed; the reason when it cannot (`*carried` then counts what did get
+// there).
+std::error_code CarryOver(SaveCalls& calls, const std::string& from, const std::string& to, std::uint64_t* carried) {
+  int opened = -1;
+  if (const std::error_code why = calls.OpenExisting(from, false, &opened)) return why;
+  CallsFd in(calls, opened);
   FileStamp now;
-  if (!in || !StampOf(in.get(), &now) || now.size <= *carried) return;
-  UniqueFd out(OpenExisting(to, true));
-  if (!out) return;
+  if (const std::error_code why = calls.Stamp(in.get(), &now)) return why;
+  if (now.size <= *carried) return {};
+  if (const std::error_code why = calls.OpenExisting(to, true, &opened)) return why;
+  CallsFd out(calls, opened);
   static thread_local char buffer[64 << 10];
   for (;;) {
-    const long long n = ReadAt(in.get(), *carried, buffer, sizeof buffer);
-    if (n <= 0 || !WriteAll(out.get(), buffer, static_cast<std::size_t>(n))) break;
-    *carried += static_cast<std::uint64_t>(n);
+    std::size_t n = 0;
+    if (const std::error_code why = calls.ReadAt(in.get(), *carried, buffer, sizeof buffer, &n)) return why;
+    if (n == 0) break;
+    if (const std::error_code why = calls.Write(out.get(), buffer, n)) return why;
+    *carried += n;
   }
-  FlushFile(out.get());
+  bool stopped = false;
+  if (const std::error_code why = calls.Flush(out.get(), [] { return true; }, &stopped)) return why;
+  return out.Close();
 }
 
 // Swaps the file that came out (`out`) back into the target's place; the
 // new file that comes out again is removed. False when it could not be
 // done (both files then stay where they are).
 bool PutBack(const Placement& p, const std::string& out) {
+  SaveCalls& calls = CallsOf(p);
   for (int attempt = 1;; ++attempt) {
     std::string back;
-    const SwapResult result = SwapInto(out, p.target, false, &back);
+    SwapResult result = SwapResult::kFailed;
+    calls.Swap(out, p.target, false, &back, &result);
     if (result == SwapResult::kSwapped) {
-      // Only the new file goes: one that came in meanwhile stays.
+      // Only the new file goes: one that came in meanwhile stays. One that
+      // cannot be looked at goes to the trash, where nothing is lost.
       FileStamp came;
-      if (StampOfPath(back, &came) && came.SameFile(p.temp_stamp)) RemoveFile(back);
+      if (calls.StampOfPath(back, &came)) {
+        std::string kept;
+        AsideResult aside = AsideResult::kLeft;
+        const std::error_code why = calls.PutAside(back, FullPathOf(p.target), &kept, &aside);
+        if (aside != AsideResult::kTrashed) NoteKeptFile(p.shown, kept, why ? why.message() : std::string());
+      } else if (came.SameFile(p.temp_stamp)) {
+        calls.Remove(back);
+      }
       return true;
     }
     if (result != SwapResult::kBusy || !WaitForBusyFile(attempt)) return false;
@@ -116,9 +162,9 @@ bool PutBack(const Placement& p, const std::string& out) {
 void ReplaceWithoutSwap(const Placement& p) {
   for (int attempt = 1;; ++attempt) {
     if (p.read && !StillAsRead(p)) ThrowChangedMeanwhile(p.shown);
-    const ReplaceResult result = ReplaceWith(p.temp, p.target);
+    ReplaceResult result = ReplaceResult::kFailed;
+    const std::error_code why = CallsOf(p).Replace(p.temp, p.target, &result);
     if (result == ReplaceResult::kDone) return;
-    const std::error_code why = LastError();
     if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) ThrowCannotCreate(p.shown, why);
     if (p.meter) p.meter->Check();
   }
@@ -126,14 +172,18 @@ void ReplaceWithoutSwap(const Placement& p) {
 
 // Until the swap: nothing has changed, and a stop is honoured.
 bool Swap(const Placement& p, std::string* out) {
+  SaveCalls& calls = CallsOf(p);
   const ReadLog* const read = p.read;
   const Clock::time_point start = Clock::now();
   for (int busy = 1;;) {
     Hook(ReplaceStep::kBeforeCheck);
     if (read) {
       // The slower test first, so that the last one before the swap is the
-      // quick look at the file itself.
-      if (HeldOpenForWriting(p.target)) {
+      // quick look at the file itself. A test that cannot tell goes on:
+      // the check after the swap still keeps every byte.
+      bool held = false;
+      calls.HeldOpenForWriting(p.target, &held);
+      if (held) {
         // Most such holds last as long as one game is written.
         if (Past(start, kWriterWaitMs)) ThrowHeldOpen(p.shown);
         Pause(p.meter, 20);
@@ -143,8 +193,8 @@ bool Swap(const Placement& p, std::string* out) {
     }
     if (p.meter) p.meter->Check();  // the last moment a stop changes nothing
     Hook(ReplaceStep::kBeforeRename);
-    const SwapResult result = SwapInto(p.temp, p.target, read == nullptr, out);
-    const std::error_code why = LastError();
+    SwapResult result = SwapResult::kFailed;
+    const std::error_code why = calls.Swap(p.temp, p.target, read == nullptr, out, &result);
     if (result == SwapResult::kSwapped || result == SwapResult::kNew) {
       Hook(ReplaceStep::kAfterRename);
       return result == SwapResult::kSwapped;
@@ -163,16 +213,75 @@ bool Swap(const Placement& p, std::string* out) {
 // into the trash, else kept beside the target and the user told where;
 // removed only when asked.
 void Dispose(const Placement& p, const std::string& out) {
+  SaveCalls& calls = CallsOf(p);
   if (!p.trash || replaced_files == ReplacedFiles::kRemoved) {
-    RemoveFile(out);
+    calls.Remove(out);
     return;
   }
   std::string kept;
-  std::error_code why;
-  if (PutAside(out, FullPathOf(p.target), &kept, &why) == AsideResult::kTrashed) return;
+  AsideResult aside = AsideResult::kLeft;
+  const std::error_code why = calls.PutAside(out, FullPathOf(p.target), &kept, &aside);
+  if (aside == AsideResult::kTrashed) return;
   // Shown in the target's folder as the user's path spells it.
   const std::string shown_kept = std::string(FolderPart(p.target)) + kept.substr(FolderPart(kept).size());
   NoteKeptFile(p.shown, shown_kept, why ? why.message() : std::string());
+}
+
+// An old log that a program still wrote to when the save had waited
+// kCarryWaitMs for it, after another program had written to the new log
+// (so that it could not go back): kept beside its target as kCarryPrefix,
+// the number of its bytes carried over so far, "-", a random part, "-" and
+// the target's name. Every save into the folder carries what came since,
+// before anything else, until no program holds it; then it goes as a
+// replaced file goes (Dispose).
+constexpr char kCarryPrefix[] = ".pokunari-carry-";
+std::mutex pending_mutex;
+std::set<std::string> pending_folders;  // where this process left such a file
+
+std::string CarryName(const std::string& target, std::uint64_t carried) {
+  static std::atomic<unsigned> made{0};
+  const auto now = static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
+  const std::string name = target.substr(FolderPart(target).size());
+  return std::string(FolderPart(target)) + kCarryPrefix + std::to_string(carried) + "-" + TagOfName(std::to_string(now) + "-" + std::to_string(made++)) +
+         "-" + name;
+}
+
+// Carries over what the pending file `name` in `folder` holds past its
+// count; a failure leaves it for the next save.
+void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::string& name) {
+  const std::size_t count_end = name.find('-', sizeof kCarryPrefix - 1);
+  const std::size_t random_end = count_end == std::string::npos ? count_end : name.find('-', count_end + 1);
+  if (random_end == std::string::npos || random_end + 1 >= name.size()) return;
+  const std::string count = name.substr(sizeof kCarryPrefix - 1, count_end - (sizeof kCarryPrefix - 1));
+  if (count.empty() || count.size() > 19 || count.find_first_not_of("0123456789") != std::string::npos) return;
+  const std::string path = folder + name;
+  const std::string target = folder + name.substr(random_end + 1);
+  const std::uint64_t from = std::stoull(count);
+  std::uint64_t carried = from;
+  if (CarryOver(calls, path, target, &carried)) return;
+  bool held = false;
+  calls.HeldOpenForWriting(path, &held);
+  if (held) {
+    ReplaceResult renamed = ReplaceResult::kFailed;
+    if (carried != from) calls.Replace(path, CarryName(target, carried), &renamed);
+    std::lock_guard lock(pending_mutex);
+    pending_folders.insert(folder);
+    return;
+  }
+  // Let go: what came before it did, and the file goes.
+  if (CarryOver(calls, path, target, &carried)) return;
+  Placement p;
+  p.target = target;
+  p.shown = target;
+  p.calls = &calls;
+  Dispose(p, path);
+}
+
+// Every pending carry-over in the folder of `target`.
+void FinishCarryOvers(SaveCalls& calls, const std::string& folder, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    if (name.compare(0, sizeof kCarryPrefix - 1, kCarryPrefix) == 0) FinishCarryOver(calls, folder, name);
+  }
 }
 
 }  // namespace
@@ -185,21 +294,37 @@ void SweepLeftovers(const std::string& target) {
   static std::mutex mutex;
   static std::set<std::string> swept;
   const std::string folder(FolderPart(target));
+  SaveCalls& calls = CurrentFiles().Calls();
   {
-    std::lock_guard lock(mutex);
-    if (!swept.insert(folder).second) return;
+    std::lock_guard lock(pending_mutex);
+    if (pending_folders.erase(folder) > 0) {
+      std::lock_guard swept_lock(mutex);
+      swept.insert(folder);
+    } else {
+      std::lock_guard swept_lock(mutex);
+      if (!swept.insert(folder).second) return;
+    }
   }
+  const std::vector<std::string> names = FolderEntries(folder);
+  FinishCarryOvers(calls, folder, names);
   // Only this machine's: on a shared folder, another machine's process
   // cannot be looked at.
   const std::string prefix = kTempPrefix + MachineTag() + "-";
-  for (const std::string& name : FolderEntries(folder)) {
+  for (const std::string& name : names) {
     if (name.compare(0, prefix.size(), prefix) != 0) continue;
     const std::string id = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
     if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) continue;
     const unsigned long process = std::stoul(id);
     if (process == CurrentProcessId() || ProcessRunning(process)) continue;
     const std::string path = folder + name;
-    if (replaced_files == ReplacedFiles::kRemoved || MoveToTrash(path, path) != TrashResult::kTrashed) RemoveFile(path);
+    // Where no trash takes it, it stays: it may be a log a killed save
+    // had swapped out.
+    TrashResult trashed = TrashResult::kFailed;
+    if (replaced_files == ReplacedFiles::kRemoved) {
+      calls.Remove(path);
+    } else {
+      calls.Trash(path, path, &trashed);
+    }
   }
 }
 
@@ -207,17 +332,25 @@ void SetReplacedFiles(ReplacedFiles where) { replaced_files = where; }
 
 void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook) { placement_hook = std::move(hook); }
 
-void PutInPlace(const Placement& p) {
+SwapVerdict JudgeSwap(const FileStamp& read, bool known, const FileStamp& came, bool prefix_as_read) {
+  if (!known || !came.SameFile(read) || came.size < read.size || !prefix_as_read) return SwapVerdict::kChanged;
+  return came.size == read.size ? SwapVerdict::kAsRead : SwapVerdict::kAppended;
+}
+
+void PutInPlace(const Placement& given) {
+  Placement p = given;
+  SaveCalls& calls = CallsOf(p);
+  p.calls = &calls;
   const ReadLog* const read = p.read;
   std::string out;
   std::optional<SaveLock> lock;
   SweepLeftovers(p.target);
   try {
     if (read && read->cut_at_nul) ThrowNulInside(p.shown);
-    if (read) lock.emplace(p.target, p.shown, p.meter);
+    if (read) lock.emplace(calls, p.target, p.shown, p.meter);
     if (!Swap(p, &out)) return;
   } catch (...) {
-    RemoveFile(p.temp);  // not swapped: the new file is still there
+    calls.Remove(p.temp);  // not swapped: the new file is still there
     throw;
   }
   // Swapped: the result stands from here on, whatever is asked.
@@ -225,16 +358,18 @@ void PutInPlace(const Placement& p) {
     Dispose(p, out);
     return;
   }
-  FileStamp came;
-  const bool known = StampOfPath(out, &came);
-  const bool as_read = known && came == read->stamp;
   const std::uint64_t size = read->stamp.size;
-  const bool appended = known && !as_read && came.SameFile(read->stamp) && came.size > size &&
-                        read->tail.size() <= size && BytesAre(out, size - read->tail.size(), read->tail);
-  if (!as_read && !appended) {
+  FileStamp came;
+  std::error_code why = calls.StampOfPath(out, &came);
+  const bool known = !why;
+  bool prefix_as_read = false;
+  if (known && came.SameFile(read->stamp) && came.size >= size) why = PrefixAsRead(calls, out, *read, came, &prefix_as_read);
+  const SwapVerdict verdict = JudgeSwap(read->stamp, known, came, prefix_as_read);
+  if (verdict == SwapVerdict::kChanged) {
     // Another program put a file in place of the log, or rewrote it: the
     // log goes back as that program left it.
     PutBack(p, out);
+    if (why) ThrowCannotCreate(p.shown, why);
     ThrowChangedMeanwhile(p.shown);
   }
   // What was appended to the log before the swap, and what a program that
@@ -242,24 +377,43 @@ void PutInPlace(const Placement& p) {
   // for as long as such a program keeps it open (kCarryWaitMs at the most).
   std::uint64_t carried = size;
   const Clock::time_point swapped = Clock::now();
+  // The new log as this save left it, the bytes carried over since
+  // included: it may go back then, nothing else having been written to it.
+  const auto as_left = [&] {
+    FileStamp now;
+    return !calls.StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) &&
+           now.size == p.temp_stamp.size + (carried - size);
+  };
+  // Bytes that cannot be carried over (a full disk, the file-size limit):
+  // the log goes back with them, and the save fails with the reason.
+  const auto carry_over = [&] {
+    const std::error_code why = CarryOver(calls, out, p.target, &carried);
+    if (!why) return;
+    // (What did get there counts in `carried`, and goes with the new file.)
+    if (as_left()) PutBack(p, out);
+    ThrowCannotCreate(p.shown, why);
+  };
   for (;;) {
-    CarryOver(out, p.target, &carried);
-    if (!HeldOpenForWriting(out)) break;
+    carry_over();
+    bool held = false;
+    calls.HeldOpenForWriting(out, &held);
+    if (!held) break;
     if (Past(swapped, kCarryWaitMs)) {
       // It does not let go: the log goes back with all it wrote, as long
-      // as the new one is still as this save left it; else the old file
-      // stays beside it, under its temporary name.
-      FileStamp now;
-      if (StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) && now.size == p.temp_stamp.size + (carried - size) &&
-          PutBack(p, out)) {
-        ThrowHeldOpen(p.shown);
-      }
+      // as the new one is still as this save left it.
+      if (as_left() && PutBack(p, out)) ThrowHeldOpen(p.shown);
+      // Else every byte it wrote so far is in the log, and what it writes
+      // later the next save into the folder carries over.
+      ReplaceResult renamed = ReplaceResult::kFailed;
+      calls.Replace(out, CarryName(p.target, carried), &renamed);
+      std::lock_guard pending(pending_mutex);
+      pending_folders.insert(std::string(FolderPart(p.target)));
       return;
     }
     if (p.meter) p.meter->Poll();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  CarryOver(out, p.target, &carried);  // what came before the last writer let go
+  carry_over();  // what came before the last writer let go
   Dispose(p, out);
 }
 

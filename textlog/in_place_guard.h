@@ -10,6 +10,7 @@
 #include <string>
 
 #include "textlog/file_system.h"
+#include "textlog/save_calls.h"
 
 namespace textlog {
 
@@ -21,6 +22,8 @@ struct ReadLog {
   FileStamp stamp;    // as read (TextWindow::Stamp)
   std::string tail;   // its last bytes (TextWindow::Tail)
   bool cut_at_nul = false;  // its text ended at a NUL byte before its end
+  bool hashed = false;      // `hash` holds the hash of every byte read (TextWindow::Hash)
+  std::uint64_t hash = 0;
 };
 
 struct Placement {
@@ -31,7 +34,19 @@ struct Placement {
   const ReadLog* read = nullptr;  // the target as an input read it; null: not an input
   ProgressMeter* meter = nullptr;  // may stop the save until the swap; null: none
   bool trash = true;  // the file replaced goes to the trash (ReplacedFiles) or is removed
+  SaveCalls* calls = nullptr;  // the calls it makes; null: those of the Files in use
 };
+
+// What came out of the swap of a log read, against the log as read:
+//  kAsRead: the very file read, its bytes as read;
+//  kAppended: that file with bytes after those read (carried over);
+//  kChanged: anything else (another file, fewer bytes, other bytes, or a
+//    file that could not be looked at): it goes back.
+// `came` is the stamp of the file that came out (`known` false when there
+// is none), `prefix_as_read` whether its first `read.size` bytes are the
+// bytes read.
+enum class SwapVerdict { kAsRead, kAppended, kChanged };
+SwapVerdict JudgeSwap(const FileStamp& read, bool known, const FileStamp& came, bool prefix_as_read);
 
 // Where the file a save replaces goes: into the desktop's trash, where the
 // user can bring it back, or where no trash takes it, beside its target
@@ -70,7 +85,12 @@ void PutInPlace(const Placement& placement);
 // A process killed right around its swap may leave a temporary file beside
 // its target. The first save of this process into a folder (PutInPlace,
 // and a new file put in place at once) sends such files of this machine's
-// processes that no longer run to the trash.
+// processes that no longer run to the trash. Before that it carries over
+// what a program wrote late to an old log kept beside its target (one it
+// still held when the save had waited for it, with another program writing
+// to the new log meanwhile), and sends that file to the trash once no
+// program holds it; every save into a folder where this process left such
+// a file does so again.
 void SweepLeftovers(const std::string& target);
 
 // Tests: runs before the tests of each attempt (kBeforeCheck), as if another

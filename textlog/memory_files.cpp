@@ -40,7 +40,7 @@ class MemorySave final : public SaveFile {
   const std::string& Target() const override { return target_; }
   // A path that ends in "/" names a folder: refused, without a reason.
   bool CreateTemp(std::error_code*) override { return target_.back() != '/'; }
-  bool Write(const char* data, std::size_t size) override {
+  bool Write(const char* data, std::size_t size, std::error_code*) override {
     bytes_.append(data, size);
     return true;
   }
@@ -74,6 +74,11 @@ std::unique_ptr<FileReader> MemoryFiles::OpenForReading(const std::string& path,
   if (file == files.end()) ThrowCannotOpen(path);
   *size = file->second.size();
   return std::make_unique<MemoryReader>(file->second);
+}
+
+SaveCalls& MemoryFiles::Calls() {
+  static SystemSaveCalls calls;
+  return calls;
 }
 
 std::unique_ptr<SaveFile> MemoryFiles::StartSave(const std::string& path) {

@@ -29,6 +29,9 @@ class MemoryFiles final : public Files {
   std::vector<std::string> FolderEntries(const std::string& folder) override;
   std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size) override;
   std::unique_ptr<SaveFile> StartSave(const std::string& path) override;
+  // The file system's: a save in memory makes no system call (it does not
+  // go through PutInPlace yet).
+  SaveCalls& Calls() override;
 };
 
 }  // namespace textlog

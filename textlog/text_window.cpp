@@ -1,15 +1,18 @@
 #include "textlog/text_window.h"
 
 #include <algorithm>
-#include <cassert>
 #include <atomic>
+#include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "textlog/byte_scan.h"
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/files.h"
+#include "textlog/in_place_guard.h"
 #include "textlog/progress.h"
 
 namespace textlog {
@@ -38,31 +41,45 @@ namespace {
 // A file of the file system, through its descriptor.
 class DiskReader final : public FileReader {
  public:
-  explicit DiskReader(UniqueFd fd) : fd_(std::move(fd)) {}
-  long long Read(char* data, std::size_t size) override { return ReadSome(fd_.get(), data, size); }
+  DiskReader(SaveCalls& calls, int fd) : calls_(calls), fd_(calls, fd) {}
+  long long Read(char* data, std::size_t size) override {
+    long long n = 0;
+    reason_ = calls_.Read(fd_.get(), data, size, &n);
+    return reason_ ? -1 : n;
+  }
   long long ReadAt(std::uint64_t offset, char* data, std::size_t size) override {
-    return textlog::ReadAt(fd_.get(), offset, data, size);
+    std::size_t n = 0;
+    reason_ = calls_.ReadAt(fd_.get(), offset, data, size, &n);
+    return reason_ ? -1 : static_cast<long long>(n);
   }
   bool OnDisk() const override { return true; }
-  bool Stamp(FileStamp* stamp) override { return StampOf(fd_.get(), stamp); }
+  bool Stamp(FileStamp* stamp) override {
+    reason_ = calls_.Stamp(fd_.get(), stamp);
+    return !reason_;
+  }
+  std::error_code Reason() const override { return reason_; }
 
  private:
-  UniqueFd fd_;
+  SaveCalls& calls_;
+  CallsFd fd_;
+  std::error_code reason_;
 };
 
 }  // namespace
 
 std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path, std::uint64_t* size) {
-  std::size_t file_size = 0;
-  UniqueFd fd(textlog::OpenForReading(path, &file_size));
-  *size = file_size;
-  return std::make_unique<DiskReader>(std::move(fd));
+  int fd = -1;
+  if (const std::error_code why = Calls().OpenToRead(path, &fd, size)) ThrowCannotOpen(path, why);
+  return std::make_unique<DiskReader>(Calls(), fd);
 }
 
-TextWindow::TextWindow(const std::string& path) : path_(path) {
+TextWindow::TextWindow(const std::string& path, ProgressMeter* meter) : path_(path) {
   file_ = CurrentFiles().OpenForReading(path, &file_size_);
   on_disk_ = file_->OnDisk();
-  if (on_disk_) file_->Stamp(&opened_);
+  if (on_disk_) WaitForWriters(meter);
+  // A file whose stamp cannot be taken could never be told from another.
+  if (on_disk_ && !file_->Stamp(&opened_)) ThrowCannotOpen(path, file_->Reason());
+  if (on_disk_) file_size_ = opened_.size;
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
   NoteCapacity(capacity_);
@@ -102,7 +119,9 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       on_disk_(o.on_disk_),
       stamped_(o.stamped_),
       opened_(o.opened_),
-      stamp_(o.stamp_) {}
+      stamp_(o.stamp_),
+      hashing_(o.hashing_),
+      hash_(o.hash_) {}
 
 TextWindow::~TextWindow() = default;
 
@@ -115,7 +134,7 @@ void TextWindow::ReadMore() {
       if (meter_) meter_->Check();
       continue;
     }
-    if (n < 0) ThrowCannotOpen(path_);
+    if (n < 0) ThrowCannotOpen(path_, file_->Reason());
     if (n == 0 && on_disk_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
@@ -124,6 +143,7 @@ void TextWindow::ReadMore() {
     }
     read_ += static_cast<std::uint64_t>(n);
     const char* const got = data_.get() + size_ + n;
+    if (hashing_) hash_.Add(got - n, static_cast<std::size_t>(n));
     // The file's last bytes so far: a chunk's own, or what stays of those
     // before with it.
     if (static_cast<std::size_t>(n) >= kTailSize) {
@@ -151,11 +171,33 @@ void TextWindow::ReadMore() {
 void TextWindow::StampAtTheEnd(std::uint64_t size) {
   FileStamp end;
   stamped_ = file_->Stamp(&end);
+  if (!stamped_) ThrowCannotOpen(path_, file_->Reason());
   stamp_ = end;
   // A file that changed while it was read (grew, shrank, was written to) is
   // not the file as read: its stamp matches no file, so that nothing
   // replaces it as if it were.
   if (!stamped_ || !(end == opened_) || end.size != size) stamp_.size = ~std::uint64_t{0};
+}
+
+void TextWindow::WaitForWriters(ProgressMeter* meter) {
+  // Most such holds last as long as one game is written. A test that
+  // cannot tell reads at once.
+  SaveCalls& calls = CurrentFiles().Calls();
+  const auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    bool held = false;
+    calls.HeldOpenForWriting(path_, &held);
+    if (!held) return;
+    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(kWriterWaitMs)) ThrowHeldOpen(path_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (meter) meter->Check();
+  }
+}
+
+void TextWindow::HashAsRead() {
+  if (hashing_ || !on_disk_ || start_ != 0 || size_ != read_) return;  // bytes already gone: no hash
+  hash_.Add(data_.get(), size_);
+  hashing_ = true;
 }
 
 void TextWindow::Close() {

@@ -16,6 +16,7 @@
 #include "textlog/failure.h"
 #include "textlog/file_system.h"
 #include "textlog/files.h"
+#include "textlog/prefix_hash.h"
 #include "textlog/progress.h"
 
 namespace textlog {
@@ -25,8 +26,12 @@ class ProgressMeter;
 class TextWindow {
  public:
   // Opens the file and reads its first chunk; a file that cannot be opened
-  // or read, or a folder, throws "ファイル %s は開けません" with `path`.
-  explicit TextWindow(const std::string& path);
+  // or read, or a folder, throws "ファイル %s は開けません" with `path`. A
+  // file some program holds open for writing (a client writing a game) is
+  // waited for first, kWriterWaitMs at the most, then refused with "ファイル
+  // %s を他のプログラムが書き込み用に開いています…".
+  // A stop asked through `meter` is heard during that wait.
+  explicit TextWindow(const std::string& path, ProgressMeter* meter = nullptr);
   static TextWindow FromBytes(std::string_view bytes);
   TextWindow(TextWindow&& other) noexcept;
   ~TextWindow();
@@ -66,6 +71,19 @@ class TextWindow {
   // whether a file that grew meanwhile was only appended to.
   static constexpr std::size_t kTailSize = 4096;
   const std::string& Tail() const { return tail_; }
+
+  // The file may be the one a save replaces: from now on every byte read
+  // goes into a hash (those read before too, while the window still holds
+  // them all), which the save checks the file that came out against.
+  void HashAsRead();
+  // The hash of every byte read, when HashAsRead covered them all.
+  bool Hash(std::uint64_t* value) const {
+    if (!hashing_) return false;
+    *value = hash_.Value();
+    return true;
+  }
+  // The stamp the file had when it was opened.
+  const FileStamp& OpenedStamp() const { return opened_; }
 
   // The text ended at a NUL byte, before the end of the file: the bytes
   // after it are not in the text.
@@ -109,6 +127,7 @@ class TextWindow {
  private:
   TextWindow() = default;
   void ReadMore();
+  void WaitForWriters(ProgressMeter* meter);
 
   std::unique_ptr<FileReader> file_;  // null once closed
   std::uint64_t file_size_ = 0;
@@ -128,6 +147,8 @@ class TextWindow {
   bool stamped_ = false;
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;
+  bool hashing_ = false;
+  PrefixHash hash_;  // of the bytes read, while hashing_
 };
 
 // Runs `work`, which reads `logs`. A failure it throws while one of them
