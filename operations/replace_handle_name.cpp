@@ -64,10 +64,12 @@ bool CheckReplaceHandleName(const ReplaceRequest& request, MessageSink& sink) {
     return false;
   }
   if (!request.old_name || !textlog::HandleNameIsValid(*request.old_name)) sink.Show("ＨＮに誤りがあります");
-  if (!request.new_name || !textlog::HandleNameIsValid(*request.new_name)) sink.Show("ＨＮに誤りがあります");
+  // A line break in the new name would cut every renamed line in two.
+  const bool new_breaks = request.new_name && request.new_name->find_first_of("\r\n") != std::string::npos;
+  if (!request.new_name || new_breaks || !textlog::HandleNameIsValid(*request.new_name)) sink.Show("ＨＮに誤りがあります");
   // The rules only warn; but a name CP932 cannot hold cannot stand in a log,
-  // and writing it is impossible.
-  return request.old_name && request.new_name;
+  // and writing it is impossible, as is writing one that breaks lines.
+  return request.old_name && request.new_name && !new_breaks;
 }
 
 bool ReplaceHandleName(const std::optional<std::string>& old_name, const std::optional<std::string>& new_name,

@@ -281,7 +281,9 @@ Outcome Replace(const std::string& bytes, const std::string& old_name, const std
       return;
     }
     if (!HandleNameIsValid(old_name)) out.messages.push_back("ＨＮに誤りがあります");
-    if (!HandleNameIsValid(new_name)) out.messages.push_back("ＨＮに誤りがあります");
+    const bool new_breaks = new_name.find_first_of("\r\n") != std::string::npos;
+    if (new_breaks || !HandleNameIsValid(new_name)) out.messages.push_back("ＨＮに誤りがあります");
+    if (new_breaks) return;
     const LineList log = textlog::SplitLines(bytes);
     std::string output;
     for (std::string_view line : log.Lines()) output += pokunari::ReplaceNameInLine(line, old_name, new_name) + "\r\n";

@@ -180,9 +180,22 @@ TEST_F(ReplaceHandleName, AnOldNameWithALineBreakMatchesNothing) {
   // A name with a line break in a log read a few bytes at a time.
   textlog::TextWindow::SetChunkForTesting(3);
   RecordingSink s;
-  pokunari::ReplaceHandleName("\n", "\n", dir / "in.txt", dir / "out.txt", s);
+  pokunari::ReplaceHandleName("\n", "Q", dir / "in.txt", dir / "out.txt", s);
   textlog::TextWindow::SetChunkForTesting(0);
   EXPECT_TRUE(ReadFile(dir / "out.txt") == want);
+}
+
+// A new name holding a line break would cut each renamed line in two:
+// refused before the log is opened, with the rule's message once.
+TEST_F(ReplaceHandleName, ANewNameWithALineBreakIsRefused) {
+  const std::string log = Crlf({"  [1]ab R1 [2]cd R1", ResultLine("ab")});
+  WriteFile(dir / "in.txt", log);
+  for (const std::string new_name : {"\n", "\r", "Q\r\n", "a b\n"}) {
+    RecordingSink s;
+    EXPECT_FALSE(pokunari::ReplaceHandleName("ab", new_name, dir / "in.txt", dir / "in.txt", s));
+    EXPECT_EQ(s.shown, Lines{"ＨＮに誤りがあります"}) << testing::PrintToString(new_name);
+    EXPECT_TRUE(ReadFile(dir / "in.txt") == log);
+  }
 }
 
 TEST_F(ReplaceHandleName, EmptyInputAndSamePath) {

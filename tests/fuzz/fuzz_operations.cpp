@@ -172,10 +172,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           Failure([&] { pokunari::ReplaceHandleName(old_name, new_name, in, out, sink); });
       const std::vector<std::string> written = Written(out);
       Compare(reference::Replace(rest, old_name, new_name, in), written, sink.shown, failure);
-      // Equal names change nothing; an empty old name beside another is
-      // refused, writing nothing.
-      if (old_name == new_name && failure.empty()) FUZZ_CHECK(written == std::vector<std::string>{Lines(rest)});
-      if (old_name.empty() && !new_name.empty()) FUZZ_CHECK(written.empty());
+      // Equal names change nothing; an empty old name beside another, or a
+      // new name holding a line break, is refused, writing nothing.
+      const bool new_breaks = new_name.find_first_of("\r\n") != std::string::npos;
+      if (old_name == new_name && failure.empty() && !new_breaks) {
+        FUZZ_CHECK(written == std::vector<std::string>{Lines(rest)});
+      }
+      if ((old_name.empty() && !new_name.empty()) || new_breaks) FUZZ_CHECK(written.empty());
       break;
     }
   }
