@@ -40,6 +40,8 @@ fi
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(50 500)
 runs=${RUNS:-7}
+# Every writing job replaces the output of its last run: with --no-trash,
+# so that the trash does not fill with gigabytes of earlier outputs.
 
 . bench/prepare.sh pokunari-bench
 # at PATH: a file's path as the pokunari under test names it.
@@ -186,12 +188,12 @@ for size in "${sizes[@]}"; do
   job "order check" "$size" "$cli check-order $(at $in)" "grep -c" "grep -c '^===== ' $in" "grep -c" "grep -c '^===== ' $in" 0.5 0.8
 
   awk_split="LC_ALL=C awk -f $work/select.awk $in > $o-awk.txt"
-  pk_split="$cli split $(at $in) $(at $o-pk.txt) --kind 3 --any-user --whole-period"
+  pk_split="$cli split --no-trash $(at $in) $(at $o-pk.txt) --kind 3 --any-user --whole-period"
   eval "$awk_split"; eval "$pk_split" >/dev/null
   check "cmp -s $o-awk.txt $o-pk.txt" "conditional split, a tenth"
   job "split, 1 kind of 13" "$size" "$pk_split" "awk" "$awk_split" "awk" "$awk_split" 0.3
 
-  pk_all="$cli split $(at $in) $(at $o-pk.txt) $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
+  pk_all="$cli split --no-trash $(at $in) $(at $o-pk.txt) $(printf -- '--kind %d ' $(seq 14)) --any-user --whole-period"
   eval "$pk_all" >/dev/null
   check "cmp -s $in $o-pk.txt" "conditional split, every game"
   job "split, every game" "$size" "$pk_all" "awk" "LC_ALL=C awk 'index(\$0, \"===== \") { keep = 1 } keep' $in > $o-awk.txt" \
@@ -200,7 +202,7 @@ for size in "${sizes[@]}"; do
   # A period that ends a tenth of the way into the log: most of it is read
   # and passed over.
   day=$( { tail -c +$((bytes / 10)) "$in" || true; } | LC_ALL=C grep -a -m1 '^===== ' | LC_ALL=C awk '{ print $(NF - 2) }')
-  pk_period="$cli split $(at $in) $(at $o-pk.txt) --kind 3 --any-user --to $day"
+  pk_period="$cli split --no-trash $(at $in) $(at $o-pk.txt) --kind 3 --any-user --to $day"
   awk_period="LC_ALL=C awk -v day=$day -f $work/period.awk $in > $o-awk.txt"
   eval "$awk_period"; eval "$pk_period" >/dev/null
   check "[ -s $o-pk.txt ] && cmp -s $o-awk.txt $o-pk.txt" "conditional split, a period ending early"
@@ -211,7 +213,7 @@ for size in "${sizes[@]}"; do
   # a few games is searched for through the whole log, as grep -c does.
   every=$(printf -- '--kind %d ' $(seq 14))
   if want "split, keyword in every game"; then
-    pk_common="$cli split $(at $in) $(at $o-pk.txt) $every --any-user --whole-period --contains $common"
+    pk_common="$cli split --no-trash $(at $in) $(at $o-pk.txt) $every --any-user --whole-period --contains $common"
     awk_common="LC_ALL=C awk -f $work/common.awk $in > $o-awk.txt"
     eval "$awk_common"; eval "$pk_common" >/dev/null
     check "cmp -s $in $o-pk.txt && cmp -s $o-awk.txt $o-pk.txt" "conditional split, a keyword in every game"
@@ -219,7 +221,7 @@ for size in "${sizes[@]}"; do
   fi
 
   if want "split, keyword in a few games"; then
-    pk_rare="$cli split $(at $in) $(at $o-pk.txt) $every --any-user --whole-period --contains $rare"
+    pk_rare="$cli split --no-trash $(at $in) $(at $o-pk.txt) $every --any-user --whole-period --contains $rare"
     awk_rare="LC_ALL=C awk -f $work/rare.awk $in > $o-awk.txt"
     grep_rare="LC_ALL=C grep -c -F -f $work/rare.txt $in"
     eval "$awk_rare"; eval "$pk_rare" >/dev/null
@@ -228,13 +230,13 @@ for size in "${sizes[@]}"; do
     job "split, keyword in a few games" "$size" "$pk_rare" "awk" "$awk_rare" "grep -c" "$grep_rare" 0.5
   fi
 
-  pk_owner="$cli split $(at $in) $(at $o-pk.txt) $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
+  pk_owner="$cli split --no-trash $(at $in) $(at $o-pk.txt) $(printf -- '--kind %d ' $(seq 14)) --name $owner --whole-period"
   eval "$pk_owner" >/dev/null
   check "cmp -s $in $o-pk.txt" "conditional split, the owner's games"
   job "split, the owner's games" "$size" "$pk_owner" "cat" "cat $in > $o-cat.txt" "cat" "cat $in > $o-cat.txt" 1.3
 
   awk_count="LC_ALL=C awk -v base=$o-awk '/^===== / { if (n++ % 1000 == 0) { if (f) close(f); f = base (++p) \".txt\" } } { print > f }' $in"
-  pk_count="$cli split-count $(at $in) $(at $o-pk.txt) --per 1000"
+  pk_count="$cli split-count --no-trash $(at $in) $(at $o-pk.txt) --per 1000"
   rm -f "$o"*
   eval "$awk_count"; eval "$pk_count" >/dev/null
   check "[ \$(ls $o-pk*.txt | wc -l) = \$(ls $o-awk*.txt | wc -l) ] && for f in $o-awk*.txt; do cmp -s \$f \${f/-awk/-pk} || exit 1; done" "split by count"
@@ -242,7 +244,7 @@ for size in "${sizes[@]}"; do
   rm -f "$o"-pk*.txt "$o"-awk*.txt
 
   # Many small pieces on a disk file system, against a copy made durable.
-  pk_small="$cli split-count $(at $in) $(at $disk/out-pk.txt) --per 100"
+  pk_small="$cli split-count --no-trash $(at $in) $(at $disk/out-pk.txt) --per 100"
   rm -f "$disk"/out-*
   eval "$pk_small" >/dev/null
   check "cat \$(ls $disk/out-pk*.txt | sort -V) | cmp -s - $in" "split by count, 100, disk"
@@ -251,7 +253,7 @@ for size in "${sizes[@]}"; do
   rm -f "$disk"/out-*
 
   awk_merge="LC_ALL=C awk -v A=$a -v B=$b -f $work/kaishi.awk -f $root/bench/merge.awk > $o-awk.txt"
-  pk_merge="$cli merge $(at $a) $(at $b) $(at $o-pk.txt)"
+  pk_merge="$cli merge --no-trash $(at $a) $(at $b) $(at $o-pk.txt)"
   rm -f "$o"*
   eval "$awk_merge"; eval "$pk_merge" >/dev/null
   check "cmp -s $o-awk.txt $o-pk.txt" "merge"
@@ -263,7 +265,7 @@ for size in "${sizes[@]}"; do
   if want "sort, a tenth out of place"; then
     shuffled=$work/shuffled-$size.txt
     "$gen" --bytes "$bytes" --seed 3 --out-of-place 0.1 >"$shuffled"
-    pk_sort="$cli sort $(at $shuffled) $(at $o-pk.txt)"
+    pk_sort="$cli sort --no-trash $(at $shuffled) $(at $o-pk.txt)"
     rm -f "$o"*
     eval "$pk_sort" >/dev/null
     check "[ \"\$($linux_cli check-order $o-pk.txt | tr -d '\r')\" = '正規順に並んでます。OKです。' ] && [ \$(stat -c %s $o-pk.txt) = \$(stat -c %s $shuffled) ]" "sort"
@@ -275,13 +277,13 @@ for size in "${sizes[@]}"; do
   reads=("$in")
   old=$(LC_ALL=C grep -a -o -m1 '\][A-Za-z0-9_]\{3,12\} ' "$in" | head -1 | tr -d '] ')
   sed_rename="LC_ALL=C sed 's/$old /NEWNAME /' $in > $o-sed.txt"
-  pk_rename="$cli replace-hn $(at $in) $(at $o-pk.txt) --old $old --new NEWNAME"
+  pk_rename="$cli replace-hn --no-trash $(at $in) $(at $o-pk.txt) --old $old --new NEWNAME"
   rm -f "$o"*
   eval "$sed_rename"; eval "$pk_rename" >/dev/null
   check "[ \$(LC_ALL=C grep -c \"]$old \" $o-pk.txt) = 0 ] && [ \$(wc -l < $o-pk.txt) = \$(wc -l < $in) ]" "handle-name replacement"
   job "rename $old" "$size" "$pk_rename" "sed" "$sed_rename" "cat" "cat $in > $o-cat.txt" 1.5
 
-  pk_rename_owner="$cli replace-hn $(at $in) $(at $o-pk.txt) --old $owner --new NEWNAME"
+  pk_rename_owner="$cli replace-hn --no-trash $(at $in) $(at $o-pk.txt) --old $owner --new NEWNAME"
   eval "$pk_rename_owner" >/dev/null
   check "[ \$(LC_ALL=C grep -c \"]$(sjis $owner) \" $o-pk.txt) = 0 ] && [ \$(LC_ALL=C grep -c ']NEWNAME ' $o-pk.txt) = \$(grep -c '^===== ' $in) ]" \
     "handle-name replacement of the owner"
