@@ -172,7 +172,7 @@ TEST(FileAttributes, RefusedWhereAPlainWriteOrTheOwnerCouldNotBe) {
       std::string said = "cannot become nobody";
       setenv("XDG_DATA_HOME", data.path().c_str(), 1);
       if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) said = RenameInPlace(path, &reason);
-      said += "|" + std::to_string(reason.value());
+      said.append("|").append(std::to_string(reason.value()));
       [[maybe_unused]] ssize_t n = write(out[1], said.data(), said.size());
       _exit(0);
     }

@@ -498,7 +498,8 @@ TEST(Trash, KeptFileNotesNameAFewAndCountTheRest) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kept);
     for (int i = 1; i <= c.kept; ++i) {
-      textlog::NoteKeptFile("p" + std::to_string(i) + ".txt", "p" + std::to_string(i) + " (k).txt", "why");
+      const std::string n = std::to_string(i);
+      textlog::NoteKeptFile(std::string("p").append(n).append(".txt"), std::string("p").append(n).append(" (k).txt"), "why");
     }
     const std::vector<std::string> notes = textlog::TakeKeptNotes();
     ASSERT_EQ(notes.size(), c.lines);
