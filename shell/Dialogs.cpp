@@ -87,6 +87,8 @@ bool ListBoxes::Show(QWidget* parent, const QStringList& lines, const QString& o
   text->setPlainText(lines.join('\n'));
   text->moveCursor(QTextCursor::End);
   text->setMinimumSize(560, 300);
+  // Heard by its last line, the verdict, where the focus starts.
+  if (!lines.isEmpty()) text->setAccessibleName(lines.last());
   layout->addWidget(text);
   auto* buttons = new QDialogButtonBox(&box);
   QPushButton* offered = nullptr;
@@ -96,7 +98,9 @@ bool ListBoxes::Show(QWidget* parent, const QStringList& lines, const QString& o
   }
   QPushButton* close = buttons->addButton(QString::fromUtf8(pokunari::kCloseList), QDialogButtonBox::RejectRole);
   close->setObjectName("CloseButton");
-  (offered ? offered : close)->setDefault(true);
+  // Return closes the box: saving is pressed for, never the key that
+  // dismisses a box.
+  close->setDefault(true);
   QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
   layout->addWidget(buttons);

@@ -159,14 +159,16 @@ class TestWindow : public QObject {
     Type(*form, kMergeLog1Edit, QPath("mjscore.txt"));
     ListBoxes::SetAnswer({});
     QStringList seen;
-    bool offered = false, selectable = false, at_end = false;
+    bool offered = false, selectable = false, at_end = false, named = false;
     WhenListShows([&](QWidget* box) {
       auto* text = box->findChild<QPlainTextEdit*>("ListText");
       seen = text->toPlainText().split('\n');
       selectable = text->isReadOnly() && (text->textInteractionFlags() & Qt::TextSelectableByMouse);
       at_end = text->textCursor().atEnd();
       auto* offer = box->findChild<QPushButton*>("OfferButton");
-      offered = offer && offer->text() == U("並べ替えて保存") && box->findChild<QPushButton*>("CloseButton");
+      auto* close = box->findChild<QPushButton*>("CloseButton");
+      offered = offer && offer->text() == U("並べ替えて保存") && close && close->isDefault() && !offer->isDefault();
+      named = text->accessibleName() == U("だめっぽい");
       QTest::mouseClick(offer, Qt::LeftButton);
     });
     OpenDialog::SetNextAnswer(QPath("sorted.txt"));
@@ -175,6 +177,7 @@ class TestWindow : public QObject {
     QCOMPARE(seen.front(), U("正規順にならんでません。2016/01/01 09:00:00の日時があやしいです。"));
     QCOMPARE(seen.back(), U("だめっぽい"));
     QVERIFY(offered);
+    QVERIFY(named);
     QVERIFY(selectable);
     QVERIFY(at_end);
     QCOMPARE(OpenDialog::LastProposed(), QPath("mjscore_sorted.txt"));
