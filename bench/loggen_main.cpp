@@ -55,6 +55,10 @@ int main(int argc, char** argv) {
       options.owner = value();
     } else if (arg == "--out-of-place") {
       out_of_place = std::atof(value());
+      if (!(out_of_place >= 0 && out_of_place <= 1)) {
+        std::fprintf(stderr, "pokunari-loggen: --out-of-place takes a fraction from 0 to 1 (0.1: a tenth)\n");
+        return 2;
+      }
     } else if (arg == "--preamble") {
       preamble = true;
     } else if (arg == "--pair") {
@@ -63,7 +67,7 @@ int main(int argc, char** argv) {
     } else {
       std::fprintf(stderr,
                    "usage: pokunari-loggen [--games N | --bytes N] [--seed S] [--broken F] [--preamble] "
-                   "[--owner NAME] [--pair A B] [--out-of-place F]\n");
+                   "[--owner NAME] [--pair A B] [--out-of-place F (0..1)]\n");
       return 2;
     }
   }
