@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -21,31 +22,13 @@ namespace {
 using textlog::DateTime;
 using textlog::Pos;
 
-// A list that grows a block at a time: no copy of all that came before on
-// growing, so the list never needs twice its size.
-template <typename T>
-class BlockList {
- public:
-  void Add(T value) {
-    if (size_ % kBlock == 0) blocks_.push_back(std::make_unique<T[]>(kBlock));
-    blocks_.back()[size_ % kBlock] = value;
-    ++size_;
-  }
-  T operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-  std::size_t size() const { return size_; }
-
- private:
-  static constexpr std::size_t kBlock = 1 << 16;
-  std::vector<std::unique_ptr<T[]>> blocks_;
-  std::size_t size_ = 0;
-};
-
 // Every game's start and where its bytes begin, in the order the games
 // stand in the log; a game ends where the next begins, the last at the end
-// of the text.
+// of the text. Deques grow a block at a time, never copying what they hold,
+// so the index never needs twice its size.
 struct GameIndex {
-  BlockList<DateTime> start;
-  BlockList<Pos> at;
+  std::deque<DateTime> start;
+  std::deque<Pos> at;
   Pos text_end = 0;
   Pos End(std::size_t game) const { return game + 1 < at.size() ? at[game + 1] : text_end; }
 };
@@ -129,8 +112,8 @@ SortOutcome RunSort(const SortRequest& request, MessageSink& sink, Progress* pro
     if (games.Empty()) textlog::ThrowIndexOutOfRange(0);
     if (!games.Next()) textlog::ThrowIndexOutOfRange(textlog::CountLines(in));
     do {
-      index.start.Add(textlog::ParseDateTime(textlog::GameStartTimeText(games.Header())));
-      index.at.Add(games.At());
+      index.start.push_back(textlog::ParseDateTime(textlog::GameStartTimeText(games.Header())));
+      index.at.push_back(games.At());
     } while (games.Next());
     while (log.Extend(log.Limit())) {
     }

@@ -41,6 +41,7 @@
 #include "textlog/text_window.h"
 
 using testing_support::Crlf;
+using testing_support::OutOfOrderGames;
 using testing_support::Exists;
 using testing_support::RankingGames;
 using testing_support::ReadFile;
@@ -145,15 +146,7 @@ class TestWindow : public QObject {
   // line each, the verdict last and in view; 並べ替えて保存 opens the save
   // dialog at the log's name with "_sorted", and the sorted log passes.
   void orderCheckListsReportsInOneBox() {
-    std::vector<std::string> log;
-    for (int g = 0; g < 20000; ++g) {
-      const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
-      const std::string start = std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
-                                (mday < 10 ? "/0" : "/") + std::to_string(mday) + (g % 2 ? " 09:00" : " 10:00");
-      const auto game = ShortGame("東風戦：ランキング卓", start, "[1]a R1");
-      log.insert(log.end(), game.begin(), game.end());
-    }
-    WriteFile(Path("mjscore.txt"), Crlf(log));
+    WriteFile(Path("mjscore.txt"), Crlf(OutOfOrderGames(20000)));
     auto form = NewForm();
     form->show();
     Type(*form, kMergeLog1Edit, QPath("mjscore.txt"));

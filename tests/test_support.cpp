@@ -34,6 +34,21 @@ std::vector<std::string> RankingGames(int count) {
   return log;
 }
 
+std::string OutOfOrderStart(int g) {
+  const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
+  return std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
+         (mday < 10 ? "/0" : "/") + std::to_string(mday) + (g % 2 ? " 09:00" : " 10:00");
+}
+
+std::vector<std::string> OutOfOrderGames(int count) {
+  std::vector<std::string> log;
+  for (int g = 0; g < count; ++g) {
+    const auto game = ShortGame("東風戦：ランキング卓", OutOfOrderStart(g), "[1]a R1");
+    log.insert(log.end(), game.begin(), game.end());
+  }
+  return log;
+}
+
 std::string PieceName(long long n) {
   // Appended, not "p" + std::string: GCC 12 warns falsely on that (-Wrestrict).
   std::string name = "p";

@@ -29,6 +29,14 @@ std::vector<std::string> ShortGame(const std::string& kind, const std::string& s
 // other.
 std::vector<std::string> RankingGames(int count);
 
+// Game `g` of OutOfOrderGames: days one after another from 2016/01/01, two
+// games a day, 10:00 then 09:00.
+std::string OutOfOrderStart(int g);
+// `count` short ranking-table games starting at OutOfOrderStart(0), (1), ...:
+// every second game (the 09:00 one) is out of order, count / 2 reports of
+// the order check.
+std::vector<std::string> OutOfOrderGames(int count);
+
 // "p<n>.txt", the name of a piece of a split by count into "p.txt".
 std::string PieceName(long long n);
 

@@ -25,6 +25,8 @@ namespace {
 
 using pokunari::Form;
 using testing_support::Crlf;
+using testing_support::OutOfOrderGames;
+using testing_support::OutOfOrderStart;
 using testing_support::Exists;
 using testing_support::ListFolder;
 using testing_support::MakeFolder;
@@ -466,17 +468,11 @@ TEST_F(Pages, MergePage) {
 // だめっぽい the list offers the sort, whose save dialog proposes the log's
 // name with "_sorted" in its folder; the log itself may be chosen.
 TEST_F(Pages, OrderCheckListsItsReportsAndOffersTheSort) {
-  std::vector<std::string> log;
+  // 10:00, 09:00 (reported), ... day after day: 10,000 reports.
+  const std::vector<std::string> log = OutOfOrderGames(20000);
   Texts reports{"list offering 並べ替えて保存:"};
-  for (int g = 0; g < 20000; ++g) {
-    // 10:00, 09:00 (reported), ... day after day: 10,000 reports.
-    const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
-    const std::string day = std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
-                            (mday < 10 ? "/0" : "/") + std::to_string(mday);
-    const std::string start = day + (g % 2 ? " 09:00" : " 10:00");
-    const auto game = ShortGame("東風戦：ランキング卓", start, "[1]a R1");
-    log.insert(log.end(), game.begin(), game.end());
-    if (g % 2) reports.push_back("正規順にならんでません。" + start + ":00の日時があやしいです。");
+  for (int g = 1; g < 20000; g += 2) {
+    reports.push_back("正規順にならんでません。" + OutOfOrderStart(g) + ":00の日時があやしいです。");
   }
   reports.push_back("だめっぽい");
   WriteFile(Path("mjscore.txt"), Crlf(log));

@@ -30,6 +30,7 @@
 #include "winshell/Unit1.h"
 
 using testing_support::Crlf;
+using testing_support::OutOfOrderGames;
 using testing_support::Exists;
 using testing_support::ListFolder;
 using testing_support::MakeFolder;
@@ -133,15 +134,7 @@ class Window : public testing::Test {
 // line each, the verdict last and in view; 並べ替えて保存 opens the save
 // dialog at the log's name with "_sorted", and the sorted log passes.
 TEST_F(Window, OrderCheckListsReportsInOneBox) {
-  std::vector<std::string> log;
-  for (int g = 0; g < 20000; ++g) {
-    const int d = g / 2, month = d / 28 % 12 + 1, mday = d % 28 + 1;
-    const std::string start = std::to_string(2016 + d / 336) + (month < 10 ? "/0" : "/") + std::to_string(month) +
-                              (mday < 10 ? "/0" : "/") + std::to_string(mday) + (g % 2 ? " 09:00" : " 10:00");
-    const auto game = ShortGame("東風戦：ランキング卓", start, "[1]a R1");
-    log.insert(log.end(), game.begin(), game.end());
-  }
-  WriteFile(Path("mjscore.txt"), Crlf(log));
+  WriteFile(Path("mjscore.txt"), Crlf(OutOfOrderGames(20000)));
   auto form = NewForm();
   Type(form->Edit[kMergeLog1Edit], WPath("mjscore.txt"));
   ListBoxes::SetAnswer({});

@@ -216,7 +216,7 @@ void TextWindow::ReadAgain(std::uint64_t from, char* data, std::size_t size) {
   }
   while (size > 0) {
     const long long n = file_->ReadAt(from, data, size);
-    if (n < 0) ThrowCannotOpen(path_);
+    if (n < 0) ThrowCannotOpen(path_, file_->Reason());
     // The file lost bytes it had when they were first read.
     if (n == 0) ThrowChangedMeanwhile(path_);
     from += static_cast<std::uint64_t>(n);

@@ -94,10 +94,6 @@ class TextWindow {
   // whole file. 0 otherwise.
   std::uint64_t BytesAfterText() const;
 
-  // The file's size when it was opened: the bytes after a NUL that ended
-  // the text are FileSize() - Limit().
-  std::uint64_t FileSize() const { return file_size_; }
-
   // Reads the text's bytes [from, from + size) again from the file, which
   // must still be open (bytes the window has dropped, for a scan that writes
   // in another order than it read); the range lies before Limit(). A read
