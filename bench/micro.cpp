@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include "bench/loggen.h"
+#include "files/atomic_file.h"
 #include "operations/replace_handle_name.h"
-#include "textlog/atomic_file.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
 #include "textlog/line_reader.h"

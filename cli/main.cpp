@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "cli/terminal.h"
+#include "files/failure.h"
+#include "files/in_place_guard.h"
+#include "files/notices.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/sort.h"
 #include "operations/split_by_count.h"
 #include "operations/typed_text.h"
-#include "cli/terminal.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
-#include "textlog/failure.h"
-#include "textlog/in_place_guard.h"
-#include "textlog/notices.h"
 
 namespace {
 

@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "files/atomic_file.h"
+#include "files/failure.h"
+#include "files/file_system.h"
 #include "operations/read_report.h"
-#include "textlog/atomic_file.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
+#include "textlog/format_failure.h"
 #include "textlog/game_reader.h"
 #include "textlog/handle_name.h"
 #include "textlog/log_scan.h"

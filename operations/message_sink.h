@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "textlog/progress.h"
+#include "files/progress.h"
 
 namespace pokunari {
 

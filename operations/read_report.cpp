@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "textlog/cp932.h"
+#include "files/failure.h"
 
 namespace pokunari {
 

@@ -1,8 +1,8 @@
 // What an operation says about a log it read, after its own last message.
 #pragma once
 
+#include "files/text_window.h"
 #include "operations/message_sink.h"
-#include "textlog/text_window.h"
 
 namespace pokunari {
 

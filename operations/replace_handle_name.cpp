@@ -1,8 +1,8 @@
 #include "operations/replace_handle_name.h"
 
+#include "files/atomic_file.h"
+#include "files/file_system.h"
 #include "operations/read_report.h"
-#include "textlog/atomic_file.h"
-#include "textlog/file_system.h"
 #include "textlog/handle_name.h"
 #include "textlog/log_scan.h"
 #include "textlog/text.h"

@@ -1,8 +1,9 @@
 #include "operations/settings.h"
 
-#include "textlog/atomic_file.h"
+#include "files/atomic_file.h"
+#include "files/failure.h"
+#include "files/file_system.h"
 #include "textlog/cp932.h"
-#include "textlog/file_system.h"
 #include "textlog/line_list.h"
 
 #include <optional>

@@ -7,11 +7,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "files/atomic_file.h"
+#include "files/failure.h"
+#include "files/file_system.h"
 #include "operations/read_report.h"
-#include "textlog/atomic_file.h"
 #include "textlog/date_time.h"
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
+#include "textlog/format_failure.h"
 #include "textlog/game_reader.h"
 #include "textlog/log_scan.h"
 #include "textlog/start_time.h"

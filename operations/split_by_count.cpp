@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "files/failure.h"
+#include "files/file_system.h"
+#include "files/save_batch.h"
 #include "operations/read_report.h"
-#include "textlog/save_batch.h"
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
+#include "textlog/format_failure.h"
 #include "textlog/game_reader.h"
 #include "textlog/log_scan.h"
 #include "textlog/score_log.h"

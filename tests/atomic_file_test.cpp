@@ -8,20 +8,20 @@
 
 #include <algorithm>
 
+#include "files/file_system.h"
+#include "files/windows_text.h"
 #include "operations/split_by_count.h"
-#include "textlog/file_system.h"
-#include "textlog/windows_text.h"
 #endif
 
 #include <random>
 #include <string>
 
+#include "files/atomic_file.h"
+#include "files/failure.h"
+#include "files/memory_files.h"
+#include "files/text_window.h"
 #include "operations/replace_handle_name.h"
 #include "tests/test_support.h"
-#include "textlog/atomic_file.h"
-#include "textlog/failure.h"
-#include "textlog/memory_files.h"
-#include "textlog/text_window.h"
 
 namespace {
 

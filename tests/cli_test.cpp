@@ -10,7 +10,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "textlog/windows_text.h"
+#include "files/windows_text.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -33,10 +33,10 @@ extern char** environ;
 #include <set>
 
 #include "bench/loggen.h"
-#include "textlog/date_time.h"
 #include "tests/test_support.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
+#include "textlog/date_time.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "files/failure.h"
 #include "operations/conditional_split.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
+#include "files/failure.h"
 #include "tests/test_support.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
-#include "textlog/failure.h"
 #include "textlog/start_time.h"
 
 namespace {

@@ -15,13 +15,13 @@
 #include <stdexcept>
 
 #include "bench/loggen.h"
+#include "files/failure.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/settings.h"
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
 
 namespace {
 

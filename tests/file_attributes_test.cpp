@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "bench/loggen.h"
+#include "files/atomic_file.h"
+#include "files/failure.h"
 #include "operations/replace_handle_name.h"
 #include "tests/test_support.h"
-#include "textlog/atomic_file.h"
-#include "textlog/failure.h"
 
 namespace {
 

@@ -17,17 +17,17 @@
 #include <functional>
 
 #include "bench/loggen.h"
+#include "files/atomic_file.h"
+#include "files/failure.h"
+#include "files/in_place_guard.h"
+#include "files/progress.h"
+#include "files/text_window.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/sort.h"
 #include "tests/test_support.h"
-#include "textlog/atomic_file.h"
 #include "textlog/date_time.h"
-#include "textlog/failure.h"
-#include "textlog/in_place_guard.h"
-#include "textlog/progress.h"
-#include "textlog/text_window.h"
 
 namespace {
 

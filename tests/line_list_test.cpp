@@ -7,8 +7,8 @@
 #include <unistd.h>
 #endif
 
+#include "files/failure.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
 #include "textlog/line_list.h"
 
 namespace {

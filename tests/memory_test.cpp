@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "bench/loggen.h"
+#include "files/text_window.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
@@ -15,7 +16,6 @@
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
 #include "textlog/date_time.h"
-#include "textlog/text_window.h"
 
 namespace {
 

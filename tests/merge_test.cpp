@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "files/failure.h"
 #include "operations/merge.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
 
 namespace {
 

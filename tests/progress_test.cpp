@@ -7,13 +7,13 @@
 #include <functional>
 
 #include "bench/loggen.h"
+#include "files/progress.h"
+#include "files/text_window.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
-#include "textlog/progress.h"
-#include "textlog/text_window.h"
 
 namespace {
 

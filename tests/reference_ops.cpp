@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "files/failure.h"
 #include "operations/replace_handle_name.h"
-#include "textlog/date_time.h"
 #include "textlog/cp932.h"
-#include "textlog/failure.h"
+#include "textlog/date_time.h"
+#include "textlog/format_failure.h"
 #include "textlog/line_list.h"
 #include "textlog/start_time.h"
 #include "textlog/text.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "files/failure.h"
+#include "files/text_window.h"
 #include "operations/replace_handle_name.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
-#include "textlog/text_window.h"
 
 namespace {
 

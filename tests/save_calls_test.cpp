@@ -22,15 +22,15 @@
 #include <vector>
 
 #include "bench/loggen.h"
+#include "files/failure.h"
+#include "files/files.h"
+#include "files/in_place_guard.h"
+#include "files/save_calls.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
-#include "textlog/files.h"
-#include "textlog/in_place_guard.h"
-#include "textlog/save_calls.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <random>
 
+#include "files/failure.h"
 #include "tests/reference_ops.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
 #include "textlog/line_reader.h"
 #include "textlog/score_log.h"
 

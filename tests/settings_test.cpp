@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "files/failure.h"
 #include "operations/settings.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
 
 namespace {
 

@@ -31,6 +31,7 @@
 
 #include <unistd.h>
 
+#include "files/text_window.h"
 #include "shell/DatePicker.h"
 #include "shell/DefaultPaths.h"
 #include "shell/Dialogs.h"
@@ -38,7 +39,6 @@
 #include "shell/Unit1.h"
 #include "tests/test_support.h"
 #include "textlog/date_time.h"
-#include "textlog/text_window.h"
 
 using testing_support::Crlf;
 using testing_support::OutOfOrderGames;

@@ -6,12 +6,12 @@
 #include <random>
 
 #include "bench/loggen.h"
+#include "files/failure.h"
+#include "files/text_window.h"
 #include "operations/merge.h"
 #include "operations/sort.h"
 #include "tests/reference_ops.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
-#include "textlog/text_window.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include <fstream>
 #include <functional>
 
+#include "files/failure.h"
+#include "files/progress.h"
+#include "files/text_window.h"
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
-#include "textlog/progress.h"
-#include "textlog/text_window.h"
 
 namespace {
 

@@ -9,6 +9,8 @@
 #include <random>
 
 #include "bench/loggen.h"
+#include "files/failure.h"
+#include "files/text_window.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
@@ -16,8 +18,6 @@
 #include "operations/split_by_count.h"
 #include "tests/reference_ops.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
-#include "textlog/text_window.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "files/failure.h"
+#include "files/file_system.h"
 #include "tests/test_support.h"
 #include "textlog/cp932.h"
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
 #include "textlog/handle_name.h"
 #include "textlog/text.h"
 
@@ -162,7 +162,24 @@ TEST(Cp932, LiteralsAndConversions) {
   EXPECT_FALSE(textlog::Utf8ToCp932("😀").has_value());
   EXPECT_FALSE(textlog::Utf8ToCp932("\xff").has_value());
   EXPECT_EQ(textlog::Utf8ToCp932("abc"), "abc");
-  EXPECT_EQ(textlog::ShowableUtf8("a\xffz"), "a\xEF\xBF\xBDz");
+}
+
+// A path shown in a message: well-formed UTF-8 stays, each byte that starts
+// no character becomes U+FFFD, and the text goes on behind it.
+TEST(ShowableUtf8, KeepsCharactersAndMarksEachBadByte) {
+  const std::string bad = "\xEF\xBF\xBD";
+  const struct {
+    std::string bytes, shown;
+  } cases[] = {
+      {"a\xffz", "a" + bad + "z"},
+      {"\xE6\x97\xA5\xE6\x9C\xAC/\xC3\xB1/\xF0\x9F\x98\x80", "\xE6\x97\xA5\xE6\x9C\xAC/\xC3\xB1/\xF0\x9F\x98\x80"},
+      {"\x83\x5C", bad + "\x5C"},                    // CP932 ソ: a stray continuation byte
+      {"\xC0\xAF", bad + bad},                        // an overlong "/"
+      {"\xED\xA0\x80", bad + bad + bad},             // a surrogate
+      {"\xF4\x90\x80\x80", bad + bad + bad + bad},  // past U+10FFFF
+      {"x\xE6\x97", "x" + bad + bad},                 // a character cut short
+  };
+  for (const auto& c : cases) EXPECT_EQ(textlog::ShowableUtf8(c.bytes), c.shown) << c.bytes;
 }
 
 }  // namespace

@@ -30,19 +30,19 @@
 #endif
 
 #include "bench/loggen.h"
+#include "files/file_system.h"
+#include "files/in_place_guard.h"
+#include "files/local_time.h"
+#include "files/notices.h"
+#include "files/trash.h"
 #include "operations/conditional_split.h"
-#include "operations/settings.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
+#include "operations/settings.h"
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
-#include "textlog/in_place_guard.h"
-#include "textlog/file_system.h"
-#include "textlog/local_time.h"
-#include "textlog/notices.h"
-#include "textlog/trash.h"
 #ifdef _WIN32
-#include "textlog/windows_text.h"
+#include "files/windows_text.h"
 #endif
 
 namespace {

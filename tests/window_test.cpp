@@ -12,12 +12,12 @@
 #include <set>
 #include <stdexcept>
 
+#include "files/notices.h"
+#include "files/progress.h"
+#include "files/text_window.h"
 #include "operations/conditional_split.h"
 #include "tests/test_support.h"
-#include "textlog/notices.h"
 #include "textlog/date_time.h"
-#include "textlog/progress.h"
-#include "textlog/text_window.h"
 #include "window/layout.h"
 #include "window/pages.h"
 

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
+#include "files/failure.h"
+#include "files/file_system.h"
+#include "files/windows_text.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
 #include "operations/split_by_count.h"
 #include "tests/test_support.h"
-#include "textlog/atomic_file.h"
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
-#include "textlog/windows_text.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "files/windows_text.h"
 #include "tests/test_support.h"
-#include "textlog/windows_text.h"
 #include "window/accessible_names.h"
 #include "window/layout.h"
 #include "winshell/Dialogs.h"

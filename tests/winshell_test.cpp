@@ -19,11 +19,11 @@
 #include <string>
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/text_window.h"
+#include "files/windows_text.h"
 #include "tests/test_support.h"
 #include "textlog/date_time.h"
-#include "textlog/text_window.h"
-#include "textlog/windows_text.h"
-#include "textlog/file_system.h"
 #include "winshell/DefaultPaths.h"
 #include "winshell/Dialogs.h"
 #include "winshell/OperationProgress.h"

@@ -25,8 +25,4 @@ std::string Utf8ToCp932Lossy(std::string_view utf8);
 // CP932 cannot hold (a programming error).
 std::string Cp932Literal(std::string_view utf8);
 
-// Bytes that should be valid UTF-8 (a path, a command-line argument) made safe
-// to show: invalid sequences become U+FFFD.
-std::string ShowableUtf8(std::string_view bytes);
-
 }  // namespace textlog

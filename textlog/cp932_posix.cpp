@@ -88,15 +88,4 @@ std::string Utf8ToCp932Lossy(std::string_view utf8) {
   return out;
 }
 
-std::string ShowableUtf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  Converter c("UTF-8", "UTF-8");
-  c.Run(bytes, out, [](std::string& o, std::string_view) {
-    o += kReplacement;
-    return std::size_t{1};
-  });
-  return out;
-}
-
 }  // namespace textlog

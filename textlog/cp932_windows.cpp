@@ -3,8 +3,8 @@
 // this follows Windows.
 #include <windows.h>
 
+#include "files/windows_text.h"
 #include "textlog/cp932.h"
-#include "textlog/windows_text.h"
 
 namespace textlog {
 namespace {
@@ -114,7 +114,5 @@ std::string Utf8ToCp932Lossy(std::string_view utf8) {
   }
   return out;
 }
-
-std::string ShowableUtf8(std::string_view bytes) { return DecodeShowingBadBytes(CP_UTF8, bytes, Utf8Length); }
 
 }  // namespace textlog

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <ctime>
 
-#include "textlog/failure.h"
-#include "textlog/local_time.h"
+#include "files/failure.h"
+#include "files/local_time.h"
+#include "textlog/format_failure.h"
 
 namespace textlog {
 namespace {

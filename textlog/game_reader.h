@@ -14,8 +14,8 @@
 
 #include <string_view>
 
+#include "files/text_window.h"
 #include "textlog/log_scan.h"
-#include "textlog/text_window.h"
 
 namespace textlog {
 

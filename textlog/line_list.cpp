@@ -1,7 +1,8 @@
 #include "textlog/line_list.h"
 
-#include "textlog/atomic_file.h"
-#include "textlog/failure.h"
+#include "files/atomic_file.h"
+#include "files/failure.h"
+#include "textlog/format_failure.h"
 #include "textlog/line_reader.h"
 
 namespace textlog {

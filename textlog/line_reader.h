@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "textlog/text_window.h"
+#include "files/text_window.h"
 
 namespace textlog {
 

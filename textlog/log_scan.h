@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "textlog/atomic_file.h"
-#include "textlog/text_window.h"
+#include "files/atomic_file.h"
+#include "files/text_window.h"
 
 namespace textlog {
 

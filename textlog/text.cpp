@@ -1,6 +1,7 @@
 #include "textlog/text.h"
 
-#include "textlog/failure.h"
+#include "files/failure.h"
+#include "textlog/format_failure.h"
 
 namespace textlog {
 

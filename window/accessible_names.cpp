@@ -3,8 +3,9 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "files/failure.h"
 #include "operations/typed_text.h"
-#include "textlog/failure.h"
+#include "textlog/format_failure.h"
 #include "window/pages.h"
 
 namespace pokunari {

@@ -4,6 +4,10 @@
 #include <utility>
 #include <vector>
 
+#include "files/failure.h"
+#include "files/file_system.h"
+#include "files/notices.h"
+#include "files/progress.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
@@ -11,10 +15,7 @@
 #include "operations/sort.h"
 #include "operations/split_by_count.h"
 #include "operations/typed_text.h"
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
-#include "textlog/notices.h"
-#include "textlog/progress.h"
+#include "textlog/format_failure.h"
 #include "window/accessible_names.h"
 
 namespace pokunari {

@@ -3,7 +3,7 @@
 #include <oleacc.h>
 #include <uiautomationcore.h>
 
-#include "textlog/windows_text.h"
+#include "files/windows_text.h"
 #include "window/accessible_names.h"
 #include "window/layout.h"
 #include "winshell/Unit1.h"

@@ -5,9 +5,9 @@
 
 #include <vector>
 
+#include "files/file_system.h"
+#include "files/windows_text.h"
 #include "operations/settings.h"
-#include "textlog/file_system.h"
-#include "textlog/windows_text.h"
 
 DefaultPaths DefaultPathsFor(const std::string& desktop, const std::string& program_files_x86,
                              const std::string& program_files) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "textlog/windows_text.h"
+#include "files/windows_text.h"
 #include "window/pages.h"
 
 namespace {

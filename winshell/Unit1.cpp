@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "files/failure.h"
+#include "files/windows_text.h"
 #include "operations/settings.h"
 #include "textlog/date_time.h"
-#include "textlog/failure.h"
-#include "textlog/windows_text.h"
 #include "window/layout.h"
 #include "winshell/DefaultPaths.h"
 #include "winshell/OperationProgress.h"

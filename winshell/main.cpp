@@ -3,8 +3,8 @@
 #include <commctrl.h>
 #include <objbase.h>
 
-#include "textlog/failure.h"
-#include "textlog/windows_text.h"
+#include "files/failure.h"
+#include "files/windows_text.h"
 #include "winshell/Dialogs.h"
 #include "winshell/Unit1.h"
 

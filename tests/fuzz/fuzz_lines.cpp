@@ -2,11 +2,11 @@
 // scans and a save and a load all agree with the splitting rules.
 #include <algorithm>
 
+#include "files/memory_files.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "textlog/game_reader.h"
 #include "textlog/line_list.h"
 #include "textlog/line_reader.h"
-#include "textlog/game_reader.h"
-#include "textlog/memory_files.h"
 #include "textlog/score_log.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,6 +12,9 @@
 // result again changes nothing.
 #include <algorithm>
 
+#include "files/failure.h"
+#include "files/memory_files.h"
+#include "files/text_window.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
@@ -20,9 +23,6 @@
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/reference_ops.h"
 #include "tests/test_support.h"
-#include "textlog/failure.h"
-#include "textlog/memory_files.h"
-#include "textlog/text_window.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <regex>
 
+#include "files/failure.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "textlog/cp932.h"
 #include "textlog/date_time.h"
-#include "textlog/failure.h"
 #include "textlog/text.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The file system's calls of a save: each one the platform's function
 // (file_system_posix.cpp, file_system_windows.cpp, trash_*.cpp), with the
 // reason taken right after it fails.
-#include "textlog/save_calls.h"
+#include "files/save_calls.h"
 
-#include "textlog/failure.h"
-#include "textlog/files.h"
+#include "files/failure.h"
+#include "files/files.h"
 
 namespace textlog {
 namespace {

@@ -1,9 +1,9 @@
-#include "textlog/memory_files.h"
+#include "files/memory_files.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "textlog/failure.h"
+#include "files/failure.h"
 
 namespace textlog {
 namespace {

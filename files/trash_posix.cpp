@@ -4,7 +4,7 @@
 // .trashinfo is made first, with O_EXCL, so that NAME is this program's
 // alone; the file follows by a rename. Where no trash takes the file, it is
 // kept beside the file that replaced it under a dated name.
-#include "textlog/trash.h"
+#include "files/trash.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "textlog/file_system.h"
-#include "textlog/local_time.h"
+#include "files/file_system.h"
+#include "files/local_time.h"
 
 namespace textlog {
 namespace {

@@ -6,8 +6,8 @@
 #include <aclapi.h>
 #include <io.h>
 
-#include "textlog/file_attributes.h"
-#include "textlog/windows_text.h"
+#include "files/file_attributes.h"
+#include "files/windows_text.h"
 
 namespace textlog {
 namespace {

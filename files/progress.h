@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "textlog/failure.h"
+#include "files/failure.h"
 
 namespace textlog {
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <string>
 
-#include "textlog/file_system.h"
-#include "textlog/save_calls.h"
+#include "files/file_system.h"
+#include "files/save_calls.h"
 
 namespace textlog {
 

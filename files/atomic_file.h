@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "textlog/file_system.h"
-#include "textlog/files.h"
-#include "textlog/in_place_guard.h"
-#include "textlog/text_window.h"
+#include "files/file_system.h"
+#include "files/files.h"
+#include "files/in_place_guard.h"
+#include "files/text_window.h"
 
 namespace textlog {
 

@@ -1,4 +1,4 @@
-#include "textlog/file_attributes.h"
+#include "files/file_attributes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "textlog/local_time.h"
+#include "files/local_time.h"
 
 namespace textlog {
 

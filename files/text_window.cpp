@@ -1,4 +1,4 @@
-#include "textlog/text_window.h"
+#include "files/text_window.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,15 +8,20 @@
 #include <cstring>
 #include <thread>
 
-#include "textlog/byte_scan.h"
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
-#include "textlog/files.h"
-#include "textlog/in_place_guard.h"
-#include "textlog/progress.h"
+#include "files/failure.h"
+#include "files/file_system.h"
+#include "files/files.h"
+#include "files/in_place_guard.h"
+#include "files/progress.h"
 
 namespace textlog {
 namespace {
+
+// The first NUL byte in [p, end), or `end`.
+const char* FindNul(const char* p, const char* end) {
+  const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
+  return nul ? static_cast<const char*>(nul) : end;
+}
 
 constexpr std::size_t kDefaultChunk = 128 << 10;
 std::size_t chunk = kDefaultChunk;
@@ -91,7 +96,7 @@ TextWindow TextWindow::FromBytes(std::string_view bytes) {
   window.capacity_ = bytes.size() + 1;
   window.data_.reset(new char[window.capacity_]);
   std::memcpy(window.data_.get(), bytes.data(), bytes.size());
-  window.size_ = static_cast<std::size_t>(FindByte(bytes.data(), bytes.data() + bytes.size(), '\0') - bytes.data());
+  window.size_ = std::min(bytes.find('\0'), bytes.size());
   window.complete_ = true;
   window.file_size_ = bytes.size();
   window.ended_at_nul_ = window.size_ < bytes.size();
@@ -155,7 +160,7 @@ void TextWindow::ReadMore() {
     }
     if (meter_) meter_->Read(static_cast<std::uint64_t>(n));
     // A NUL byte ends the text.
-    const char* const nul = FindByte(data_.get() + size_, got, '\0');
+    const char* const nul = FindNul(data_.get() + size_, got);
     if (nul != got) {
       size_ = static_cast<std::size_t>(nul - data_.get());
       complete_ = true;

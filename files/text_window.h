@@ -13,11 +13,11 @@
 
 #include <initializer_list>
 
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
-#include "textlog/files.h"
-#include "textlog/prefix_hash.h"
-#include "textlog/progress.h"
+#include "files/failure.h"
+#include "files/file_system.h"
+#include "files/files.h"
+#include "files/prefix_hash.h"
+#include "files/progress.h"
 
 namespace textlog {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <thread>
 
-#include "textlog/file_system.h"
+#include "files/file_system.h"
 
 namespace textlog {
 

@@ -1,9 +1,9 @@
-#include "textlog/notices.h"
+#include "files/notices.h"
 
 #include <mutex>
 #include <utility>
 
-#include "textlog/cp932.h"
+#include "files/failure.h"
 
 namespace textlog {
 namespace {

@@ -18,8 +18,8 @@
 #include <system_error>
 #include <vector>
 
-#include "textlog/file_system.h"
-#include "textlog/save_calls.h"
+#include "files/file_system.h"
+#include "files/save_calls.h"
 
 namespace textlog {
 

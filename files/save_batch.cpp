@@ -1,4 +1,4 @@
-#include "textlog/save_batch.h"
+#include "files/save_batch.h"
 
 #include <algorithm>
 #include <string>

@@ -1,4 +1,4 @@
-#include "textlog/files.h"
+#include "files/files.h"
 
 namespace textlog {
 namespace {

@@ -14,10 +14,10 @@
 #include <random>
 #include <string>
 
-#include "textlog/file_system.h"
-#include "textlog/local_time.h"
-#include "textlog/trash.h"
-#include "textlog/windows_text.h"
+#include "files/file_system.h"
+#include "files/local_time.h"
+#include "files/trash.h"
+#include "files/windows_text.h"
 
 namespace textlog {
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "textlog/atomic_file.h"
+#include "files/atomic_file.h"
 
 namespace textlog {
 

@@ -39,11 +39,8 @@ class Failure : public std::exception {
 // "ファイル %s の途中に NUL 文字があるので置き換えません": a log to be replaced
 // whose text ends at a NUL byte before its end, which a rewrite would drop.
 [[noreturn]] void ThrowNulInside(std::string_view path);
-// "リストのインデックスが範囲を超えています (%d)": a line index outside a list.
-[[noreturn]] void ThrowIndexOutOfRange(long long index);
-// "'%s' は整数ではありません"; `text` is CP932.
-[[noreturn]] void ThrowNotAnInteger(std::string_view text);
-// "'%s' は日付または時刻ではありません"; `text` is CP932.
-[[noreturn]] void ThrowNotADateTime(std::string_view text);
+// Bytes that should be valid UTF-8 (a path, a command-line argument) made
+// safe to show: each byte that starts no well-formed character becomes U+FFFD.
+std::string ShowableUtf8(std::string_view bytes);
 
 }  // namespace textlog

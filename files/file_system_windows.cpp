@@ -22,11 +22,11 @@
 #include <optional>
 #include <random>
 
-#include "textlog/failure.h"
-#include "textlog/file_attributes.h"
-#include "textlog/file_system.h"
-#include "textlog/files.h"
-#include "textlog/windows_text.h"
+#include "files/failure.h"
+#include "files/file_attributes.h"
+#include "files/file_system.h"
+#include "files/files.h"
+#include "files/windows_text.h"
 
 namespace textlog {
 namespace {

@@ -17,8 +17,8 @@
 #include <string>
 #include <system_error>
 
-#include "textlog/file_system.h"
-#include "textlog/trash.h"
+#include "files/file_system.h"
+#include "files/trash.h"
 
 namespace textlog {
 

@@ -1,4 +1,4 @@
-#include "textlog/file_system.h"
+#include "files/file_system.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,9 +18,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "textlog/failure.h"
-#include "textlog/file_attributes.h"
-#include "textlog/files.h"
+#include "files/failure.h"
+#include "files/file_attributes.h"
+#include "files/files.h"
 
 namespace textlog {
 

@@ -1,4 +1,4 @@
-#include "textlog/in_place_guard.h"
+#include "files/in_place_guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,13 +9,12 @@
 #include <thread>
 #include <vector>
 
-#include "textlog/cp932.h"
-#include "textlog/failure.h"
-#include "textlog/files.h"
-#include "textlog/prefix_hash.h"
-#include "textlog/notices.h"
-#include "textlog/progress.h"
-#include "textlog/trash.h"
+#include "files/failure.h"
+#include "files/files.h"
+#include "files/notices.h"
+#include "files/prefix_hash.h"
+#include "files/progress.h"
+#include "files/trash.h"
 
 namespace textlog {
 namespace {

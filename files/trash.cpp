@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <string>
 
-#include "textlog/file_system.h"
-#include "textlog/local_time.h"
-#include "textlog/trash.h"
+#include "files/file_system.h"
+#include "files/local_time.h"
+#include "files/trash.h"
 
 namespace textlog {
 

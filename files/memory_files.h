@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "textlog/files.h"
+#include "files/files.h"
 
 namespace textlog {
 

@@ -1,4 +1,4 @@
-#include "textlog/atomic_file.h"
+#include "files/atomic_file.h"
 
 #include <algorithm>
 #include <atomic>
@@ -15,10 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "textlog/failure.h"
-#include "textlog/file_system.h"
-#include "textlog/files.h"
-#include "textlog/progress.h"
+#include "files/failure.h"
+#include "files/file_system.h"
+#include "files/files.h"
+#include "files/progress.h"
 
 namespace textlog {
 namespace {
