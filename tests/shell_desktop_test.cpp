@@ -14,8 +14,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "shell/DatePicker.h"
 #include "shell/DesktopIdentity.h"
@@ -165,6 +168,76 @@ class TestDesktop : public QObject {
     QVERIFY(names.contains(QString::fromUtf8("7月")));
     QTest::keyClick(picker->calendar(), Qt::Key_Escape);
     QVERIFY(!NamesUnder(window).contains(QString::fromUtf8("前の月")));
+  }
+
+  // The open calendar's days are called by the day and month they show,
+  // those of the months before and after too, the row above them by the
+  // weekdays; the chosen day is the selected cell, and the arrows move the
+  // focus from day to day. Cells are counted as Qt counts them when it
+  // tells a reader which one has the focus: row by row, after a row and a
+  // column for the hidden headers.
+  void theCalendarsDaysSayTheirMonth() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    DatePicker* picker = form->DateTimePicker1;
+    const auto table = [picker] {
+      return QAccessible::queryAccessibleInterface(picker->calendar()->findChild<QTableView*>("qt_calendar_calendarview"));
+    };
+    const auto at = [](int row, int column) { return (row + 1) * 8 + column + 1; };
+    const auto name = [&](int cell) { return table()->child(cell)->text(QAccessible::Name); };
+    const auto named = [&](auto has) {
+      QStringList names;
+      for (int i = 0; i < table()->childCount(); ++i) {
+        if (table()->child(i) && has(table()->child(i)->state())) names << name(i);
+      }
+      return names;
+    };
+    struct Case {
+      QDate day;
+      std::vector<std::tuple<int, int, const char*>> cells;  // a row, a column and its name
+      int disabled;                                          // days beyond the calendar's range
+    };
+    const Case cases[] = {
+        // June 2001 starts on a Friday, after five days of May.
+        {QDate(2001, 6, 14), {{0, 0, "日"}, {0, 6, "土"}, {1, 0, "5月27日"}, {1, 5, "6月1日"}, {3, 4, "6月14日"}, {6, 6, "7月7日"}}, 0},
+        // July 2001 starts on a Sunday, after a whole week of June.
+        {QDate(2001, 7, 31), {{1, 0, "6月24日"}, {2, 0, "7月1日"}, {6, 2, "7月31日"}, {6, 3, "8月1日"}}, 0},
+        // The first month a calendar holds shows the days before it, which
+        // cannot be picked.
+        {QDate(100, 1, 1), {{1, 0, "12月27日"}, {1, 5, "1月1日"}, {6, 0, "1月31日"}}, 5},
+    };
+    for (const Case& c : cases) {
+      picker->setDate(c.day);
+      picker->showCalendar();
+      QCOMPARE(table()->role(), QAccessible::Table);
+      QCOMPARE(table()->childCount(), 64);
+      for (int header : {0, at(-1, 3), at(2, -1)}) QVERIFY(!table()->child(header));
+      for (const auto& [row, column, want] : c.cells) {
+        const int cell = at(row, column);
+        QCOMPARE(name(cell), QString::fromUtf8(want));
+        QCOMPARE(table()->indexOfChild(table()->child(cell)), cell);
+        QCOMPARE(table()->child(cell)->parent()->object(), table()->object());
+        const QRect at = table()->child(cell)->rect();
+        QCOMPARE(table()->childAt(at.center().x(), at.center().y()), table()->child(cell));
+      }
+      const QString chosen = QString::fromStdString(pokunari::CalendarDayName(c.day.month(), c.day.day()));
+      QCOMPARE(named([](QAccessible::State s) { return s.selected; }), QStringList{chosen});
+      QCOMPARE(named([](QAccessible::State s) { return s.focused; }), QStringList{chosen});
+      QCOMPARE(named([](QAccessible::State s) { return s.disabled; }).size(), c.disabled);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+      const QDate next = c.day.addDays(1);
+      QCOMPARE(named([](QAccessible::State s) { return s.focused; }),
+               QStringList{QString::fromStdString(pokunari::CalendarDayName(next.month(), next.day()))});
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      QVERIFY(!picker->calendar()->isVisible());
+    }
+    // Paging to the next month renames the days.
+    picker->setDate(QDate(2001, 6, 14));
+    picker->showCalendar();
+    QTest::mouseClick(picker->calendar()->findChild<QToolButton*>("qt_calendar_nextmonth"), Qt::LeftButton);
+    QCOMPARE(name(at(2, 0)), QString::fromUtf8("7月1日"));
+    QTest::keyClick(picker->calendar(), Qt::Key_Escape);
   }
 
   // A screen reader's action on a page button shows its page as a click
