@@ -145,7 +145,18 @@ class DayCellAccessible : public QAccessibleInterface {
 // which the calendar hides (nothing is there).
 class DayTableAccessible : public QAccessibleWidget {
  public:
-  explicit DayTableAccessible(QTableView* view) : QAccessibleWidget(view, QAccessible::Table), view_(view) {}
+  explicit DayTableAccessible(QTableView* view) : QAccessibleWidget(view, QAccessible::Table), view_(view) {
+    // Paging to another month renames every day: a reader that keeps names
+    // it has asked for is told so.
+    if (auto* calendar = qobject_cast<QCalendarWidget*>(view->parentWidget())) {
+      QObject::connect(calendar, &QCalendarWidget::currentPageChanged, view, [this] {
+        for (const auto& [cell, id] : cells_) {
+          QAccessibleEvent renamed(QAccessible::accessibleInterface(id), QAccessible::NameChanged);
+          QAccessible::updateAccessibility(&renamed);
+        }
+      });
+    }
+  }
   ~DayTableAccessible() override {
     for (const auto& [cell, id] : cells_) QAccessible::deleteAccessibleInterface(id);
   }

@@ -232,7 +232,8 @@ class TestDesktop : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
       QVERIFY(!picker->calendar()->isVisible());
     }
-    // Paging to the next month renames the days.
+    // Paging to the next month renames the days. (A reader is told so, but
+    // the offscreen platform sends no accessibility events.)
     picker->setDate(QDate(2001, 6, 14));
     picker->showCalendar();
     QTest::mouseClick(picker->calendar()->findChild<QToolButton*>("qt_calendar_nextmonth"), Qt::LeftButton);
