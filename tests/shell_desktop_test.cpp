@@ -306,6 +306,78 @@ class TestDesktop : public QObject {
     QVERIFY(seen > 0);
   }
 
+  // Every stop of the Tab key on every page shows its focus in the window's picture: where the control stands, the
+  // window looks otherwise with the focus on it than with the focus
+  // elsewhere (as many pixels as a line along half its outline).
+  void everyTabStopShowsItsFocusInTheWindow() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const auto picture = [](QWidget* control) {
+      QWidget* window = control->window();
+      return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size()).adjusted(-2, -2, 2, 2)).toImage();
+    };
+    const auto shows_focus = [&](QWidget* control, QWidget* elsewhere) {
+      elsewhere->setFocus(Qt::TabFocusReason);
+      const QImage plain = picture(control);
+      control->setFocus(Qt::TabFocusReason);
+      const QImage focused = picture(control);
+      int changed = 0;
+      for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) changed += focused.pixel(x, y) != plain.pixel(x, y);
+      }
+      return changed >= (control->width() + control->height()) / 2;
+    };
+    // The stops of the Tab key in `window`, from `first` on.
+    const auto stops = [](QWidget* first) {
+      QList<QWidget*> found;
+      for (QWidget* w = first; w && !found.contains(w); w = w->nextInFocusChain()) {
+        if (w->window() == first->window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy()) {
+          found << w;
+        }
+      }
+      return found;
+    };
+    int seen = 0;
+    for (int page = 1; page <= pokunari::kPanels; ++page) {
+      QPushButton* button = form->Button[static_cast<std::size_t>(page)];
+      QTest::mouseClick(button, Qt::LeftButton);
+      const QList<QWidget*> controls = stops(button);
+      QVERIFY(controls.size() > 5);
+      for (QWidget* control : controls) {
+        QWidget* elsewhere = control == controls.first() ? controls.last() : controls.first();
+        QVERIFY2(shows_focus(control, elsewhere), qPrintable(control->objectName() + " " + control->accessibleName()));
+        ++seen;
+      }
+    }
+    QVERIFY(seen > 20);
+    // The open calendar keeps the focus in its table of days, on the day the
+    // arrows move from: that day stands out from the others.
+    QTest::mouseClick(form->Button[kSplitPageButton], Qt::LeftButton);
+    DatePicker* picker = form->DateTimePicker1;
+    picker->setDate(QDate(2001, 6, 14));
+    picker->showCalendar();
+    QVERIFY(QTest::qWaitForWindowExposed(picker->calendar()));
+    auto* days = picker->calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+    QCOMPARE(QApplication::focusWidget(), days);
+    const QModelIndex next = days->model()->index(days->currentIndex().row(), days->currentIndex().column() + 1);
+    const auto day_picture = [&] {
+      const QRect cell = days->visualRect(next);
+      return picker->calendar()->grab(QRect(days->viewport()->mapTo(picker->calendar(), cell.topLeft()), cell.size())).toImage();
+    };
+    const QImage plain = day_picture();
+    QTest::keyClick(days, Qt::Key_Right);
+    QCOMPARE(days->currentIndex(), next);
+    const QImage focused = day_picture();
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+      for (int x = 0; x < plain.width(); ++x) changed += focused.pixel(x, y) != plain.pixel(x, y);
+    }
+    QVERIFY(changed >= (plain.width() + plain.height()) / 2);
+    QTest::keyClick(days, Qt::Key_Escape);
+  }
+
   // The count 試合数をチェック writes is heard where the focus stays, on the
   // button: its description says it (a reader speaks a change of the
   // focused control's description), the next time too; the button's own
