@@ -175,13 +175,16 @@ class DayTableAccessible : public QAccessibleWidget {
     return -1;
   }
   QAccessibleInterface* childAt(int x, int y) const override {
-    const QModelIndex index = view_->indexAt(view_->viewport()->mapFromGlobal(QPoint(x, y)));
-    return index.isValid() ? child((index.row() + 1) * Columns() + index.column() + 1) : nullptr;
+    return CellOf(view_->indexAt(view_->viewport()->mapFromGlobal(QPoint(x, y))));
   }
+  QAccessibleInterface* focusChild() const override { return view_->hasFocus() ? CellOf(view_->currentIndex()) : nullptr; }
 
  private:
   // The model's columns and the one of the hidden row headers.
   int Columns() const { return view_->model()->columnCount() + 1; }
+  QAccessibleInterface* CellOf(const QModelIndex& index) const {
+    return index.isValid() ? child((index.row() + 1) * Columns() + index.column() + 1) : nullptr;
+  }
   QTableView* view_;
   mutable std::map<int, QAccessible::Id> cells_;
 };

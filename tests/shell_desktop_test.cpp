@@ -224,6 +224,7 @@ class TestDesktop : public QObject {
       const QString chosen = QString::fromStdString(pokunari::CalendarDayName(c.day.month(), c.day.day()));
       QCOMPARE(named([](QAccessible::State s) { return s.selected; }), QStringList{chosen});
       QCOMPARE(named([](QAccessible::State s) { return s.focused; }), QStringList{chosen});
+      QCOMPARE(table()->focusChild()->text(QAccessible::Name), chosen);
       QCOMPARE(named([](QAccessible::State s) { return s.disabled; }).size(), c.disabled);
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
       const QDate next = c.day.addDays(1);
