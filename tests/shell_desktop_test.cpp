@@ -14,8 +14,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QSettings>
+#include <QTableView>
 #include <QTest>
 #include <memory>
+#include <tuple>
+#include <vector>
 
 #include "shell/DatePicker.h"
 #include "shell/DesktopIdentity.h"
@@ -167,6 +170,78 @@ class TestDesktop : public QObject {
     QVERIFY(!NamesUnder(window).contains(QString::fromUtf8("前の月")));
   }
 
+  // The open calendar's days are called by the day and month they show,
+  // those of the months before and after too, the row above them by the
+  // weekdays; the chosen day is the selected cell, and the arrows move the
+  // focus from day to day. Cells are counted as Qt counts them when it
+  // tells a reader which one has the focus: row by row, after a row and a
+  // column for the hidden headers.
+  void theCalendarsDaysSayTheirMonth() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    DatePicker* picker = form->DateTimePicker1;
+    const auto table = [picker] {
+      return QAccessible::queryAccessibleInterface(picker->calendar()->findChild<QTableView*>("qt_calendar_calendarview"));
+    };
+    const auto at = [](int row, int column) { return (row + 1) * 8 + column + 1; };
+    const auto name = [&](int cell) { return table()->child(cell)->text(QAccessible::Name); };
+    const auto named = [&](auto has) {
+      QStringList names;
+      for (int i = 0; i < table()->childCount(); ++i) {
+        if (table()->child(i) && has(table()->child(i)->state())) names << name(i);
+      }
+      return names;
+    };
+    struct Case {
+      QDate day;
+      std::vector<std::tuple<int, int, const char*>> cells;  // a row, a column and its name
+      int disabled;                                          // days beyond the calendar's range
+    };
+    const Case cases[] = {
+        // June 2001 starts on a Friday, after five days of May.
+        {QDate(2001, 6, 14), {{0, 0, "日"}, {0, 6, "土"}, {1, 0, "5月27日"}, {1, 5, "6月1日"}, {3, 4, "6月14日"}, {6, 6, "7月7日"}}, 0},
+        // July 2001 starts on a Sunday, after a whole week of June.
+        {QDate(2001, 7, 31), {{1, 0, "6月24日"}, {2, 0, "7月1日"}, {6, 2, "7月31日"}, {6, 3, "8月1日"}}, 0},
+        // The first month a calendar holds shows the days before it, which
+        // cannot be picked.
+        {QDate(100, 1, 1), {{1, 0, "12月27日"}, {1, 5, "1月1日"}, {6, 0, "1月31日"}}, 5},
+    };
+    for (const Case& c : cases) {
+      picker->setDate(c.day);
+      picker->showCalendar();
+      QCOMPARE(table()->role(), QAccessible::Table);
+      QCOMPARE(table()->childCount(), 64);
+      for (int header : {0, at(-1, 3), at(2, -1)}) QVERIFY(!table()->child(header));
+      for (const auto& [row, column, want] : c.cells) {
+        const int cell = at(row, column);
+        QCOMPARE(name(cell), QString::fromUtf8(want));
+        QCOMPARE(table()->indexOfChild(table()->child(cell)), cell);
+        QCOMPARE(table()->child(cell)->parent()->object(), table()->object());
+        const QRect at = table()->child(cell)->rect();
+        QCOMPARE(table()->childAt(at.center().x(), at.center().y()), table()->child(cell));
+      }
+      const QString chosen = QString::fromStdString(pokunari::CalendarDayName(c.day.month(), c.day.day()));
+      QCOMPARE(named([](QAccessible::State s) { return s.selected; }), QStringList{chosen});
+      QCOMPARE(named([](QAccessible::State s) { return s.focused; }), QStringList{chosen});
+      QCOMPARE(table()->focusChild()->text(QAccessible::Name), chosen);
+      QCOMPARE(named([](QAccessible::State s) { return s.disabled; }).size(), c.disabled);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+      const QDate next = c.day.addDays(1);
+      QCOMPARE(named([](QAccessible::State s) { return s.focused; }),
+               QStringList{QString::fromStdString(pokunari::CalendarDayName(next.month(), next.day()))});
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+      QVERIFY(!picker->calendar()->isVisible());
+    }
+    // Paging to the next month renames the days. (A reader is told so, but
+    // the offscreen platform sends no accessibility events.)
+    picker->setDate(QDate(2001, 6, 14));
+    picker->showCalendar();
+    QTest::mouseClick(picker->calendar()->findChild<QToolButton*>("qt_calendar_nextmonth"), Qt::LeftButton);
+    QCOMPARE(name(at(2, 0)), QString::fromUtf8("7月1日"));
+    QTest::keyClick(picker->calendar(), Qt::Key_Escape);
+  }
+
   // A screen reader's action on a page button shows its page as a click
   // does, and only the shown page's button is checked, whichever it acts on;
   // the focus goes to it, where Tab goes on into its page.
@@ -230,6 +305,78 @@ class TestDesktop : public QObject {
       }
     }
     QVERIFY(seen > 0);
+  }
+
+  // Every stop of the Tab key on every page shows its focus in the window's picture: where the control stands, the
+  // window looks otherwise with the focus on it than with the focus
+  // elsewhere (as many pixels as a line along half its outline).
+  void everyTabStopShowsItsFocusInTheWindow() {
+    auto form = NewForm();
+    form->show();
+    QVERIFY(QTest::qWaitForWindowActive(form.get()));
+    const auto picture = [](QWidget* control) {
+      QWidget* window = control->window();
+      return window->grab(QRect(control->mapTo(window, QPoint(0, 0)), control->size()).adjusted(-2, -2, 2, 2)).toImage();
+    };
+    const auto shows_focus = [&](QWidget* control, QWidget* elsewhere) {
+      elsewhere->setFocus(Qt::TabFocusReason);
+      const QImage plain = picture(control);
+      control->setFocus(Qt::TabFocusReason);
+      const QImage focused = picture(control);
+      int changed = 0;
+      for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x) changed += focused.pixel(x, y) != plain.pixel(x, y);
+      }
+      return changed >= (control->width() + control->height()) / 2;
+    };
+    // The stops of the Tab key in `window`, from `first` on.
+    const auto stops = [](QWidget* first) {
+      QList<QWidget*> found;
+      for (QWidget* w = first; w && !found.contains(w); w = w->nextInFocusChain()) {
+        if (w->window() == first->window() && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            !w->focusProxy()) {
+          found << w;
+        }
+      }
+      return found;
+    };
+    int seen = 0;
+    for (int page = 1; page <= pokunari::kPanels; ++page) {
+      QPushButton* button = form->Button[static_cast<std::size_t>(page)];
+      QTest::mouseClick(button, Qt::LeftButton);
+      const QList<QWidget*> controls = stops(button);
+      QVERIFY(controls.size() > 5);
+      for (QWidget* control : controls) {
+        QWidget* elsewhere = control == controls.first() ? controls.last() : controls.first();
+        QVERIFY2(shows_focus(control, elsewhere), qPrintable(control->objectName() + " " + control->accessibleName()));
+        ++seen;
+      }
+    }
+    QVERIFY(seen > 20);
+    // The open calendar keeps the focus in its table of days, on the day the
+    // arrows move from: that day stands out from the others.
+    QTest::mouseClick(form->Button[kSplitPageButton], Qt::LeftButton);
+    DatePicker* picker = form->DateTimePicker1;
+    picker->setDate(QDate(2001, 6, 14));
+    picker->showCalendar();
+    QVERIFY(QTest::qWaitForWindowExposed(picker->calendar()));
+    auto* days = picker->calendar()->findChild<QTableView*>("qt_calendar_calendarview");
+    QCOMPARE(QApplication::focusWidget(), days);
+    const QModelIndex next = days->model()->index(days->currentIndex().row(), days->currentIndex().column() + 1);
+    const auto day_picture = [&] {
+      const QRect cell = days->visualRect(next);
+      return picker->calendar()->grab(QRect(days->viewport()->mapTo(picker->calendar(), cell.topLeft()), cell.size())).toImage();
+    };
+    const QImage plain = day_picture();
+    QTest::keyClick(days, Qt::Key_Right);
+    QCOMPARE(days->currentIndex(), next);
+    const QImage focused = day_picture();
+    int changed = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+      for (int x = 0; x < plain.width(); ++x) changed += focused.pixel(x, y) != plain.pixel(x, y);
+    }
+    QVERIFY(changed >= (plain.width() + plain.height()) / 2);
+    QTest::keyClick(days, Qt::Key_Escape);
   }
 
   // The count 試合数をチェック writes is heard where the focus stays, on the

@@ -8,6 +8,7 @@
 #include <oleacc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <thread>
 #include <memory>
@@ -223,24 +224,73 @@ TEST_F(WindowNames, MessageBoxesShowTheirTitleOverTheWindow) {
   EXPECT_GE(box.right - box.left, title.cx + 2 * metrics.iCaptionWidth + GetSystemMetrics(SM_CXSMICON));
 }
 
-// Every note shows all its lines, or has a scroll bar to reach the rest
-// (the merge's notes wrap one line, and would lose their last).
-TEST_F(WindowNames, EveryNoteShowsWholeOrScrolls) {
+// Every note shows all its lines at the scale the window is drawn at (run
+// again at each scale by EveryNoteShowsWholeAtEveryScale, which sets it in
+// POKUNARI_TEST_DPI).
+TEST_F(WindowNames, EveryNoteShowsWhole) {
   TForm1& form = Form();
+  const char* const scale = std::getenv("POKUNARI_TEST_DPI");
   for (int memo = 1; memo <= pokunari::kMemos; ++memo) {
     const HWND note = form.Memo[memo]->hwnd();
     HDC dc = GetDC(note);
     SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(note, WM_GETFONT, 0, 0)));
     TEXTMETRICW metrics{};
     GetTextMetricsW(dc, &metrics);
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSY);
     ReleaseDC(note, dc);
     RECT text{};
     SendMessageW(note, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&text));
     const LRESULT lines = SendMessageW(note, EM_GETLINECOUNT, 0, 0);
     const bool fits = lines * metrics.tmHeight <= text.bottom - text.top;
-    const bool scrolls = (GetWindowLongPtrW(note, GWL_STYLE) & WS_VSCROLL) != 0;
-    std::printf("note %d: %d lines, %s\n", memo, static_cast<int>(lines), fits ? "whole" : "scrolls");
-    EXPECT_TRUE(fits || scrolls) << memo;
+    std::printf("note %d at %d dpi: %d lines of %d pixels in %d, %s\n", memo, dpi, static_cast<int>(lines),
+                static_cast<int>(metrics.tmHeight), static_cast<int>(text.bottom - text.top), fits ? "whole" : "cut");
+    EXPECT_TRUE(fits) << memo;
+    if (scale) {
+      EXPECT_EQ(dpi, std::atoi(scale));
+    }
+  }
+}
+
+// The scale Wine draws at is its LogPixels, which a program reads as it
+// starts: EveryNoteShowsWhole runs again in a program of its own at 96, 144
+// and 192 dots per inch, and the setting is put back as it was.
+TEST_F(WindowNames, EveryNoteShowsWholeAtEveryScale) {
+  if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) GTEST_SKIP() << "sets the scale only under Wine";
+  if (std::getenv("POKUNARI_TEST_DPI")) GTEST_SKIP() << "runs at one scale";
+  HKEY desktop = nullptr;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &desktop),
+            ERROR_SUCCESS);
+  DWORD before = 0, size = sizeof before;
+  const bool had =
+      RegQueryValueExW(desktop, L"LogPixels", nullptr, nullptr, reinterpret_cast<BYTE*>(&before), &size) == ERROR_SUCCESS;
+  struct PutBack {
+    HKEY key;
+    bool had;
+    DWORD value;
+    ~PutBack() {
+      if (had) RegSetValueExW(key, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+      else RegDeleteValueW(key, L"LogPixels");
+      RegCloseKey(key);
+      SetEnvironmentVariableW(L"POKUNARI_TEST_DPI", nullptr);
+    }
+  } put_back{desktop, had, before};
+  wchar_t self[MAX_PATH] = {};
+  ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
+  for (DWORD dpi : {96u, 144u, 192u}) {
+    ASSERT_EQ(RegSetValueExW(desktop, L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof dpi),
+              ERROR_SUCCESS);
+    SetEnvironmentVariableW(L"POKUNARI_TEST_DPI", std::to_wstring(dpi).c_str());
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --gtest_filter=WindowNames.EveryNoteShowsWhole";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+    WaitForSingleObject(process.hProcess, 60000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(code, 0u) << dpi << " dpi";
   }
 }
 

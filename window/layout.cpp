@@ -99,16 +99,18 @@ constexpr ControlSpec kPages2To4[] = {
     {K::kButton, kByCountLogBrowseButton, kByCountPage, 10, {450, 17, 55, 22}, "参照"},
     {K::kButton, kCountGamesButton, kByCountPage, 10, {8, 44, 220, 24}, "上の mjscore の試合数をチェック"},
     {K::kEdit, kGameCountEdit, kByCountPage, 10, {236, 46, 90, 20}},
-    {K::kGroupBox, 11, kByCountPage, 0, {8, 82, 330, 86}, "保存"},
+    {K::kGroupBox, 11, kByCountPage, 0, {8, 80, 330, 83}, "保存"},
     {K::kPathEdit, kByCountOutputEdit, kByCountPage, 11, {8, 20, 250, 20}},
     {K::kButton, kByCountOutputBrowseButton, kByCountPage, 11, {266, 19, 56, 22}, "参照"},
     {K::kLabel, kGamesPerFileLabel, kByCountPage, 11, {8, 55, 206, 16}, "１つのファイルに保存される試合数＝"},
     {K::kEdit, kGamesPerFileEdit, kByCountPage, 11, {216, 52, 70, 20}},
-    {K::kGroupBox, 12, kByCountPage, 0, {344, 82, 177, 86}, "分割実行"},
+    {K::kGroupBox, 12, kByCountPage, 0, {344, 80, 177, 83}, "分割実行"},
     {K::kLabel, kFileCountLabel, kByCountPage, 12, {8, 18, 160, 16}, "作成されるファイルの数"},
     {K::kLabel, kFileCountFormulaLabel, kByCountPage, 12, {8, 34, 160, 16}, "（＝試合数/分割試合数）"},
     {K::kButton, kSplitByCountButton, kByCountPage, 12, {8, 54, 161, 26}, "分割実行"},
-    {K::kMemo, kSizeTableMemo, kByCountPage, 0, {8, 174, 513, 163}},
+    // The notes are as tall as their lines at any scale, in the taller
+    // lines of the font Wine shows for the window's.
+    {K::kMemo, kSizeTableMemo, kByCountPage, 0, {8, 166, 513, 177}},
 
     {K::kGroupBox, 13, kMergePage, 0, {8, 4, 513, 50}, "結合mjscore1"},
     {K::kPathEdit, kMergeLog1Edit, kMergePage, 13, {8, 19, 336, 20}},
@@ -137,7 +139,7 @@ constexpr ControlSpec kPages2To4[] = {
     {K::kEdit, kNewNameEdit, kRenamePage, 18, {32, 47, 150, 20}},
     {K::kGroupBox, 19, kRenamePage, 0, {8, 164, 513, 50}, "ＨＮ　置換"},
     {K::kButton, kRenameButton, kRenamePage, 19, {8, 17, 497, 26}, "ＨＮ 置換"},
-    {K::kMemo, kRenameNoteMemo, kRenamePage, 0, {8, 220, 513, 117}},
+    {K::kMemo, kRenameNoteMemo, kRenamePage, 0, {8, 218, 513, 124}},
 };
 
 const char* const kPageCaptions[] = {"条件分割", "試合数分割", "mjscore 結合", "HN 置換"};
