@@ -304,6 +304,9 @@ void SweepLeftovers(const std::string& target) {
       if (!swept.insert(folder).second) return;
     }
   }
+  // A log a killed swap left under its aside name goes back first, lest it
+  // be taken for a leftover.
+  RestoreCutShortSwaps(target, false);
   const std::vector<std::string> names = FolderEntries(folder);
   FinishCarryOvers(calls, folder, names);
   // Only this machine's: on a shared folder, another machine's process
