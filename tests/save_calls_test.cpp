@@ -11,7 +11,11 @@
 //  - no file is left beside the logs.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -179,10 +183,12 @@ class FaultyFiles final : public textlog::SystemFiles {
   FaultyCalls calls;
 };
 
-// The trash of a folder of its own while it lives.
+#ifndef _WIN32
+// The trash of a folder of its own while it lives: what went in is what
+// its folder holds.
 class OwnTrash {
  public:
-  explicit OwnTrash(const std::string& data) {
+  explicit OwnTrash(const std::string& data) : files_(data + "/Trash/files") {
     if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
     setenv("XDG_DATA_HOME", data.c_str(), 1);
   }
@@ -190,10 +196,53 @@ class OwnTrash {
     if (old_.empty()) unsetenv("XDG_DATA_HOME");
     else setenv("XDG_DATA_HOME", old_.c_str(), 1);
   }
+  // The bytes of each file that went in.
+  Names Taken() const {
+    Names taken;
+    if (!Exists(files_)) return taken;
+    for (const std::string& name : ListFolder(files_)) taken.push_back(ReadFile(files_ + "/" + name));
+    return taken;
+  }
+  static bool Seen() { return true; }
 
  private:
+  std::string files_;
   std::string old_;
 };
+#else
+// The Recycle Bin: under Wine the desktop's trash, in the user's trash
+// folder ($XDG_DATA_HOME/Trash, which the tests point at a folder of their
+// own); what went in is what came into its folder while this lives, taken
+// out again. A real Windows's Recycle Bin is not looked into.
+class OwnTrash {
+ public:
+  explicit OwnTrash(const std::string&) {
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string trash = data && *data ? std::string(data) + "/Trash" : home ? std::string(home) + "/.local/share/Trash" : "";
+    if (trash.empty()) return;
+    trash_ = "Z:" + trash;
+    if (Exists(trash_ + "/files")) before_ = ListFolder(trash_ + "/files");
+  }
+  Names Taken() const {
+    Names taken;
+    if (trash_.empty() || !Exists(trash_ + "/files")) return taken;
+    for (const std::string& name : ListFolder(trash_ + "/files")) {
+      if (std::find(before_.begin(), before_.end(), name) != before_.end()) continue;
+      taken.push_back(ReadFile(trash_ + "/files/" + name));
+      std::remove((trash_ + "/files/" + name).c_str());
+      std::remove((trash_ + "/info/" + name + ".trashinfo").c_str());
+    }
+    return taken;
+  }
+  static bool Seen() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+ private:
+  std::string trash_;
+  Names before_;
+};
+#endif
 
 void Append(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "ab");
@@ -282,10 +331,7 @@ Outcome RunSave(const Save& save, FaultyFiles* files) {
   for (const std::string& name : ListFolder(dir.path())) {
     if (name != "data") outcome.files[name] = ReadFile(dir / name);
   }
-  const std::string trashed = dir / "data/Trash/files";
-  if (Exists(trashed)) {
-    for (const std::string& name : ListFolder(trashed)) outcome.trashed.push_back(ReadFile(trashed + "/" + name));
-  }
+  outcome.trashed = trash.Taken();
   return outcome;
 }
 
@@ -331,7 +377,10 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
         EXPECT_TRUE(got.files == result) << where;
         // Every file replaced is in the trash (a piece of a split by count is
         // its own earlier piece, removed).
-        if (save.client_log.empty() || files.calls.failed == "Trash" || files.calls.failed == "PutAside" || files.calls.failed == "Remove") continue;
+        if (save.client_log.empty() || files.calls.failed == "Trash" || files.calls.failed == "PutAside" || files.calls.failed == "Remove" ||
+            !OwnTrash::Seen()) {
+          continue;
+        }
         EXPECT_EQ(got.trashed.size(), 1u) << where;
         if (got.trashed.size() == 1) {
           EXPECT_TRUE(got.trashed[0] == as_left.at(save.client_log)) << where;
