@@ -183,7 +183,16 @@ struct FileStamp {
   std::uint64_t index = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // in the system's own units
+  // False on a volume where a rename may give a file another index (FAT and
+  // exFAT on Windows, where the index is where the file's entry stands).
+  bool renames_keep_index = true;
   bool SameFile(const FileStamp& o) const { return volume == o.volume && index == o.index; }
+  // SameFile for a file looked at before and after a rename: where renames
+  // may change the index, only the volume tells (the caller checks the rest:
+  // the size, the bytes).
+  bool MaybeSameFileRenamed(const FileStamp& o) const {
+    return volume == o.volume && (index == o.index || !renames_keep_index || !o.renames_keep_index);
+  }
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -258,9 +267,10 @@ void SetSwapStepHookForTesting(std::function<void(SwapStep)> hook);
 
 // For tests (Windows): the name of the file system every volume answers
 // with ("FAT32", "exFAT", "NTFS"); empty: the volume's own answer. On FAT
-// and exFAT a rename may give a file another index, so a file there is
-// known by its volume and creation time (which a rename keeps), with its
-// size, its last write and the hash of its bytes as read.
+// and exFAT a rename may give a file another index (FileStamp::
+// renames_keep_index), so a swap there knows the log it put aside by what
+// a rename keeps: its volume, its size and the hash of its bytes as read.
+// Answered FAT, an index here changes with the file's name, as it may there.
 void SetFileSystemNameForTesting(const std::string& name);
 
 // How a plain replace ended (kBusy as above).

@@ -426,6 +426,11 @@ std::mutex file_systems_mutex;
 std::map<DWORD, bool> renames_keep_index;  // by volume serial number
 std::string file_system_for_testing;
 
+bool FatForTesting() {
+  std::lock_guard lock(file_systems_mutex);
+  return !file_system_for_testing.empty();
+}
+
 // Whether a rename keeps a file's index on the volume `h` is on: not on
 // FAT, FAT32 and exFAT, whose index is where the file's entry stands in its
 // folder (a rename may move the entry).
@@ -445,17 +450,23 @@ bool RenamesKeepIndex(HANDLE h, DWORD volume) {
   return keeps;
 }
 
-// The stamp of the file `h` is open on, as `info` tells it. On a volume
-// whose renames do not keep the index, the creation time stands in for it
-// (a rename keeps that; the hash of the bytes read tells the rest).
+// The stamp of the file `h` is open on, as `info` tells it.
 FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info, HANDLE h) {
   FileStamp stamp;
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.index = Join(info.nFileIndexHigh, info.nFileIndexLow);
-  if (!RenamesKeepIndex(h, info.dwVolumeSerialNumber)) {
-    stamp.index = Join(info.ftCreationTime.dwHighDateTime, info.ftCreationTime.dwLowDateTime);
-  }
   stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  stamp.renames_keep_index = RenamesKeepIndex(h, info.dwVolumeSerialNumber);
+  if (!stamp.renames_keep_index && FatForTesting()) {
+    // As on FAT, where the index is where the file's entry stands: another
+    // name, another index.
+    std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (GetFileInformationByHandleEx(h, FileNameInfo, name, static_cast<DWORD>(buffer.size()))) {
+      const std::string spelt = Narrow(std::wstring_view(name->FileName, name->FileNameLength / sizeof(wchar_t)));
+      stamp.index ^= std::stoull(TagOfName(spelt), nullptr, 16) << 16;
+    }
+  }
   const FILETIME& written = info.ftLastWriteTime;
   stamp.modified = static_cast<std::int64_t>(Join(written.dwHighDateTime, written.dwLowDateTime));
   return stamp;
