@@ -620,13 +620,14 @@ void Reached(SwapStep step) {
   if (swap_step_hook) swap_step_hook(step);
 }
 
-// The path for a rename through a handle: in full (a relative one would be
-// taken from the current folder anyway), in the "\\?\" form when long.
+// The path for a rename through a handle, as the system's own calls name
+// files ("\\??\\C:\\...", "\\??\\UNC\\server\\..."): in full, whatever its length.
 std::wstring RenamePath(const std::string& path) {
-  const std::wstring api = FileApiPath(path);
-  if (StartsWith(api, L"\\\\?\\")) return api;
-  const std::wstring full = FullPath(api);
-  return full.empty() ? api : full;
+  std::wstring full = FullPath(Wide(path));
+  if (full.empty()) full = Wide(path);
+  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return L"\\??\\" + full.substr(4);
+  if (StartsWith(full, L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
 }
 
 // Renames the file `h` is open on (with DELETE access) to `to`, never over
