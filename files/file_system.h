@@ -183,7 +183,16 @@ struct FileStamp {
   std::uint64_t index = 0;
   std::uint64_t size = 0;
   std::int64_t modified = 0;  // in the system's own units
+  // False on a volume where a rename may give a file another index (FAT and
+  // exFAT on Windows, where the index is where the file's entry stands).
+  bool renames_keep_index = true;
   bool SameFile(const FileStamp& o) const { return volume == o.volume && index == o.index; }
+  // SameFile for a file looked at before and after a rename: where renames
+  // may change the index, only the volume tells (the caller checks the rest:
+  // the size, the bytes).
+  bool MaybeSameFileRenamed(const FileStamp& o) const {
+    return volume == o.volume && (index == o.index || !renames_keep_index || !o.renames_keep_index);
+  }
   bool operator==(const FileStamp&) const = default;
 };
 
@@ -227,12 +236,42 @@ enum class SwapResult { kSwapped, kNew, kGone, kBusy, kUnsupported, kFailed };
 
 // Puts the flushed and closed file `temp` in place of `target` in one step
 // that also hands back the file it replaces (Linux: renameat2 with
-// RENAME_EXCHANGE; Windows: a hard link of the target made first, then a
-// rename over it, or ReplaceFileW with a backup name where there are no
-// hard links), keeping what
-// the system keeps of the file it replaces (on Windows its attributes,
-// read-only and hidden among them).
+// RENAME_EXCHANGE), keeping what the system keeps of the file it replaces
+// (on Windows its attributes, read-only and hidden among them).
+// Windows has no such step: the target is held open from the look at it
+// to the end of the swap, letting no other program rename, replace or
+// delete it (nor open it by name: a client appending meanwhile gets a
+// sharing error); exactly that file is renamed aside through the handle,
+// and `temp` renamed to the target's name, never over a file. Between the
+// two renames the name stands empty: a file another program makes there
+// meanwhile (the client's append, opening the log by name, makes a new
+// one) stays, the file put aside goes where a replaced file goes (the
+// trash, else beside its target) and the result is kGone; a process
+// killed in between leaves the log under its aside name, which
+// RestoreCutShortSwaps puts back.
 SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out);
+
+// A swap killed between its two renames (Windows) leaves a log only under
+// its aside name, the log's own name empty: puts every such file of the
+// folder of `path` back under its name, where that still stands empty and
+// no running save holds it (or, with `only_that`, the file of `path`
+// alone). True when one came back. Nothing on Linux, whose swap is one
+// step. The reads of a missing file and each folder's first save ask.
+bool RestoreCutShortSwaps(const std::string& path, bool only_that);
+
+// For tests (Windows): runs right after each step of SwapInto's two (the
+// target held; the target put aside), as if another program acted then;
+// empty: nothing.
+enum class SwapStep { kHeld, kAside };
+void SetSwapStepHookForTesting(std::function<void(SwapStep)> hook);
+
+// For tests (Windows): the name of the file system every volume answers
+// with ("FAT32", "exFAT", "NTFS"); empty: the volume's own answer. On FAT
+// and exFAT a rename may give a file another index (FileStamp::
+// renames_keep_index), so a swap there knows the log it put aside by what
+// a rename keeps: its volume, its size and the hash of its bytes as read.
+// Answered FAT, an index here changes with the file's name, as it may there.
+void SetFileSystemNameForTesting(const std::string& name);
 
 // How a plain replace ended (kBusy as above).
 enum class ReplaceResult { kDone, kBusy, kFailed };

@@ -54,6 +54,11 @@ using UniqueStream = std::unique_ptr<std::FILE, CloseStream>;
 std::string SystemFiles::PathInUse(const std::string& path, PathUse) { return path; }
 void SetVirtualStoreForTesting(const std::string&, const std::vector<std::string>&) {}
 
+// The swap is one step (renameat2), or a plain rename over the target.
+bool RestoreCutShortSwaps(const std::string&, bool) { return false; }
+void SetSwapStepHookForTesting(std::function<void(SwapStep)>) {}
+void SetFileSystemNameForTesting(const std::string&) {}
+
 bool SystemFiles::FileExists(const std::string& path) {
   struct stat st;
   return !path.empty() && stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);

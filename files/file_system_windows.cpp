@@ -18,14 +18,22 @@
 #include <cwchar>
 #include <thread>
 #include <climits>
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "files/failure.h"
 #include "files/file_attributes.h"
 #include "files/file_system.h"
 #include "files/files.h"
+#include "files/notices.h"
+#include "files/trash.h"
 #include "files/windows_text.h"
 
 namespace textlog {
@@ -88,6 +96,12 @@ bool Busy(DWORD error) {
 
 bool StartsWith(std::wstring_view text, std::wstring_view start) { return text.substr(0, start.size()) == start; }
 
+// Two names alike, letter case aside, as the file system compares them.
+bool SameText(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                                      static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 }  // namespace
 
 std::wstring FullPath(const std::wstring& path) {
@@ -137,7 +151,12 @@ bool HasExtension(std::string_view path, std::string_view extension) {
 }
 
 bool SystemFiles::FileExists(const std::string& path) {
-  const DWORD attributes = Attributes(path);
+  DWORD attributes = Attributes(path);
+  // A log that a swap killed half way left under its aside name comes back.
+  if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND &&
+      RestoreCutShortSwaps(path, true)) {
+    attributes = Attributes(path);
+  }
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -203,6 +222,8 @@ int OpenForReading(const std::string& path, std::size_t* size) {
     // new one in its place in two steps) is missing for a few milliseconds.
     const std::error_code reason = LastError();
     const DWORD code = static_cast<DWORD>(reason.value());
+    // A log that a swap killed half way left under its aside name comes back.
+    if (!h && code == ERROR_FILE_NOT_FOUND && attempt == 1 && RestoreCutShortSwaps(path, true)) continue;
     const bool passing = Busy(code) || (code == ERROR_FILE_NOT_FOUND && attempt <= 3);
     if (!h && (!passing || IsFolder(path) || !WaitForBusyFile(attempt))) {
       ThrowCannotOpen(path, reason);
@@ -401,11 +422,51 @@ namespace {
 
 std::uint64_t Join(DWORD high, DWORD low) { return (static_cast<std::uint64_t>(high) << 32) | low; }
 
-FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info) {
+std::mutex file_systems_mutex;
+std::map<DWORD, bool> renames_keep_index;  // by volume serial number
+std::string file_system_for_testing;
+
+bool FatForTesting() {
+  std::lock_guard lock(file_systems_mutex);
+  return !file_system_for_testing.empty();
+}
+
+// Whether a rename keeps a file's index on the volume `h` is on: not on
+// FAT, FAT32 and exFAT, whose index is where the file's entry stands in its
+// folder (a rename may move the entry).
+bool RenamesKeepIndex(HANDLE h, DWORD volume) {
+  std::lock_guard lock(file_systems_mutex);
+  std::wstring name;
+  if (!file_system_for_testing.empty()) {
+    name = Wide(file_system_for_testing);
+  } else {
+    if (const auto known = renames_keep_index.find(volume); known != renames_keep_index.end()) return known->second;
+    wchar_t system[MAX_PATH + 1] = {};
+    if (!GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1)) return true;
+    name = system;
+  }
+  const bool keeps = !SameText(name, L"FAT") && !SameText(name, L"FAT32") && !SameText(name, L"exFAT");
+  if (file_system_for_testing.empty()) renames_keep_index[volume] = keeps;
+  return keeps;
+}
+
+// The stamp of the file `h` is open on, as `info` tells it.
+FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info, HANDLE h) {
   FileStamp stamp;
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.index = Join(info.nFileIndexHigh, info.nFileIndexLow);
   stamp.size = Join(info.nFileSizeHigh, info.nFileSizeLow);
+  stamp.renames_keep_index = RenamesKeepIndex(h, info.dwVolumeSerialNumber);
+  if (!stamp.renames_keep_index && FatForTesting()) {
+    // As on FAT, where the index is where the file's entry stands: another
+    // name, another index.
+    std::vector<char> buffer(sizeof(FILE_NAME_INFO) + 1024 * sizeof(wchar_t));
+    auto* name = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (GetFileInformationByHandleEx(h, FileNameInfo, name, static_cast<DWORD>(buffer.size()))) {
+      const std::string spelt = Narrow(std::wstring_view(name->FileName, name->FileNameLength / sizeof(wchar_t)));
+      stamp.index ^= std::stoull(TagOfName(spelt), nullptr, 16) << 16;
+    }
+  }
   const FILETIME& written = info.ftLastWriteTime;
   stamp.modified = static_cast<std::int64_t>(Join(written.dwHighDateTime, written.dwLowDateTime));
   return stamp;
@@ -413,26 +474,29 @@ FileStamp StampFrom(const BY_HANDLE_FILE_INFORMATION& info) {
 
 }  // namespace
 
+void SetFileSystemNameForTesting(const std::string& name) {
+  std::lock_guard lock(file_systems_mutex);
+  file_system_for_testing = name;
+}
+
 FileKind KindOf(const std::string& path, FileStamp* stamp) {
   if (path.empty()) return FileKind::kNone;
   BY_HANDLE_FILE_INFORMATION info{};
-  {
-    const UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!h) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::kOther : FileKind::kNone;
-    if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
-        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      return FileKind::kOther;
-    }
+  const UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!h) return GetLastError() == ERROR_CANT_RESOLVE_FILENAME ? FileKind::kOther : FileKind::kNone;
+  if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    return FileKind::kOther;
   }
-  if (stamp) *stamp = StampFrom(info);
+  if (stamp) *stamp = StampFrom(info, h.get());
   return FileKind::kRegular;
 }
 
 bool StampOf(int fd, FileStamp* stamp) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(Handle(fd), &info)) return false;
-  *stamp = StampFrom(info);
+  *stamp = StampFrom(info, Handle(fd));
   return true;
 }
 
@@ -444,7 +508,7 @@ bool SystemFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (!h || !GetFileInformationByHandle(h.get(), &info)) return false;
-  *stamp = StampFrom(info);
+  *stamp = StampFrom(info, h.get());
   return true;
 }
 
@@ -548,6 +612,56 @@ bool HeldOpenForWriting(const std::string& path) {
   return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
+namespace {
+
+std::function<void(SwapStep)> swap_step_hook;
+
+void Reached(SwapStep step) {
+  if (swap_step_hook) swap_step_hook(step);
+}
+
+// The path for a rename through a handle, as the system's own calls name
+// files ("\\??\\C:\\...", "\\??\\UNC\\server\\..."): in full, whatever its length.
+std::wstring RenamePath(const std::string& path) {
+  std::wstring full = FullPath(Wide(path));
+  if (full.empty()) full = Wide(path);
+  if (StartsWith(full, L"\\\\?\\") || StartsWith(full, L"\\\\.\\")) return L"\\??\\" + full.substr(4);
+  if (StartsWith(full, L"\\\\")) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
+}
+
+// Renames the file `h` is open on (with DELETE access) to `to`, never over
+// another file.
+bool RenameHeld(HANDLE h, const std::wstring& to) {
+  std::vector<char> buffer(offsetof(FILE_RENAME_INFO, FileName) + (to.size() + 1) * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(to.size() * sizeof(wchar_t));
+  std::memcpy(info->FileName, to.c_str(), (to.size() + 1) * sizeof(wchar_t));  // the NUL too
+  return SetFileInformationByHandle(h, FileRenameInfo, info, static_cast<DWORD>(buffer.size())) != 0;
+}
+
+// What a log put aside by a swap is named: like a temporary file of this
+// process, then kAsideMark and the log's own name, so that a swap killed
+// before the new file took that name can be undone (RestoreCutShortSwaps).
+// A name too long for that ends in ".old" instead (a leftover then, sent
+// to the trash by the next save's sweep).
+constexpr char kAsideMark[] = ".aside-";
+
+std::string AsideName(const std::string& target) {
+  static std::atomic<unsigned> made{0};
+  std::random_device entropy;
+  const std::string folder(FolderPart(target));
+  char random[20];
+  std::snprintf(random, sizeof random, "%08x%04x", static_cast<unsigned>(entropy()), (made++) & 0xFFFFu);
+  const std::string base = kTempPrefix + MachineTag() + "-" + std::to_string(GetCurrentProcessId()) + "-" + random;
+  const std::string name = base + kAsideMark + target.substr(folder.size());
+  return folder + (Wide(name).size() <= 255 ? name : base + ".old");
+}
+
+}  // namespace
+
 SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out) {
   const std::wstring from = FileApiPath(temp), to = FileApiPath(target);
   DWORD error = ERROR_SUCCESS;
@@ -561,66 +675,124 @@ SwapResult SwapInto(const std::string& temp, const std::string& target, bool may
       return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
     }
   }
-  const DWORD before = GetFileAttributesW(to.c_str());
-  if (before == INVALID_FILE_ATTRIBUTES) {
-    if (!may_create) return SwapResult::kGone;
-    return SwapInto(temp, target, may_create, out);  // gone again meanwhile
+  // The target held from here to the end: no other program renames,
+  // replaces or deletes it meanwhile (that needs it open for deleting,
+  // which this handle does not share), and one that holds it without
+  // sharing that (a client writing to it) makes this wait.
+  UniqueHandle held(CreateFileW(to.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                                nullptr));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!held || !GetFileInformationByHandle(held.get(), &info)) {
+    error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND) {
+      if (!may_create) return SwapResult::kGone;
+      return SwapInto(temp, target, may_create, out);  // gone again meanwhile
+    }
+    SetLastError(error);
+    return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
   }
-  if (before & FILE_ATTRIBUTE_DIRECTORY) return SwapResult::kFailed;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return SwapResult::kFailed;
+  }
+  // The attributes the new file takes over (a rename keeps its own).
+  const DWORD kept = info.dwFileAttributes & kKeptAttributes;
+  Reached(SwapStep::kHeld);
 
-  // Windows replaces no read-only file (ReplaceFileW refuses it as "access
-  // denied", like a file held open): the flag comes off for the swap and
-  // goes back on after it, on whichever file is then the target.
-  const DWORD kept = before & kKeptAttributes;
-  if (before & FILE_ATTRIBUTE_READONLY) SetAttributes(to, before & ~FILE_ATTRIBUTE_READONLY);
-  // The backup name receives the file replaced: that is what comes out.
-  const std::string backup_name = temp + ".old";
-  const std::wstring backup = FileApiPath(backup_name);
-  SwapResult result = SwapResult::kSwapped;
-  // A target another program holds without letting it be deleted cannot
-  // be renamed over: waited for, before a second name is made for it that
-  // could not be taken away again.
-  if (!UniqueHandle(CreateFileW(to.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr))) {
+  // Exactly the file held goes aside, under a name no file has.
+  std::string aside;
+  for (int attempt = 0;; ++attempt) {
+    aside = AsideName(target);
+    if (RenameHeld(held.get(), RenamePath(aside))) break;
     error = GetLastError();
-    result = Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
-  }
-  if (result != SwapResult::kSwapped) {
-    // As below: nothing changed.
-  } else if (CreateHardLinkW(backup.c_str(), to.c_str(), nullptr)) {
-    // The file replaced keeps a second name made first, and the new file
-    // then takes the target's name in one rename: whenever the process
-    // ends, the target's name never stands empty (ReplaceFileW's two
-    // renames leave it empty in between).
-    if (!MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-      error = GetLastError();
-      DeleteFileW(backup.c_str());  // that second name only
-      result = Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+    if ((error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) && attempt < 10) continue;
+    SetLastError(error);
+    // A file system that renames no file through its handle: the plain
+    // replace of ReplaceWith.
+    if (error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_FUNCTION) {
+      return SwapResult::kUnsupported;
     }
-  } else if (!ReplaceFileW(to.c_str(), from.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                           nullptr)) {
-    // No hard links (FAT): ReplaceFileW, whose backup is what comes out.
-    error = GetLastError();
-    if (error == ERROR_UNABLE_TO_MOVE_REPLACEMENT_2 && MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
-      // The earlier file went to the backup and the new one could not
-      // follow at once: it has now.
-    } else {
-      // Should the earlier file be at the backup name, it goes back; never
-      // over another file.
-      if (GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
-      result = Busy(error) ? SwapResult::kBusy : SwapResult::kUnsupported;
-    }
+    return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
   }
-  const DWORD after = GetFileAttributesW(to.c_str());
-  if (after != INVALID_FILE_ATTRIBUTES && (after & kept) != kept) SetAttributes(to, after | kept);
-  if (result == SwapResult::kSwapped) {
-    *out = backup_name;
-    return result;
+  Reached(SwapStep::kAside);
+
+  // The new file takes the name, never over a file that came meanwhile.
+  if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) {
+    const DWORD after = GetFileAttributesW(to.c_str());
+    if (after != INVALID_FILE_ATTRIBUTES && (after & kept) != kept) SetAttributes(to, after | kept);
+    *out = aside;
+    return SwapResult::kSwapped;
   }
-  if ((before & FILE_ATTRIBUTE_READONLY) && after != INVALID_FILE_ATTRIBUTES) SetAttributes(to, after | kept);
-  SetLastError(error);
-  return result;
+  error = GetLastError();
+  // The file held goes back under its name, again never over another file.
+  if (RenameHeld(held.get(), RenamePath(target))) {
+    SetLastError(error);
+    return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+  }
+  held.Reset();
+  if (GetFileAttributesW(to.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    // The name is free, but the file would not go back now: the next read
+    // of the log, or the next save into its folder, puts it back.
+    MoveFileExW(FileApiPath(aside).c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+    SetLastError(error);
+    return Busy(error) ? SwapResult::kBusy : SwapResult::kFailed;
+  }
+  // Another program made a file of that name between the two renames (its
+  // own version moved in, or a client's append, which makes a new file
+  // where none is): it stays, and the file put aside goes where a replaced
+  // file goes, never deleted.
+  std::string kept_at;
+  std::error_code why;
+  if (PutAside(aside, target, &kept_at, &why) != AsideResult::kTrashed) {
+    NoteKeptFile(target, kept_at, why ? why.message() : std::string());
+  }
+  return SwapResult::kGone;
 }
+
+namespace {
+
+// The file name after kAsideMark, for a name of a log put aside; empty for
+// any other.
+std::string_view AsideOf(std::string_view name) {
+  if (name.compare(0, sizeof kTempPrefix - 1, kTempPrefix) != 0) return {};
+  const std::size_t mark = name.find(kAsideMark);
+  return mark == std::string_view::npos ? std::string_view() : name.substr(mark + sizeof kAsideMark - 1);
+}
+
+}  // namespace
+
+bool RestoreCutShortSwaps(const std::string& path, bool only_that) {
+  if (path.empty()) return false;
+  const std::string folder(FolderPart(path));
+  const std::wstring wanted = Wide(std::string_view(path).substr(folder.size()));
+  if (only_that && wanted.empty()) return false;
+  std::wstring pattern = FileApiPath(folder.empty() ? std::string(".\\") : folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
+  pattern += Wide(kTempPrefix) + L'*';
+  WIN32_FIND_DATAW entry;
+  const UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+  if (!find) return false;
+  std::vector<std::string> asides;
+  do {
+    asides.push_back(Narrow(entry.cFileName));
+  } while (FindNextFileW(find.get(), &entry));
+  bool restored = false;
+  for (const std::string& name : asides) {
+    const std::string_view log = AsideOf(name);
+    if (log.empty()) continue;
+    if (only_that && !SameText(Wide(log), wanted)) continue;
+    // Never over a file, and never one a running swap holds (it does not
+    // let it be renamed).
+    if (MoveFileExW(FileApiPath(folder + name).c_str(), FileApiPath(folder + std::string(log)).c_str(),
+                    MOVEFILE_WRITE_THROUGH)) {
+      restored = true;
+    }
+  }
+  return restored;
+}
+
+void SetSwapStepHookForTesting(std::function<void(SwapStep)> hook) { swap_step_hook = std::move(hook); }
 
 bool TryLockSaves(const std::string& target, std::intptr_t* lock) {
   *lock = 0;
@@ -717,10 +889,6 @@ std::wstring LongFolderName(const std::wstring& folder) {
   return spelt.empty() ? folder : spelt;
 }
 
-bool SameText(std::wstring_view a, std::wstring_view b) {
-  return a.size() == b.size() && CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
-                                                      static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
-}
 
 // A path in full and its VirtualStore twin: the store, then the path
 // without its drive. No twin for a path outside the virtualized folders.

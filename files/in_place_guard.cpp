@@ -140,14 +140,17 @@ bool PutBack(const Placement& p, const std::string& out) {
     if (result == SwapResult::kSwapped) {
       // Only the new file goes: one that came in meanwhile stays. One that
       // cannot be looked at goes to the trash, where nothing is lost.
+      // Where a rename may change the index (FAT), the new file cannot be
+      // told from another for sure: it goes to the trash too.
       FileStamp came;
-      if (calls.StampOfPath(back, &came)) {
+      const bool looked = !calls.StampOfPath(back, &came);
+      if (looked && came.SameFile(p.temp_stamp)) {
+        calls.Remove(back);
+      } else if (!looked || came.MaybeSameFileRenamed(p.temp_stamp)) {
         std::string kept;
         AsideResult aside = AsideResult::kLeft;
         const std::error_code why = calls.PutAside(back, FullPathOf(p.target), &kept, &aside);
         if (aside != AsideResult::kTrashed) NoteKeptFile(p.shown, kept, why ? why.message() : std::string());
-      } else if (came.SameFile(p.temp_stamp)) {
-        calls.Remove(back);
       }
       return true;
     }
@@ -304,6 +307,9 @@ void SweepLeftovers(const std::string& target) {
       if (!swept.insert(folder).second) return;
     }
   }
+  // A log a killed swap left under its aside name goes back first, lest it
+  // be taken for a leftover.
+  RestoreCutShortSwaps(target, false);
   const std::vector<std::string> names = FolderEntries(folder);
   FinishCarryOvers(calls, folder, names);
   // Only this machine's: on a shared folder, another machine's process
@@ -332,7 +338,7 @@ void SetReplacedFiles(ReplacedFiles where) { replaced_files = where; }
 void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook) { placement_hook = std::move(hook); }
 
 SwapVerdict JudgeSwap(const FileStamp& read, bool known, const FileStamp& came, bool prefix_as_read) {
-  if (!known || !came.SameFile(read) || came.size < read.size || !prefix_as_read) return SwapVerdict::kChanged;
+  if (!known || !came.MaybeSameFileRenamed(read) || came.size < read.size || !prefix_as_read) return SwapVerdict::kChanged;
   return came.size == read.size ? SwapVerdict::kAsRead : SwapVerdict::kAppended;
 }
 
@@ -362,7 +368,7 @@ void PutInPlace(const Placement& given) {
   std::error_code why = calls.StampOfPath(out, &came);
   const bool known = !why;
   bool prefix_as_read = false;
-  if (known && came.SameFile(read->stamp) && came.size >= size) why = PrefixAsRead(calls, out, *read, came, &prefix_as_read);
+  if (known && came.MaybeSameFileRenamed(read->stamp) && came.size >= size) why = PrefixAsRead(calls, out, *read, came, &prefix_as_read);
   const SwapVerdict verdict = JudgeSwap(read->stamp, known, came, prefix_as_read);
   if (verdict == SwapVerdict::kChanged) {
     // Another program put a file in place of the log, or rewrote it: the
@@ -380,7 +386,7 @@ void PutInPlace(const Placement& given) {
   // included: it may go back then, nothing else having been written to it.
   const auto as_left = [&] {
     FileStamp now;
-    return !calls.StampOfPath(p.target, &now) && now.SameFile(p.temp_stamp) &&
+    return !calls.StampOfPath(p.target, &now) && now.MaybeSameFileRenamed(p.temp_stamp) &&
            now.size == p.temp_stamp.size + (carried - size);
   };
   // Bytes that cannot be carried over (a full disk, the file-size limit):

@@ -11,7 +11,13 @@
 //  - no file is left beside the logs.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#ifdef _WIN32
+#include <windows.h>
 
+#include "files/windows_text.h"
+#endif
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -179,10 +185,12 @@ class FaultyFiles final : public textlog::SystemFiles {
   FaultyCalls calls;
 };
 
-// The trash of a folder of its own while it lives.
+#ifndef _WIN32
+// The trash of a folder of its own while it lives: what went in is what
+// its folder holds.
 class OwnTrash {
  public:
-  explicit OwnTrash(const std::string& data) {
+  explicit OwnTrash(const std::string& data) : files_(data + "/Trash/files") {
     if (const char* old = std::getenv("XDG_DATA_HOME")) old_ = old;
     setenv("XDG_DATA_HOME", data.c_str(), 1);
   }
@@ -190,10 +198,53 @@ class OwnTrash {
     if (old_.empty()) unsetenv("XDG_DATA_HOME");
     else setenv("XDG_DATA_HOME", old_.c_str(), 1);
   }
+  // The bytes of each file that went in.
+  Names Taken() const {
+    Names taken;
+    if (!Exists(files_)) return taken;
+    for (const std::string& name : ListFolder(files_)) taken.push_back(ReadFile(files_ + "/" + name));
+    return taken;
+  }
+  static bool Seen() { return true; }
 
  private:
+  std::string files_;
   std::string old_;
 };
+#else
+// The Recycle Bin: under Wine the desktop's trash, in the user's trash
+// folder ($XDG_DATA_HOME/Trash, which the tests point at a folder of their
+// own); what went in is what came into its folder while this lives, taken
+// out again. A real Windows's Recycle Bin is not looked into.
+class OwnTrash {
+ public:
+  explicit OwnTrash(const std::string&) {
+    if (!GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version")) return;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string trash = data && *data ? std::string(data) + "/Trash" : home ? std::string(home) + "/.local/share/Trash" : "";
+    if (trash.empty()) return;
+    trash_ = "Z:" + trash;
+    if (Exists(trash_ + "/files")) before_ = ListFolder(trash_ + "/files");
+  }
+  Names Taken() const {
+    Names taken;
+    if (trash_.empty() || !Exists(trash_ + "/files")) return taken;
+    for (const std::string& name : ListFolder(trash_ + "/files")) {
+      if (std::find(before_.begin(), before_.end(), name) != before_.end()) continue;
+      taken.push_back(ReadFile(trash_ + "/files/" + name));
+      std::remove((trash_ + "/files/" + name).c_str());
+      std::remove((trash_ + "/info/" + name + ".trashinfo").c_str());
+    }
+    return taken;
+  }
+  static bool Seen() { return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+ private:
+  std::string trash_;
+  Names before_;
+};
+#endif
 
 void Append(const std::string& path, const std::string& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "ab");
@@ -282,14 +333,11 @@ Outcome RunSave(const Save& save, FaultyFiles* files) {
   for (const std::string& name : ListFolder(dir.path())) {
     if (name != "data") outcome.files[name] = ReadFile(dir / name);
   }
-  const std::string trashed = dir / "data/Trash/files";
-  if (Exists(trashed)) {
-    for (const std::string& name : ListFolder(trashed)) outcome.trashed.push_back(ReadFile(trashed + "/" + name));
-  }
+  outcome.trashed = trash.Taken();
   return outcome;
 }
 
-TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
+void EveryCallOfFourSavesFailsInTurn() {
   for (const Save& save : Saves()) {
     const Outcome clean = RunSave(save, nullptr);
     ASSERT_FALSE(clean.failed) << save.what << ": " << clean.message;
@@ -331,7 +379,10 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
         EXPECT_TRUE(got.files == result) << where;
         // Every file replaced is in the trash (a piece of a split by count is
         // its own earlier piece, removed).
-        if (save.client_log.empty() || files.calls.failed == "Trash" || files.calls.failed == "PutAside" || files.calls.failed == "Remove") continue;
+        if (save.client_log.empty() || files.calls.failed == "Trash" || files.calls.failed == "PutAside" || files.calls.failed == "Remove" ||
+            !OwnTrash::Seen()) {
+          continue;
+        }
         EXPECT_EQ(got.trashed.size(), 1u) << where;
         if (got.trashed.size() == 1) {
           EXPECT_TRUE(got.trashed[0] == as_left.at(save.client_log)) << where;
@@ -360,9 +411,11 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
       }
       EXPECT_TRUE(got.files == as_left) << where << ": " << got.message;
       // Only the save's own new file may have gone to the trash (when it
-      // could not be told from another after going back).
+      // could not be told from another after going back), with what had been
+      // carried over to it (a copy: the log went back with those bytes).
       for (const std::string& bytes : got.trashed) {
-        EXPECT_TRUE(save.outputs.size() == 1 && bytes == clean.files.at(save.outputs[0])) << where;
+        EXPECT_TRUE(save.outputs.size() == 1 && bytes.rfind(clean.files.at(save.outputs[0]), 0) == 0 &&
+                    bytes.size() <= clean.files.at(save.outputs[0]).size() + kClientGame.size()) << where;
       }
     }
   }
@@ -371,7 +424,7 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
 // The client appends its game right before call N instead, whatever N:
 // a success has the change and the game, a failure says the log changed
 // (or is held) and leaves it as the client left it.
-TEST(SaveCalls, AClientAppendsBeforeEveryCallInTurn) {
+void AClientAppendsBeforeEveryCallInTurn() {
   for (const Save& save : Saves()) {
     if (save.client_log.empty()) continue;
     const Outcome clean = RunSave(save, nullptr);
@@ -401,6 +454,9 @@ TEST(SaveCalls, AClientAppendsBeforeEveryCallInTurn) {
   }
 }
 
+TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) { EveryCallOfFourSavesFailsInTurn(); }
+TEST(SaveCalls, AClientAppendsBeforeEveryCallInTurn) { AClientAppendsBeforeEveryCallInTurn(); }
+
 // The decision after a swap, from the stamps and the prefix check alone.
 TEST(SaveCalls, WhatCameOutOfASwap) {
   const FileStamp read{1, 7, 100, 50};
@@ -423,7 +479,265 @@ TEST(SaveCalls, WhatCameOutOfASwap) {
       {"nothing to look at", false, {}, false, SwapVerdict::kChanged},
   };
   for (const Case& c : cases) EXPECT_EQ(textlog::JudgeSwap(read, c.known, c.came, c.prefix_as_read), c.verdict) << c.what;
+  // Where a rename may change the index (FAT), the volume, the size and the
+  // bytes tell.
+  FileStamp fat_read = read;
+  fat_read.renames_keep_index = false;
+  const Case fat_cases[] = {
+      {"FAT: the file as read, another index", true, {1, 9, 100, 50, false}, true, SwapVerdict::kAsRead},
+      {"FAT: bytes appended, another index", true, {1, 9, 130, 60, false}, true, SwapVerdict::kAppended},
+      {"FAT: other bytes", true, {1, 9, 100, 50, false}, false, SwapVerdict::kChanged},
+      {"FAT: cut short", true, {1, 7, 90, 60, false}, true, SwapVerdict::kChanged},
+      {"FAT: another volume", true, {2, 7, 100, 50, false}, true, SwapVerdict::kChanged},
+  };
+  for (const Case& c : fat_cases) {
+    EXPECT_EQ(textlog::JudgeSwap(fat_read, c.known, c.came, c.prefix_as_read), c.verdict) << c.what;
+  }
 }
+
+#ifdef _WIN32
+// The swap on Windows holds the log from the look at it to the new file's
+// rename, and in between puts exactly that file aside: another program acts
+// right after each step. Nothing it does is lost: a rename over the log or
+// a client's open by name is refused while the log is held (the client
+// tries again after); a writer that had opened the log sharing its
+// deletion writes to the file put aside, which is carried over; a client
+// that appends by name while the name stands empty makes a new log, which
+// stays, the save failing and the log read going to the trash.
+TEST(SaveCalls, AnotherProgramActsBetweenTheStepsOfAWindowsSwap) {
+  enum class Act { kRenamesACopyOver, kAppendsByName, kWriterSharingDeletion };
+  struct Case {
+    const char* what;
+    textlog::SwapStep step;
+    Act act;
+    bool refused;  // the program's own call was refused
+    bool saved;
+  };
+  const Case cases[] = {
+      {"a copy renamed over the held log", textlog::SwapStep::kHeld, Act::kRenamesACopyOver, true, true},
+      {"an append by name to the held log", textlog::SwapStep::kHeld, Act::kAppendsByName, true, true},
+      {"a writer sharing deletion opens the held log and writes once it is aside", textlog::SwapStep::kHeld,
+       Act::kWriterSharingDeletion, false, true},
+      {"an append by name while the name stands empty", textlog::SwapStep::kAside, Act::kAppendsByName, false, false},
+  };
+  const std::string log = loggen::GeneratedLog(40);
+  const auto rename = [](const TempDir& d, RecordingSink& s) {
+    pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "mjscore.txt", s);
+  };
+  std::string done;
+  {
+    TempDir quiet;
+    WriteFile(quiet / "mjscore.txt", log);
+    RecordingSink sink;
+    rename(quiet, sink);
+    done = ReadFile(quiet / "mjscore.txt");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log);
+    bool acted = false, refused = false;
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    textlog::SetSwapStepHookForTesting([&](textlog::SwapStep step) {
+      if (c.act == Act::kWriterSharingDeletion && step == textlog::SwapStep::kAside && writer != INVALID_HANDLE_VALUE) {
+        DWORD written = 0;
+        ::WriteFile(writer, kClientGame.data(), static_cast<DWORD>(kClientGame.size()), &written, nullptr);
+        CloseHandle(writer);
+        writer = INVALID_HANDLE_VALUE;
+      }
+      if (step != c.step || acted) return;
+      acted = true;
+      switch (c.act) {
+        case Act::kRenamesACopyOver:
+          WriteFile(dir / "copy.txt", log + kClientGame);
+          refused = !MoveFileExW(textlog::Wide(dir / "copy.txt").c_str(), textlog::Wide(path).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING);
+          break;
+        case Act::kAppendsByName: {
+          std::FILE* file = std::fopen(path.c_str(), "ab");
+          refused = file == nullptr;
+          if (file) {
+            std::fwrite(kClientGame.data(), 1, kClientGame.size(), file);
+            std::fclose(file);
+          }
+          break;
+        }
+        case Act::kWriterSharingDeletion:
+          writer = CreateFileW(textlog::Wide(path).c_str(), FILE_APPEND_DATA,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+          refused = writer == INVALID_HANDLE_VALUE;
+          break;
+      }
+    });
+    RecordingSink sink;
+    std::string failure;
+    try {
+      rename(dir, sink);
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    textlog::SetSwapStepHookForTesting(nullptr);
+    if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);
+    ASSERT_TRUE(acted);
+    EXPECT_EQ(refused, c.refused);
+    const Names taken = trash.Taken();
+    if (c.saved) {
+      EXPECT_EQ(failure, "");
+      // The client tries again once refused.
+      if (c.act == Act::kAppendsByName) Append(path, kClientGame);
+      EXPECT_TRUE(ReadFile(path) == done + (c.act == Act::kRenamesACopyOver ? "" : kClientGame));
+      if (c.act == Act::kRenamesACopyOver) {
+        EXPECT_EQ(ListFolder(dir.path()), (Names{"copy.txt", "mjscore.txt"}));
+        EXPECT_TRUE(ReadFile(dir / "copy.txt") == log + kClientGame);
+      } else {
+        EXPECT_EQ(ListFolder(dir.path()), Names{"mjscore.txt"});
+      }
+      if (OwnTrash::Seen()) {
+        EXPECT_TRUE(taken.size() == 1 && taken[0].substr(0, log.size()) == log);
+      }
+    } else {
+      EXPECT_EQ(failure, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
+      EXPECT_TRUE(ReadFile(path) == kClientGame);
+      EXPECT_EQ(ListFolder(dir.path()), Names{"mjscore.txt"});
+      if (OwnTrash::Seen()) {
+        EXPECT_TRUE(taken.size() == 1 && taken[0] == log);
+      }
+    }
+  }
+}
+
+// A save killed between putting the log aside and renaming the new file to
+// its name leaves the name empty: the next look at the log or read of it
+// puts it back (as does the next process's first save into its folder,
+// before it clears leftovers away), unless a file took the name meanwhile.
+TEST(SaveCalls, AWindowsSwapCutShortIsUndone) {
+  struct Killed {};
+  const std::string log = loggen::GeneratedLog(20);
+  std::string done;
+  {
+    TempDir quiet;
+    WriteFile(quiet / "mjscore.txt", log);
+    RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", quiet / "mjscore.txt", quiet / "mjscore.txt", sink);
+    done = ReadFile(quiet / "mjscore.txt");
+  }
+  for (const bool by_read : {true, false}) {
+    SCOPED_TRACE(by_read ? "by a look at it" : "by an operation that reads it");
+    TempDir dir;
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log);
+    WriteFile(dir / "other.txt", log);
+    textlog::SetSwapStepHookForTesting([](textlog::SwapStep step) {
+      if (step == textlog::SwapStep::kAside) throw Killed{};
+    });
+    RecordingSink sink;
+    EXPECT_THROW(pokunari::ReplaceHandleName("a", "b", path, path, sink), Killed);
+    textlog::SetSwapStepHookForTesting(nullptr);
+    Names left = ListFolder(dir.path());
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].rfind(textlog::kTempPrefix, 0), 0u);
+    EXPECT_EQ(left[1], "other.txt");
+    if (by_read) {
+      EXPECT_TRUE(textlog::FileExists(path));
+      EXPECT_TRUE(ReadFile(path) == log);
+    } else {
+      pokunari::ReplaceHandleName("a", "b", path, path, sink);
+      EXPECT_TRUE(ReadFile(path) == done);
+    }
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "other.txt"}));
+  }
+}
+
+// On FAT and exFAT (asked through the volume question, which then also
+// gives a file another index with each new name, as FAT may), a log put
+// aside by a swap is known by what a rename keeps: a log saved in place
+// there is not taken for another file, one renamed over it or rewritten
+// is, and every call of the saves fails in turn as on NTFS.
+TEST(SaveCalls, OnFatAFileIsKnownByWhatARenameKeeps) {
+  TempDir dir;
+  const std::string path = dir / "mjscore.txt";
+  WriteFile(path, "a log\r\n");
+  textlog::SetFileSystemNameForTesting("FAT32");
+  FileStamp before, after;
+  ASSERT_TRUE(textlog::StampOfPath(path, &before));
+  ASSERT_TRUE(MoveFileExW(textlog::Wide(path).c_str(), textlog::Wide(dir / "a much longer name than before.txt").c_str(), 0));
+  ASSERT_TRUE(textlog::StampOfPath(dir / "a much longer name than before.txt", &after));
+  EXPECT_FALSE(before.renames_keep_index);
+  EXPECT_FALSE(after.SameFile(before));  // as a rename may do there
+  EXPECT_TRUE(after.MaybeSameFileRenamed(before));
+  textlog::SetFileSystemNameForTesting("");
+  ASSERT_TRUE(textlog::StampOfPath(dir / "a much longer name than before.txt", &after));
+  EXPECT_TRUE(after.renames_keep_index);
+
+  // The swap's checks, a client acting between the look and the swap.
+  const std::string log = loggen::GeneratedLog(40);
+  std::string done;
+  {
+    TempDir quiet;
+    WriteFile(quiet / "mjscore.txt", log);
+    RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", quiet / "mjscore.txt", quiet / "mjscore.txt", sink);
+    done = ReadFile(quiet / "mjscore.txt");
+  }
+  enum class Client { kNone, kAppends, kRenamesACopyOver, kRewritesAByte };
+  const struct {
+    const char* what;
+    Client client;
+    bool refused;
+  } cases[] = {
+      {"nobody acts", Client::kNone, false},
+      {"a game appended", Client::kAppends, false},
+      {"another copy renamed over it", Client::kRenamesACopyOver, true},
+      {"a byte rewritten", Client::kRewritesAByte, true},
+  };
+  textlog::SetFileSystemNameForTesting("exFAT");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir d;
+    OwnTrash trash(d / "data");
+    WriteFile(d / "mjscore.txt", log);
+    std::string client_left = log;
+    bool acted = false;
+    textlog::SetPlacementHookForTesting([&](textlog::ReplaceStep step) {
+      if (step != textlog::ReplaceStep::kBeforeRename || c.client == Client::kNone || acted) return;
+      acted = true;
+      if (c.client == Client::kAppends) {
+        Append(d / "mjscore.txt", kClientGame);
+      } else if (c.client == Client::kRenamesACopyOver) {
+        WriteFile(d / "copy.txt", "another log\r\n" + log);
+        MoveFileExW(textlog::Wide(d / "copy.txt").c_str(), textlog::Wide(d / "mjscore.txt").c_str(), MOVEFILE_REPLACE_EXISTING);
+      } else {
+        std::string changed = log;
+        changed[100] = changed[100] == 'x' ? 'y' : 'x';
+        WriteFile(d / "mjscore.txt", changed);
+      }
+      client_left = ReadFile(d / "mjscore.txt");
+    });
+    RecordingSink sink;
+    std::string failure;
+    try {
+      pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "mjscore.txt", sink);
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    textlog::SetPlacementHookForTesting(nullptr);
+    if (c.refused) {
+      EXPECT_EQ(failure, "ファイル " + (d / "mjscore.txt") + " が処理中に書き換えられました。もう一度実行してください");
+      EXPECT_TRUE(ReadFile(d / "mjscore.txt") == client_left);
+    } else {
+      EXPECT_EQ(failure, "");
+      EXPECT_TRUE(ReadFile(d / "mjscore.txt") == done + (c.client == Client::kAppends ? kClientGame : ""));
+    }
+    EXPECT_EQ(ListFolder(d.path()), Names{"mjscore.txt"});
+  }
+
+  EveryCallOfFourSavesFailsInTurn();
+  AClientAppendsBeforeEveryCallInTurn();
+  textlog::SetFileSystemNameForTesting("");
+}
+#endif
 
 // Where /proc is not mounted, a save's temporary file is a named one from
 // the start: a new file, a file replaced and a log replaced in place are
