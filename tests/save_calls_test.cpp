@@ -58,6 +58,7 @@ class FaultyCalls final : public textlog::SaveCalls {
   int act_at = 0;
   std::string act_before;
   std::function<void()> act;
+  bool no_swap = false;  // the file system cannot swap: Swap says so
   std::vector<std::string> made;  // the calls, in order
   std::string failed;             // the call that was failed
 
@@ -104,6 +105,14 @@ class FaultyCalls final : public textlog::SaveCalls {
   std::error_code HeldOpenForWriting(const std::string& path, bool* held) override {
     return Next("HeldOpenForWriting") ? kInjected : real_.HeldOpenForWriting(path, held);
   }
+  std::error_code Hold(const std::string& path, int fd, int* hold, bool* taken) override {
+    if (Next("Hold")) {
+      *hold = -1;
+      *taken = false;
+      return kInjected;
+    }
+    return real_.Hold(path, fd, hold, taken);
+  }
   std::error_code StampOfPath(const std::string& path, FileStamp* stamp) override {
     return Next("StampOfPath") ? kInjected : real_.StampOfPath(path, stamp);
   }
@@ -113,6 +122,10 @@ class FaultyCalls final : public textlog::SaveCalls {
       *result = textlog::SwapResult::kFailed;
       return kInjected;
     }
+    if (no_swap) {
+      *result = textlog::SwapResult::kUnsupported;
+      return {};
+    }
     return real_.Swap(temp, target, may_create, out, result);
   }
   std::error_code Replace(const std::string& temp, const std::string& target, textlog::ReplaceResult* result) override {
@@ -121,6 +134,9 @@ class FaultyCalls final : public textlog::SaveCalls {
       return kInjected;
     }
     return real_.Replace(temp, target, result);
+  }
+  std::error_code LinkAside(const std::string& target, std::uint64_t identity, std::string* out) override {
+    return Next("LinkAside") ? kInjected : real_.LinkAside(target, identity, out);
   }
   std::error_code OpenExisting(const std::string& path, bool append, int* fd) override {
     return Next("OpenExisting") ? kInjected : real_.OpenExisting(path, append, fd);
@@ -213,6 +229,8 @@ struct Save {
   std::string client_log;
   // The files the save writes.
   Names outputs;
+  // The file system cannot swap (renameat2's RENAME_EXCHANGE refused).
+  bool no_swap = false;
 };
 
 // A game the client writes: the latest, so that a merge puts it last.
@@ -247,6 +265,12 @@ std::vector<Save> Saves() {
        [](const TempDir& d, RecordingSink& s) { pokunari::SplitByCount("1", "10", d / "p.txt", d / "mjscore.txt", s); },
        "",
        {"p1.txt", "p2.txt", "p3.txt"}},
+      {"rename in place where the file system cannot swap",
+       {{"mjscore.txt", log}},
+       [](const TempDir& d, RecordingSink& s) { pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "mjscore.txt", s); },
+       "mjscore.txt",
+       {"mjscore.txt"},
+       true},
   };
 }
 
@@ -268,9 +292,13 @@ Outcome RunSave(const Save& save, FaultyFiles* files) {
   RecordingSink sink;
   Outcome outcome;
   {
+    const bool faulty = files != nullptr;
+    std::optional<FaultyFiles> faultless;
+    if (!files && save.no_swap) files = &faultless.emplace();
+    if (files) files->calls.no_swap = save.no_swap;
     std::optional<textlog::UseFiles> use;
     if (files) use.emplace(*files);
-    if (files && !save.client_log.empty()) files->calls.act = [&] { Append(dir / save.client_log, kClientGame); };
+    if (faulty && !save.client_log.empty()) files->calls.act = [&] { Append(dir / save.client_log, kClientGame); };
     try {
       save.run(dir, sink);
     } catch (const textlog::Failure& f) {
@@ -296,7 +324,7 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
     std::map<std::string, std::string> before(save.files.begin(), save.files.end());
     // How many calls the save makes, the client appending at the swap.
     FaultyFiles counting;
-    counting.calls.act_before = "Swap";
+    counting.calls.act_before = save.no_swap ? "Replace" : "Swap";
     const Outcome counted = RunSave(save, &counting);
     ASSERT_FALSE(counted.failed) << save.what << ": " << counted.message;
     const int calls = static_cast<int>(counting.calls.made.size());
@@ -309,7 +337,7 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
       FaultyFiles files;
       files.calls.fail_at = n <= calls ? n : n - calls;
       files.calls.fail_kind = n > calls;
-      files.calls.act_before = "Swap";
+      files.calls.act_before = save.no_swap ? "Replace" : "Swap";
       Outcome got = RunSave(save, &files);
       const std::string where = std::string(save.what) + ", call " + std::to_string(files.calls.fail_at) + " (" +
                                 files.calls.failed + (files.calls.fail_kind ? ", and every later one" : "") + ")";
@@ -317,7 +345,9 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
         // The system would not remove a file, or neither trash it nor rename
         // it beside its target: it stays, for the next save's sweep (and the
         // user is told where a replaced file stayed).
-        std::erase_if(got.files, [](const auto& file) { return file.first.rfind(textlog::kTempPrefix, 0) == 0; });
+        std::erase_if(got.files, [](const auto& file) {
+          return file.first.starts_with(textlog::kTempPrefix) || file.first.starts_with(".pokunari-carry-");
+        });
       }
       const bool appended = !save.client_log.empty() && files.calls.act == nullptr;
       std::map<std::string, std::string> as_left = before;
