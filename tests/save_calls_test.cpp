@@ -10,9 +10,18 @@
 //    carries the system's reason of the call that failed;
 //  - no file is left beside the logs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -25,6 +34,7 @@
 #include "files/failure.h"
 #include "files/files.h"
 #include "files/in_place_guard.h"
+#include "files/notices.h"
 #include "files/save_calls.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
@@ -476,6 +486,204 @@ TEST(SaveCalls, SavesWithoutProc) {
   EXPECT_EQ(failure, "");
   EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "new.txt", "old.txt"}));
   EXPECT_TRUE(ReadFile(dir / "new.txt") == ReadFile(dir / "old.txt"));
+}
+
+// The files of a folder whose names start with `start`.
+Names Starting(const std::string& folder, const std::string& start) {
+  Names found;
+  for (const std::string& name : ListFolder(folder)) {
+    if (name.starts_with(start)) found.push_back(name);
+  }
+  return found;
+}
+
+// Runs `save` in a child process and kills it (SIGKILL) once it has waited
+// for `wait_ms`: the wait it is in ends with the process.
+void KillAfter(const std::function<void()>& save, int wait_ms, const std::function<void()>& meanwhile) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0) << std::strerror(errno);
+  if (child == 0) {
+    try {
+      save();
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+  meanwhile();
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the save did not wait";
+}
+
+// A save that waits (for another pokunari's save of the log, or for a
+// program that holds it open for writing) has made no named file yet:
+// killed then, it leaves nothing behind, and the log as it was.
+TEST(SaveCalls, ASaveKilledWhileItWaitsLeavesNothing) {
+  const std::string log = loggen::GeneratedLog(30);
+  for (const bool lock : {true, false}) {
+    const char* const what = lock ? "waiting for another save" : "waiting for a writer";
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log);
+    std::intptr_t held = -1;
+    if (lock) {
+      ASSERT_TRUE(textlog::TryLockSaves(path, &held) && held >= 0) << what;
+    }
+    KillAfter(
+        [&] {
+          if (!lock) {
+            // The program opens the log for writing right after the read.
+            textlog::SetPlacementHookForTesting([&](textlog::ReplaceStep step) {
+              static int writer = -1;
+              if (step == textlog::ReplaceStep::kBeforeCheck && writer < 0) writer = open(path.c_str(), O_WRONLY | O_APPEND);
+            });
+          }
+          RecordingSink sink;
+          pokunari::ReplaceHandleName("a", "b", path, path, sink);
+        },
+        800, [&] { EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt"})) << what << ": a named file while it waits"; });
+    if (lock) textlog::UnlockSaves(held);
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt"})) << what;
+    EXPECT_TRUE(ReadFile(path) == log) << what;
+  }
+}
+
+// A save's file that no process holds goes to the trash under its
+// target's dated name: a new file never put in place as "NAME (pokunari
+// ... 途中).EXT", an old log that came out of its swap as the old log's own
+// dated name; where no trash takes them (here a bind mount: the trash's
+// rename fails across mounts), they are kept beside the target under those
+// names, and the user is told where.
+TEST(SaveCalls, ALeftoverGoesUnderItsTargetsDatedName) {
+  for (const bool trash_takes : {true, false}) {
+    if (!trash_takes && geteuid() != 0) continue;  // a bind mount needs root
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    std::string folder = dir.path();
+    if (!trash_takes) {
+      testing_support::MakeFolder(dir / "real");
+      testing_support::MakeFolder(dir / "seen");
+      ASSERT_EQ(mount((dir / "real").c_str(), (dir / "seen").c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      folder = dir / "seen";
+    }
+    const std::string target = folder + "/mjscore.txt";
+    WriteFile(target, loggen::GeneratedLog(10));
+    WriteFile(folder + "/new", "the unfinished new log\r\n");
+    FileStamp stamp;
+    ASSERT_EQ(textlog::KindOf(folder + "/new", &stamp), textlog::FileKind::kRegular);
+    ASSERT_EQ(std::rename((folder + "/new").c_str(), textlog::SaveFileName(target, stamp.index).c_str()), 0);
+    WriteFile(textlog::SaveFileName(target, ~stamp.index), "the old log\r\n");  // another file's
+    textlog::TakeKeptNotes();
+    RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", target, folder + "/out.txt", sink);
+    const Names notes = textlog::TakeKeptNotes();
+    Names beside = Starting(folder, "mjscore (pokunari ");
+    Names trashed = Exists(dir / "data/Trash/files") ? Starting(dir / "data/Trash/files", "mjscore (pokunari ") : Names{};
+    const std::string where = trash_takes ? dir / "data/Trash/files" : folder;
+    const Names& found = trash_takes ? trashed : beside;
+    std::string unfinished_name, old_name;
+    for (const std::string& name : found) {
+      (name.find(" 途中)") != std::string::npos ? unfinished_name : old_name) = name;
+    }
+    const std::string what = trash_takes ? "into the trash" : "kept beside";
+    const std::string unfinished_bytes = unfinished_name.empty() ? "" : ReadFile(where + "/" + unfinished_name);
+    const std::string old_bytes = old_name.empty() ? "" : ReadFile(where + "/" + old_name);
+    const Names listed = ListFolder(folder);
+    if (!trash_takes) umount2((dir / "seen").c_str(), MNT_DETACH);
+    ASSERT_EQ(found.size(), 2u) << what << testing::PrintToString(listed);
+    EXPECT_EQ(unfinished_name.size(), std::string("mjscore (pokunari 2026-12-17 214625 途中).txt").size()) << unfinished_name;
+    EXPECT_TRUE(unfinished_name.ends_with(" 途中).txt")) << unfinished_name;
+    EXPECT_EQ(old_name.size(), std::string("mjscore (pokunari 2026-12-17 214625).txt").size()) << old_name;
+    EXPECT_TRUE(unfinished_bytes == "the unfinished new log\r\n") << what;
+    EXPECT_TRUE(old_bytes == "the old log\r\n") << what;
+    EXPECT_EQ(notes.size(), trash_takes ? 0u : 2u) << what;
+    for (const std::string& note : notes) EXPECT_NE(note.find(" として残しました"), std::string::npos) << note;
+  }
+}
+
+// A save killed (SIGKILL) at a random moment of its carry-over, while the
+// program that opened the log before the swap keeps writing to the old log
+// and another appends to the new one by name: the next save into the folder
+// finishes the carry-over first, so that every game is in the log exactly
+// once, and nothing is left beside it.
+TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
+  const std::string log = loggen::GeneratedLog(40);
+  std::mt19937 random(std::random_device{}());
+  int killed_carrying = 0;
+  for (int run = 0; run < 12; ++run) {
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log);
+    int to_parent[2], to_child[2];
+    ASSERT_EQ(pipe(to_parent), 0);
+    ASSERT_EQ(pipe(to_child), 0);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      textlog::SetPlacementHookForTesting([&](textlog::ReplaceStep step) {
+        char c = 0;
+        if (step == textlog::ReplaceStep::kBeforeRename) {
+          // The program opens the log right before the swap.
+          if (write(to_parent[1], "o", 1) != 1 || read(to_child[0], &c, 1) != 1) _exit(2);
+        }
+        if (step == textlog::ReplaceStep::kAfterRename && write(to_parent[1], "s", 1) != 1) _exit(2);
+      });
+      RecordingSink sink;
+      try {
+        pokunari::ReplaceHandleName("a", "b", path, path, sink);
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+    const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    ASSERT_EQ(read(to_parent[0], &c, 1), 1);  // swapped
+    Names games;
+    const auto game = [&](bool by_name) {
+      const std::string bytes = "===== game " + std::to_string(games.size()) + (by_name ? " by name" : "") + "\r\nplay\r\n";
+      games.push_back(bytes);
+      if (by_name) {
+        Append(path, bytes);
+      } else {
+        ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      }
+    };
+    const auto kill_at = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300000);
+    for (int n = 0; std::chrono::steady_clock::now() < kill_at; ++n) {
+      game(n % 7 == 3);
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) ++killed_carrying;
+    for (int n = 0; n < 5; ++n) game(n == 2);
+    close(writer);
+    for (int* end : {to_parent, to_child}) {
+      close(end[0]);
+      close(end[1]);
+    }
+    // The next save into the folder.
+    RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", path, dir / "out.txt", sink);
+    const std::string now = ReadFile(path);
+    for (const std::string& bytes : games) {
+      std::size_t count = 0;
+      for (std::size_t at = now.find(bytes); at != std::string::npos; at = now.find(bytes, at + 1)) ++count;
+      EXPECT_EQ(count, 1u) << "run " << run << ": " << bytes;
+    }
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"data", "mjscore.txt", "out.txt"})) << "run " << run;
+  }
+  EXPECT_GT(killed_carrying, 0);
 }
 
 }  // namespace
