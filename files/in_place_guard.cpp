@@ -108,18 +108,32 @@ std::error_code PrefixAsRead(SaveCalls& calls, const std::string& path, const Re
 // An old log whose bytes past a count are still to be carried over to its
 // target is named kCarryPrefix, that count, ".", the least size the log
 // had when the next piece was appended, ".", that piece's size (0: none
-// under way), "-", a random part, "-" and the target's name. The name is
-// changed before each piece is appended and after it, so that a save killed
-// at any moment leaves a file that tells what reached the log: a piece
-// under way is looked for in the log past that size (FinishCarryOver).
+// under way), "-", a mark, "-" and the target's name. The name is changed
+// before each piece is appended and after it, so that a save killed at any
+// moment leaves a file that tells what reached the log: a piece under way
+// is looked for in the log past that size (FinishCarryOver). The mark is
+// the identity of the new file (hex), "." and the hash of the log as read
+// (none where it was not hashed): a save in place gives its new file such
+// a name right before the swap, so that the old log comes out of it under
+// it, and a save killed before it judged what came out leaves the next one
+// what to judge it by.
 constexpr char kCarryPrefix[] = ".pokunari-carry-";
 
-std::string CarryName(const std::string& target, std::uint64_t carried, std::uint64_t at, std::uint64_t piece) {
-  static std::atomic<unsigned> made{0};
-  const auto now = static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
+std::string Hex(std::uint64_t value) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string CarryName(const std::string& target, std::uint64_t carried, std::uint64_t at, std::uint64_t piece,
+                      const std::string& mark) {
   const std::string name = target.substr(FolderPart(target).size());
   return std::string(FolderPart(target)) + kCarryPrefix + std::to_string(carried) + "." + std::to_string(at) + "." +
-         std::to_string(piece) + "-" + TagOfName(std::to_string(now) + "-" + std::to_string(made++)) + "-" + name;
+         std::to_string(piece) + "-" + mark + "-" + name;
+}
+
+bool IsCarryName(const std::string& path) {
+  return std::string_view(path).substr(FolderPart(path).size()).starts_with(kCarryPrefix);
 }
 
 // Renames the old log `*from` to `name`; the reason when it cannot.
@@ -133,7 +147,8 @@ std::error_code Rename(SaveCalls& calls, std::string* from, const std::string& n
 // Appends what the old log `*from` holds past `*carried` to the file `to`,
 // flushed, piece by piece, each recorded in the old log's name (CarryName);
 // the reason when it cannot (`*carried` then counts what did get there).
-std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string& to, std::uint64_t* carried) {
+std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string& to, std::uint64_t* carried,
+                          const std::string& mark) {
   int opened = -1;
   if (const std::error_code why = calls.OpenExisting(*from, false, &opened)) return why;
   CallsFd in(calls, opened);
@@ -151,10 +166,10 @@ std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string
     // killed right then could carry a piece twice.)
     FileStamp log;
     if (const std::error_code why = calls.Stamp(out.get(), &log)) return why;
-    Rename(calls, from, CarryName(to, *carried, log.size, n));
+    Rename(calls, from, CarryName(to, *carried, log.size, n, mark));
     if (const std::error_code why = calls.Write(out.get(), buffer, n)) return why;
     *carried += n;
-    Rename(calls, from, CarryName(to, *carried, 0, 0));
+    Rename(calls, from, CarryName(to, *carried, 0, 0, mark));
   }
   bool stopped = false;
   if (const std::error_code why = calls.Flush(out.get(), [] { return true; }, &stopped)) return why;
@@ -169,9 +184,7 @@ bool PutBack(const Placement& p, const std::string& given) {
   std::string out = given;
   // The new file that comes out must never stand under a name that asks
   // for its bytes to be carried over.
-  if (std::string_view(out).substr(FolderPart(out).size()).starts_with(kCarryPrefix)) {
-    Rename(calls, &out, SaveFileName(p.target, p.temp_stamp.index));
-  }
+  if (IsCarryName(out)) Rename(calls, &out, SaveFileName(p.target, p.temp_stamp.index));
   for (int attempt = 1;; ++attempt) {
     std::string back;
     SwapResult result = SwapResult::kFailed;
@@ -206,6 +219,13 @@ bool PutBack(const Placement& p, const std::string& given) {
   }
 }
 
+// The mark of a save's carry names (CarryName).
+std::string Mark(const Placement& p) {
+  std::string mark = Hex(p.temp_stamp.index);
+  if (p.read && p.read->hashed) mark += "." + Hex(p.read->hash) + "." + Hex(p.read->stamp.size);
+  return mark;
+}
+
 // Gives the new file its name (when it has none yet) and closes it: the
 // moment it is committed, after every wait, so that a save killed while it
 // waits leaves no file behind. The file the target holds now is held
@@ -224,6 +244,9 @@ void Commit(Placement& p, CallsFd& fd, CallsFd* old_hold) {
     if (const std::error_code why = calls.NameTemp(fd.get(), p.target, &p.temp)) ThrowCannotCreate(p.shown, why);
   }
   if (const std::error_code why = fd.Close()) ThrowCannotCreate(p.shown, why);
+  // In place: the old log comes out of the swap under a name that says
+  // what is still to be carried over to the new one, and how to tell it.
+  if (p.read) Rename(calls, &p.temp, CarryName(p.target, p.read->stamp.size, p.temp_stamp.size, 0, Mark(p)));
 }
 
 // The plain replace of a file system that cannot swap. The file at the
@@ -361,6 +384,46 @@ bool PieceReachedLog(SaveCalls& calls, const std::string& path, const std::strin
   }
 }
 
+// A save's file that no process holds goes to the trash under its target's
+// dated name: with " 途中" (unfinished) for a new file never put in place,
+// the old log's own dated name for an old log; where no trash takes it, it
+// is kept beside the target under that name, and the user told.
+void PutLeftoverAside(SaveCalls& calls, const std::string& folder, const std::string& path, const std::string& target_name,
+                      bool unfinished) {
+  if (replaced_files == ReplacedFiles::kRemoved) {
+    calls.Remove(path);
+    return;
+  }
+  const std::string target = folder + target_name;
+  const std::string dated = NameBeside(target, LocalTime(std::time(nullptr)), 1, unfinished ? " 途中" : "");
+  std::string kept;
+  AsideResult aside = AsideResult::kLeft;
+  const std::error_code why = calls.PutAside(path, FullPathOf(dated), &kept, &aside);
+  if (aside == AsideResult::kTrashed) return;
+  const std::string shown_kept = folder + kept.substr(FolderPart(kept).size());
+  NoteKeptFile(target, shown_kept, why ? why.message() : std::string());
+}
+
+// The numbers of `text`, hex, separated by dots, into `numbers`; false
+// unless there are 1 to `most` of them.
+bool HexFields(std::string_view text, std::vector<std::uint64_t>* numbers, std::size_t most) {
+  numbers->clear();
+  for (std::size_t at = 0; at <= text.size() && numbers->size() < most;) {
+    const std::size_t end = std::min(text.find('.', at), text.size());
+    if (end == at || end - at > 16) return false;
+    std::uint64_t value = 0;
+    for (const char c : text.substr(at, end - at)) {
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    numbers->push_back(value);
+    at = end + 1;
+    if (end == text.size()) return true;
+  }
+  return false;
+}
+
 // Carries over what the pending file `name` in `folder` holds past its
 // count; a failure leaves it for the next save.
 void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::string& name) {
@@ -378,19 +441,44 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
     at = end + 1;
   }
   if (fields != 1 && fields != 3) return;
+  const std::string mark = name.substr(count_end + 1, random_end - count_end - 1);
   std::string path = folder + name;
-  const std::string target = folder + name.substr(random_end + 1);
+  const std::string target_name = name.substr(random_end + 1);
+  const std::string target = folder + target_name;
   // Its save still runs, or another save carries it over now.
   int hold = -1;
   bool taken = false;
   if (calls.Hold(path, -1, &hold, &taken) || !taken) return;
   const CallsFd held_by_this(calls, hold);
+  // Judged first where its save was killed before it could: the new file
+  // itself (killed before the swap), or a file other than the log as read
+  // (its save would have put it back), is put aside instead.
+  std::vector<std::uint64_t> marked;
+  FileStamp stamp;
+  if (calls.StampOfPath(path, &stamp)) return;
+  if (HexFields(mark, &marked, 3) && (marked.size() == 1 || marked.size() == 3)) {
+    if (stamp.index == marked[0]) {
+      PutLeftoverAside(calls, folder, path, target_name, true);
+      return;
+    }
+    if (marked.size() == 3) {
+      ReadLog read;
+      read.stamp.size = marked[2];
+      read.hashed = true;
+      read.hash = marked[1];
+      bool same = false;
+      if (stamp.size < read.stamp.size || PrefixAsRead(calls, path, read, stamp, &same) || !same) {
+        PutLeftoverAside(calls, folder, path, target_name, false);
+        return;
+      }
+    }
+  }
   std::uint64_t carried = numbers[0];
   if (numbers[2] > 0 && numbers[2] <= (std::uint64_t{1} << 26) &&
       PieceReachedLog(calls, path, target, numbers[0], numbers[1], numbers[2])) {
     carried += numbers[2];
   }
-  if (CarryOver(calls, &path, target, &carried)) return;
+  if (CarryOver(calls, &path, target, &carried, mark)) return;
   bool held = false;
   calls.HeldOpenForWriting(path, &held);
   if (held) {
@@ -399,7 +487,7 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
     return;
   }
   // Let go: what came before it did, and the file goes.
-  if (CarryOver(calls, &path, target, &carried)) return;
+  if (CarryOver(calls, &path, target, &carried, mark)) return;
   Placement p;
   p.target = target;
   p.shown = target;
@@ -428,10 +516,6 @@ void SweepSaveFile(SaveCalls& calls, const std::string& folder, const std::strin
   bool taken = false;
   if (calls.Hold(path, -1, &hold, &taken) || !taken) return;
   const CallsFd held_by_this(calls, hold);
-  if (replaced_files == ReplacedFiles::kRemoved) {
-    calls.Remove(path);
-    return;
-  }
   FileStamp stamp;
   if (calls.StampOfPath(path, &stamp)) return;
   // (Where the new file's identity is not known before it is made, the old
@@ -441,14 +525,7 @@ void SweepSaveFile(SaveCalls& calls, const std::string& folder, const std::strin
     old_log = true;
     target_name.resize(target_name.size() - 4);
   }
-  const std::string target = folder + target_name;
-  const std::string dated = NameBeside(target, LocalTime(std::time(nullptr)), 1, old_log ? "" : " 途中");
-  std::string kept;
-  AsideResult aside = AsideResult::kLeft;
-  const std::error_code why = calls.PutAside(path, FullPathOf(dated), &kept, &aside);
-  if (aside == AsideResult::kTrashed) return;
-  const std::string shown_kept = folder + kept.substr(FolderPart(kept).size());
-  NoteKeptFile(target, shown_kept, why ? why.message() : std::string());
+  PutLeftoverAside(calls, folder, path, target_name, !old_log);
 }
 
 // The sweep of `folder`: its save files the first time, its carry-overs
@@ -546,7 +623,8 @@ void PutInPlace(const Placement& given) {
   // for as long as such a program keeps it open (kCarryWaitMs at the most).
   // The old log's name says from here on what is left to carry, so that
   // the next save into the folder finishes it should this one be killed.
-  Rename(calls, &out, CarryName(p.target, carried, p.temp_stamp.size, 0));
+  const std::string mark = Mark(p);
+  if (!IsCarryName(out)) Rename(calls, &out, CarryName(p.target, carried, p.temp_stamp.size, 0, mark));
   const Clock::time_point swapped = Clock::now();
   // The new log as this save left it, the bytes carried over since
   // included: it may go back then, nothing else having been written to it.
@@ -558,7 +636,7 @@ void PutInPlace(const Placement& given) {
   // Bytes that cannot be carried over (a full disk, the file-size limit):
   // the log goes back with them, and the save fails with the reason.
   const auto carry_over = [&] {
-    const std::error_code why = CarryOver(calls, &out, p.target, &carried);
+    const std::error_code why = CarryOver(calls, &out, p.target, &carried, mark);
     if (!why) return;
     // (What did get there counts in `carried`, and goes with the new file.)
     if (as_left()) PutBack(p, out);
@@ -576,9 +654,7 @@ void PutInPlace(const Placement& given) {
       // Else every byte it wrote so far is in the log, and what it writes
       // later the next save into the folder carries over (the old log's
       // name says from where).
-      if (!std::string_view(out).substr(FolderPart(out).size()).starts_with(kCarryPrefix)) {
-        Rename(calls, &out, CarryName(p.target, carried, 0, 0));
-      }
+      if (!IsCarryName(out)) Rename(calls, &out, CarryName(p.target, carried, 0, 0, mark));
       std::lock_guard pending(pending_mutex);
       pending_folders.insert(std::string(FolderPart(p.target)));
       return;

@@ -56,7 +56,8 @@ using Names = std::vector<std::string>;
 
 // The calls of the file system, but call `fail_at` (1, 2, ...) fails with
 // `kInjected` without being made, and `act` runs right before call
-// `act_at` (or before the first call named `act_before`).
+// `act_at` (or before the first call named `act_before`, or before the
+// `act_later`-th call after the first call named `act_after`).
 class FaultyCalls final : public textlog::SaveCalls {
  public:
   static inline const std::error_code kInjected = std::make_error_code(std::errc::io_error);
@@ -67,6 +68,8 @@ class FaultyCalls final : public textlog::SaveCalls {
   bool fail_kind = false;  // every later call of the same name fails too
   int act_at = 0;
   std::string act_before;
+  std::string act_after;
+  int act_later = 0;
   std::function<void()> act;
   bool no_swap = false;  // the file system cannot swap: Swap says so
   std::vector<std::string> made;  // the calls, in order
@@ -183,7 +186,9 @@ class FaultyCalls final : public textlog::SaveCalls {
       std::lock_guard lock(mutex_);
       made.push_back(name);
       const int n = static_cast<int>(made.size());
-      if (act && (n == act_at || (!act_before.empty() && act_before == name))) {
+      if (act && !act_after.empty() && act_after == name) after_at_ = n;
+      if (act && (n == act_at || (!act_before.empty() && act_before == name) ||
+                  (after_at_ > 0 && n == after_at_ + act_later))) {
         now = std::exchange(act, nullptr);
       }
       fail = n == fail_at || (fail_kind && fail_at > 0 && n > fail_at && failed == name);
@@ -195,6 +200,7 @@ class FaultyCalls final : public textlog::SaveCalls {
 
   textlog::SaveCalls& real_;
   std::mutex mutex_;
+  int after_at_ = 0;
 };
 
 // The file system's files, whose saves make their calls through `calls`.
@@ -327,6 +333,18 @@ Outcome RunSave(const Save& save, FaultyFiles* files) {
   return outcome;
 }
 
+// The client appends right before the swap: where the file system cannot
+// swap, right before the plain rename that follows the link aside and the
+// checks after it.
+void ClientAtTheSwap(const Save& save, FaultyCalls* calls) {
+  if (!save.no_swap) {
+    calls->act_before = "Swap";
+    return;
+  }
+  calls->act_after = "LinkAside";
+  calls->act_later = 3;
+}
+
 TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
   for (const Save& save : Saves()) {
     const Outcome clean = RunSave(save, nullptr);
@@ -334,7 +352,7 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
     std::map<std::string, std::string> before(save.files.begin(), save.files.end());
     // How many calls the save makes, the client appending at the swap.
     FaultyFiles counting;
-    counting.calls.act_before = save.no_swap ? "Replace" : "Swap";
+    ClientAtTheSwap(save, &counting.calls);
     const Outcome counted = RunSave(save, &counting);
     ASSERT_FALSE(counted.failed) << save.what << ": " << counted.message;
     const int calls = static_cast<int>(counting.calls.made.size());
@@ -347,7 +365,7 @@ TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) {
       FaultyFiles files;
       files.calls.fail_at = n <= calls ? n : n - calls;
       files.calls.fail_kind = n > calls;
-      files.calls.act_before = save.no_swap ? "Replace" : "Swap";
+      ClientAtTheSwap(save, &files.calls);
       Outcome got = RunSave(save, &files);
       const std::string where = std::string(save.what) + ", call " + std::to_string(files.calls.fail_at) + " (" +
                                 files.calls.failed + (files.calls.fail_kind ? ", and every later one" : "") + ")";
@@ -609,12 +627,18 @@ TEST(SaveCalls, ALeftoverGoesUnderItsTargetsDatedName) {
 // program that opened the log before the swap keeps writing to the old log
 // and another appends to the new one by name: the next save into the folder
 // finishes the carry-over first, so that every game is in the log exactly
-// once, and nothing is left beside it.
+// once, and nothing is left beside it. Half the runs are killed by the
+// clock, half right before a call drawn at random among the 60 after the
+// swap (between a piece's record and its append, say).
+// POKUNARI_CARRY_KILL_RUNS sets the number of runs (tests/hostile/races.py
+// runs hundreds); each prints what it left.
 TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
   const std::string log = loggen::GeneratedLog(40);
   std::mt19937 random(std::random_device{}());
-  int killed_carrying = 0;
-  for (int run = 0; run < 12; ++run) {
+  const char* const asked = std::getenv("POKUNARI_CARRY_KILL_RUNS");
+  const int runs = asked ? std::atoi(asked) : 12;
+  std::map<std::string, int> counts;
+  for (int run = 0; run < runs; ++run) {
     TempDir dir;
     OwnTrash trash(dir / "data");
     const std::string path = dir / "mjscore.txt";
@@ -622,6 +646,8 @@ TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
     int to_parent[2], to_child[2];
     ASSERT_EQ(pipe(to_parent), 0);
     ASSERT_EQ(pipe(to_child), 0);
+    const bool at_a_call = run % 2 == 1;
+    const int call = 1 + static_cast<int>(random() % 60);
     std::fflush(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -634,6 +660,13 @@ TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
         }
         if (step == textlog::ReplaceStep::kAfterRename && write(to_parent[1], "s", 1) != 1) _exit(2);
       });
+      FaultyFiles files;
+      if (at_a_call) {
+        files.calls.act_after = "Swap";
+        files.calls.act_later = call;
+        files.calls.act = [] { raise(SIGKILL); };
+      }
+      textlog::UseFiles use(files);
       RecordingSink sink;
       try {
         pokunari::ReplaceHandleName("a", "b", path, path, sink);
@@ -662,10 +695,24 @@ TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
       game(n % 7 == 3);
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     }
-    kill(child, SIGKILL);
+    if (!at_a_call) kill(child, SIGKILL);
     int status = 0;
-    waitpid(child, &status, 0);
-    if (WIFSIGNALED(status)) ++killed_carrying;
+    for (int n = 0; waitpid(child, &status, WNOHANG) == 0; ++n) {
+      game(n % 7 == 3);  // until the call drawn comes
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      if (n == 3000) kill(child, SIGKILL);
+    }
+    const bool killed = WIFSIGNALED(status);
+    const Names carrying = Starting(dir.path(), ".pokunari-carry-");
+    std::string left = killed ? "killed" : "not killed";
+    if (!carrying.empty()) {
+      // ".pokunari-carry-" COUNT "." AT "." PIECE "-" ...
+      const std::string& name = carrying[0];
+      const bool piece = !name.substr(0, name.find('-', 16)).ends_with(".0");
+      left += piece ? ", a piece under way" : ", a carry-over left";
+    }
+    if (!Starting(dir.path(), textlog::kTempPrefix).empty()) left += ", a save file left";
+    ++counts[left];
     for (int n = 0; n < 5; ++n) game(n == 2);
     close(writer);
     for (int* end : {to_parent, to_child}) {
@@ -681,9 +728,12 @@ TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
       for (std::size_t at = now.find(bytes); at != std::string::npos; at = now.find(bytes, at + 1)) ++count;
       EXPECT_EQ(count, 1u) << "run " << run << ": " << bytes;
     }
-    EXPECT_EQ(ListFolder(dir.path()), (Names{"data", "mjscore.txt", "out.txt"})) << "run " << run;
+    const bool clean = ListFolder(dir.path()) == Names{"data", "mjscore.txt", "out.txt"};
+    EXPECT_TRUE(clean) << "run " << run << ": " << testing::PrintToString(ListFolder(dir.path()));
+    if (!clean) ++counts["a leftover after the next save"];
   }
-  EXPECT_GT(killed_carrying, 0);
+  for (const auto& [what, count] : counts) std::printf("carry-over kills: %s: %d\n", what.c_str(), count);
+  EXPECT_GT(counts["killed, a carry-over left"] + counts["killed, a piece under way"], 0);
 }
 
 }  // namespace
