@@ -18,12 +18,18 @@ FOLDER (default /var/tmp, a disk folder) and starts a rename in place
   rewrites a client truncates the log and writes it again with a game more;
   kill     the operation is killed (SIGKILL); a temporary file it left
            must be gone after the next run in that folder;
-  carrykill a client opens the log at a random moment and keeps writing
+  writerkill a client opens the log at a random moment and keeps writing
            games to it for up to 1.5 s while another appends games by
            name, and the operation is killed (SIGKILL) at a random moment
            of that: after the next run in the folder every game is in the
            log exactly once and nothing else is left (runs killed while
-           they carried a late writer's games over are counted).
+           they carried a late writer's games over are counted);
+  carrykill the same, placed where a script cannot place it: a client
+           opens the log right before the swap (a test hook) and keeps
+           writing, another appends by name, and the save is killed at a
+           random moment after the swap or right before a random call of
+           its carry-over (core_tests' SaveCalls.AKillDuringTheCarryOver-
+           LosesNoGame, RUNS times); then the next save.
 
 After each run: every game the log had and every game a client added is
 there exactly once; an operation that exited 0 has its change in the log,
@@ -167,6 +173,19 @@ def carry_kill(run, p, n, delay):
     return len(written) + (1 if EXTRA in data else 0), left
 
 
+def carry_kills(runs):
+    """Runs the kills during the carry-over of core_tests, `runs` times."""
+    tests = os.path.join(ROOT, "build/tests/core_tests")
+    result = subprocess.run([tests, "--gtest_filter=SaveCalls.AKillDuringTheCarryOverLosesNoGame"],
+                            env=dict(os.environ, POKUNARI_CARRY_KILL_RUNS=str(runs)), stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+    out = result.stdout.decode("utf-8", "replace")
+    counts = [line.split(": ", 1)[1] for line in out.splitlines() if line.startswith("carry-over kills: ")]
+    broken = sum(1 for line in out.splitlines() if "Failure" in line)
+    print(f"carrykill {runs} runs: " + ", ".join(counts) + f"; broken: {broken}")
+    return result.returncode == 0
+
+
 def scenario(name, runs, base, log, duration):
     broken, counts = [], {"ok": 0, "failed honestly": 0}
     stale = 0
@@ -202,12 +221,12 @@ def scenario(name, runs, base, log, duration):
                     broken.append(f"{n}: the log is neither the old nor the new one ({len(data)} bytes)")
                 quiet.done()
                 counts["ok"] += 1
-                if [f for f in run.files() if f.startswith(".pokunari-save-")]:
+                if [f for f in run.files() if f.startswith((".pokunari-save-", ".pokunari-carry-"))]:
                     # Killed right around its swap: the next save into the
                     # folder (the user's next run) clears it away.
                     counts["a leftover the next run cleared"] = counts.get("a leftover the next run cleared", 0) + 1
                     finish(run.start(run.job("rename")))
-            elif name == "carrykill":
+            elif name == "writerkill":
                 added, left_by_kill = carry_kill(run, p, n, delay)
                 data = run.read()
                 for kind_left in left_by_kill:
@@ -247,7 +266,7 @@ def scenario(name, runs, base, log, duration):
                         broken.append(f"{n}: a success without its change ({kind})")
                 added = 1 + (1 if EXTRA in data else 0)
                 counts["ok" if s == 0 else "failed honestly"] += 1
-            if name not in ("kill", "carrykill") and games(data) != games(log) + added:
+            if name not in ("kill", "writerkill") and games(data) != games(log) + added:
                 broken.append(f"{n}: {games(data)} games, {games(log) + added} wanted")
             left = [f for f in run.files() if f not in ("mjscore.txt", "extra.txt")]
             beside = [f for f in left if f.startswith("mjscore (pokunari ")]
@@ -288,9 +307,13 @@ def main():
     duration = statistics.median(times)
     print(f"log: {len(log)} bytes, {games(log)} games; one rename in place: {duration * 1000:.0f} ms")
     ok = True
-    names = sys.argv[3].split(",") if len(sys.argv) > 3 else ("two", "appends", "renames", "rewrites", "kill", "carrykill")
+    names = sys.argv[3].split(",") if len(sys.argv) > 3 else ("two", "appends", "renames", "rewrites", "kill", "writerkill",
+                                                              "carrykill")
     for name in names:
-        ok = scenario(name, runs, base, log, duration) and ok
+        if name == "carrykill":
+            ok = carry_kills(runs) and ok
+        else:
+            ok = scenario(name, runs, base, log, duration) and ok
     shutil.rmtree(trash, ignore_errors=True)
     sys.exit(0 if ok else 1)
 
