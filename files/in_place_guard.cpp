@@ -222,7 +222,7 @@ bool PutBack(const Placement& p, const std::string& given) {
 // The mark of a save's carry names (CarryName).
 std::string Mark(const Placement& p) {
   std::string mark = Hex(p.temp_stamp.index);
-  if (p.read && p.read->hashed) mark += "." + Hex(p.read->hash) + "." + Hex(p.read->stamp.size);
+  if (p.read && p.read->hashed) mark.append(".").append(Hex(p.read->hash)).append(".").append(Hex(p.read->stamp.size));
   return mark;
 }
 

@@ -16,7 +16,11 @@ std::string NameBeside(const std::string& original, const std::tm& now, int atte
   std::string name(original, 0, dot);
   const std::size_t dated = name.rfind(" (pokunari ");
   if (dated != std::string::npos && dated >= folder && name.back() == ')') {
-    if (attempt > 1) name.insert(name.size() - 1, " " + std::to_string(attempt));
+    if (attempt > 1) {
+      std::string number(1, ' ');
+      number.append(std::to_string(attempt));
+      name.insert(name.size() - 1, number);
+    }
     return name + original.substr(dot);
   }
   char stamp[64];
