@@ -72,7 +72,7 @@ class DiskSave final : public SaveFile {
     // file, once named, for a leftover; none to be had: the save goes on.
     int hold = -1;
     bool taken = false;
-    calls_.Hold("", fd, &hold, &taken);
+    calls_.Hold("", fd, false, &hold, &taken);
     hold_ = CallsFd(calls_, hold);
     return true;
   }
@@ -346,6 +346,7 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
   // From here the temporary file is PutInPlace's, on success and failure:
   // it names it only when it is committed.
   placement.fd = fd_.Release();
+  placement.hold = hold_.Release();
   placement.temp = std::exchange(temp_, std::string());
   placement.target = target_;
   placement.shown = commit.shown;
@@ -353,7 +354,6 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
   placement.meter = commit.meter;
   placement.trash = commit.trash;
   PutInPlace(placement);
-  hold_.Close();
   if (commit.sync_folder) SyncFolder(folder);
 }
 

@@ -277,11 +277,13 @@ bool ParseSaveFileName(std::string_view name, std::uint64_t* identity, std::stri
 // Takes the lock of a save's file without waiting: the file `path` or, when
 // `fd` >= 0, the open file `fd` (Linux: flock on a descriptor of its own;
 // Windows: a byte-range lock past any data, on a handle that shares
-// everything, so that the file can still be renamed). `*hold` gets the
+// everything, so that the file can still be renamed). `swapping`: the file
+// at `path` is about to be swapped out of its place (on Windows an open
+// handle would keep it from being replaced: nothing is held there). `*hold` gets the
 // descriptor that holds it (-1: nothing to let go), closed to let go;
 // `*taken` false (and no descriptor) while another process holds it.
 // False when no lock can be had there (LastError tells why).
-bool HoldFile(const std::string& path, int fd, int* hold, bool* taken);
+bool HoldFile(const std::string& path, int fd, bool swapping, int* hold, bool* taken);
 
 // A second name for the file at `target`, beside it, as SaveFileName gives
 // for the new file `identity`, into `*out`: where the system cannot swap,

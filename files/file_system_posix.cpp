@@ -262,7 +262,7 @@ bool NameTemp(int fd, const std::string& target, std::string* temp) {
   return false;
 }
 
-bool HoldFile(const std::string& path, int fd, int* hold, bool* taken) {
+bool HoldFile(const std::string& path, int fd, bool, int* hold, bool* taken) {
   *hold = -1;
   *taken = false;
   UniqueFd own(fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));

@@ -816,12 +816,13 @@ void SetVirtualStoreForTesting(const std::string& local_app_data, const std::vec
   virtualization_for_testing = std::move(v);
 }
 
-bool HoldFile(const std::string& path, int fd, int* hold, bool* taken) {
+bool HoldFile(const std::string& path, int fd, bool swapping, int* hold, bool* taken) {
   *hold = -1;
   *taken = false;
   // The file a save writes is open without sharing until it is named: no
-  // other process can even open it.
-  if (fd >= 0) {
+  // other process can even open it. One about to be replaced must not be
+  // open at all.
+  if (fd >= 0 || swapping) {
     *taken = true;
     return true;
   }

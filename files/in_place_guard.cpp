@@ -236,7 +236,7 @@ void Commit(Placement& p, CallsFd& fd, CallsFd* old_hold) {
   if (!*old_hold) {
     int hold = -1;
     bool taken = false;
-    calls.Hold(p.target, -1, &hold, &taken);  // none to be had: the save goes on
+    calls.Hold(p.target, -1, true, &hold, &taken);  // none to be had: the save goes on
     *old_hold = CallsFd(calls, hold);
   }
   if (!fd) return;
@@ -448,7 +448,7 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
   // Its save still runs, or another save carries it over now.
   int hold = -1;
   bool taken = false;
-  if (calls.Hold(path, -1, &hold, &taken) || !taken) return;
+  if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
   const CallsFd held_by_this(calls, hold);
   // Judged first where its save was killed before it could: the new file
   // itself (killed before the swap), or a file other than the log as read
@@ -514,7 +514,7 @@ void SweepSaveFile(SaveCalls& calls, const std::string& folder, const std::strin
   const std::string path = folder + name;
   int hold = -1;
   bool taken = false;
-  if (calls.Hold(path, -1, &hold, &taken) || !taken) return;
+  if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
   const CallsFd held_by_this(calls, hold);
   FileStamp stamp;
   if (calls.StampOfPath(path, &stamp)) return;
@@ -578,6 +578,8 @@ void PutInPlace(const Placement& given) {
   const ReadLog* const read = p.read;
   std::string out;
   std::optional<SaveLock> lock;
+  // (Let go of before the lock: declared after it.)
+  const CallsFd new_hold(calls, std::exchange(p.hold, -1));
   CallsFd old_hold;  // the file that stood at the target, once the swap is near
   try {
     if (read && read->cut_at_nul) ThrowNulInside(p.shown);

@@ -29,6 +29,8 @@ struct ReadLog {
 struct Placement {
   int fd = -1;            // the new file, flushed to disk and still open: PutInPlace
                           // names it (where `temp` is empty) and closes it after every wait
+  int hold = -1;          // the lock on it (HoldFile), let go by PutInPlace before this
+                          // program's lock of saves, so that no save after it finds it held
   std::string temp;       // its name, once it has one
   FileStamp temp_stamp;   // its identity
   std::string target;     // symbolic links followed

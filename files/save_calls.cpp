@@ -75,8 +75,8 @@ std::error_code SystemSaveCalls::HeldOpenForWriting(const std::string& path, boo
   return {};
 }
 
-std::error_code SystemSaveCalls::Hold(const std::string& path, int fd, int* hold, bool* taken) {
-  return HoldFile(path, fd, hold, taken) ? std::error_code() : Why();
+std::error_code SystemSaveCalls::Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) {
+  return HoldFile(path, fd, swapping, hold, taken) ? std::error_code() : Why();
 }
 
 std::error_code SystemSaveCalls::StampOfPath(const std::string& path, FileStamp* stamp) {

@@ -58,7 +58,7 @@ class SaveCalls {
   // The lock that marks a save's file as in use (HoldFile): `hold` is a
   // descriptor to Close, -1 when there is nothing to let go; `taken` false
   // while another process holds it.
-  virtual std::error_code Hold(const std::string& path, int fd, int* hold, bool* taken) = 0;
+  virtual std::error_code Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) = 0;
   virtual std::error_code StampOfPath(const std::string& path, FileStamp* stamp) = 0;
 
   // The swap (SwapInto) and the plain replace (ReplaceWith); the error is
@@ -99,7 +99,7 @@ class SystemSaveCalls final : public SaveCalls {
   std::error_code Lock(const std::string& target, std::intptr_t* lock, bool* taken) override;
   void Unlock(std::intptr_t lock) override;
   std::error_code HeldOpenForWriting(const std::string& path, bool* held) override;
-  std::error_code Hold(const std::string& path, int fd, int* hold, bool* taken) override;
+  std::error_code Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) override;
   std::error_code StampOfPath(const std::string& path, FileStamp* stamp) override;
   std::error_code Swap(const std::string& temp, const std::string& target, bool may_create, std::string* out,
                        SwapResult* result) override;

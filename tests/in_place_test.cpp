@@ -291,7 +291,7 @@ TEST(InPlace, LeftoversOfAKilledSaveAreClearedAway) {
   for (const std::string& name : {old_log, held, elsewhere, other}) WriteFile(dir / name, "old log\r\n");
   int hold = -1;
   bool taken = false;
-  ASSERT_TRUE(textlog::HoldFile(dir / held, -1, &hold, &taken) && taken);
+  ASSERT_TRUE(textlog::HoldFile(dir / held, -1, false, &hold, &taken) && taken);
   RecordingSink sink;
   pokunari::ReplaceHandleName("a", "b", target, target, sink);
   textlog::UniqueFd(hold).Reset();

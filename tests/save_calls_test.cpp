@@ -118,13 +118,13 @@ class FaultyCalls final : public textlog::SaveCalls {
   std::error_code HeldOpenForWriting(const std::string& path, bool* held) override {
     return Next("HeldOpenForWriting") ? kInjected : real_.HeldOpenForWriting(path, held);
   }
-  std::error_code Hold(const std::string& path, int fd, int* hold, bool* taken) override {
+  std::error_code Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) override {
     if (Next("Hold")) {
       *hold = -1;
       *taken = false;
       return kInjected;
     }
-    return real_.Hold(path, fd, hold, taken);
+    return real_.Hold(path, fd, swapping, hold, taken);
   }
   std::error_code StampOfPath(const std::string& path, FileStamp* stamp) override {
     return Next("StampOfPath") ? kInjected : real_.StampOfPath(path, stamp);
