@@ -240,9 +240,9 @@ void Commit(Placement& p, CallsFd& fd, CallsFd* old_hold) {
     *old_hold = CallsFd(calls, hold);
   }
   if (!fd) return;
-  if (p.temp.empty()) {
-    if (const std::error_code why = calls.NameTemp(fd.get(), p.target, &p.temp)) ThrowCannotCreate(p.shown, why);
-  }
+  // (One named from the start still takes its lasting name here: on
+  // Windows it is marked for deletion until then.)
+  if (const std::error_code why = calls.NameTemp(fd.get(), p.target, &p.temp)) ThrowCannotCreate(p.shown, why);
   if (const std::error_code why = fd.Close()) ThrowCannotCreate(p.shown, why);
   // In place: the old log comes out of the swap under a name that says
   // what is still to be carried over to the new one, and how to tell it.
