@@ -443,7 +443,13 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
   if (fields != 1 && fields != 3) return;
   const std::string mark = name.substr(count_end + 1, random_end - count_end - 1);
   std::string path = folder + name;
-  const std::string target_name = name.substr(random_end + 1);
+  std::string target_name = name.substr(random_end + 1);
+  // (Windows names the old log that comes out of its swap after the new
+  // file, with ".old": a save killed right then leaves that name.)
+  FileStamp there;
+  if (target_name.ends_with(".old") && calls.StampOfPath(folder + target_name, &there)) {
+    target_name.resize(target_name.size() - 4);
+  }
   const std::string target = folder + target_name;
   // Its save still runs, or another save carries it over now.
   int hold = -1;
@@ -625,8 +631,11 @@ void PutInPlace(const Placement& given) {
   // for as long as such a program keeps it open (kCarryWaitMs at the most).
   // The old log's name says from here on what is left to carry, so that
   // the next save into the folder finishes it should this one be killed.
+  // (The swap put it there at once, unless it names what comes out itself,
+  // as Windows does, or there was none and it was linked aside.)
   const std::string mark = Mark(p);
-  if (!IsCarryName(out)) Rename(calls, &out, CarryName(p.target, carried, p.temp_stamp.size, 0, mark));
+  bool carry_named = out == p.temp && IsCarryName(out);
+  if (!carry_named) carry_named = !Rename(calls, &out, CarryName(p.target, carried, p.temp_stamp.size, 0, mark));
   const Clock::time_point swapped = Clock::now();
   // The new log as this save left it, the bytes carried over since
   // included: it may go back then, nothing else having been written to it.
@@ -656,7 +665,7 @@ void PutInPlace(const Placement& given) {
       // Else every byte it wrote so far is in the log, and what it writes
       // later the next save into the folder carries over (the old log's
       // name says from where).
-      if (!IsCarryName(out)) Rename(calls, &out, CarryName(p.target, carried, 0, 0, mark));
+      if (!carry_named) Rename(calls, &out, CarryName(p.target, carried, 0, 0, mark));
       std::lock_guard pending(pending_mutex);
       pending_folders.insert(std::string(FolderPart(p.target)));
       return;
