@@ -68,6 +68,12 @@ class DiskSave final : public SaveFile {
     *why = calls_.CreateTemp(target_, &fd, &temp_);
     if (*why) return false;
     fd_ = CallsFd(calls_, fd);
+    // Held while this save lives, so that no other save ever takes the
+    // file, once named, for a leftover; none to be had: the save goes on.
+    int hold = -1;
+    bool taken = false;
+    calls_.Hold("", fd, false, &hold, &taken);
+    hold_ = CallsFd(calls_, hold);
     return true;
   }
 
@@ -85,6 +91,7 @@ class DiskSave final : public SaveFile {
     fd_.Close();
     if (!temp_.empty()) calls_.Remove(temp_);
     temp_.clear();
+    hold_.Close();
   }
   // Drops the temporary file and throws "ファイル %s を作成できません".
   [[noreturn]] void Fail(const std::string& shown, std::error_code why) {
@@ -99,6 +106,7 @@ class DiskSave final : public SaveFile {
   std::string target_;  // after following symbolic links
   std::string temp_;    // its name once it has one; empty once handed on or removed
   CallsFd fd_;
+  CallsFd hold_;  // the lock that marks the new file as this save's (HoldFile)
   bool had_target_ = false;  // `target_at_start_` holds the target's stamp when this was made
   FileStamp target_at_start_;
 };
@@ -335,9 +343,10 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
     SweepLeftovers(target_);
     return;
   }
-  if (const std::error_code why = calls_.NameTemp(fd_.get(), target_, &temp_)) Fail(commit.shown, why);
-  if (const std::error_code why = fd_.Close()) Fail(commit.shown, why);
-  // From here the temporary file is PutInPlace's, on success and failure.
+  // From here the temporary file is PutInPlace's, on success and failure:
+  // it names it only when it is committed.
+  placement.fd = fd_.Release();
+  placement.hold = hold_.Release();
   placement.temp = std::exchange(temp_, std::string());
   placement.target = target_;
   placement.shown = commit.shown;

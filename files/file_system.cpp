@@ -1,7 +1,9 @@
 // What both platforms' file layers share.
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <random>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -16,6 +18,43 @@ std::string TagOfName(std::string_view name) {
   char tag[9];
   std::snprintf(tag, sizeof tag, "%08x", static_cast<unsigned>(hash));
   return tag;
+}
+
+std::string SaveFileName(const std::string& target, std::uint64_t identity) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char middle[64];
+  std::snprintf(middle, sizeof middle, "-%llx-%012llx-", static_cast<unsigned long long>(identity),
+                static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+  const std::string_view folder = FolderPart(target);
+  std::string name = target.substr(folder.size());
+  const std::string start = std::string(kTempPrefix) + MachineTag() + middle;
+  // A folder entry holds 255 bytes at the most.
+  constexpr std::size_t kLongest = 250;
+  if (start.size() + name.size() > kLongest) {
+    std::size_t cut = kLongest > start.size() ? kLongest - start.size() : 0;
+    while (cut > 0 && cut < name.size() && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(std::min(cut, name.size()));
+  }
+  return std::string(folder) + start + name;
+}
+
+bool ParseSaveFileName(std::string_view name, std::uint64_t* identity, std::string* target_name) {
+  const std::string start = std::string(kTempPrefix) + MachineTag() + "-";
+  if (!name.starts_with(start)) return false;
+  name.remove_prefix(start.size());
+  const std::size_t id_end = name.find('-');
+  if (id_end == 0 || id_end == std::string_view::npos || id_end > 16) return false;
+  const std::size_t random_end = name.find('-', id_end + 1);
+  if (random_end == std::string_view::npos || random_end + 1 >= name.size()) return false;
+  std::uint64_t value = 0;
+  for (const char c : name.substr(0, id_end)) {
+    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    if (digit < 0) return false;
+    value = value * 16 + static_cast<unsigned>(digit);
+  }
+  *identity = value;
+  *target_name = std::string(name.substr(random_end + 1));
+  return true;
 }
 
 bool WaitForBusyFile(int attempt) {

@@ -296,11 +296,39 @@ bool HeldOpenForWriting(const std::string& path);
 bool TryLockSaves(const std::string& target, std::intptr_t* lock);
 void UnlockSaves(std::intptr_t lock);
 
-// Temporary files of saves are named kTempPrefix, the machine's tag, "-",
-// the process's id, "-" and a random part, so that one a killed process
-// left can be told (and one of another machine, on a shared folder, is
-// left alone).
+// A save's file that has a name beside its target (the new file, named only
+// when it is committed, after every wait; or the old log that came out of
+// the swap) is named kTempPrefix, the machine's tag, "-", the identity (hex)
+// of the new file, "-", a random part, "-" and the target's name. While the
+// save runs, its process holds a lock on it (HoldFile), which goes with the
+// process however it ends: one that no process holds is a leftover. Its
+// identity tells which it is: the new file (the same identity) or the old
+// log (another one); the target's name, where it goes (SweepLeftovers).
 inline constexpr char kTempPrefix[] = ".pokunari-save-";
+
+// SaveFileName: a fresh such name beside `target` for the new file
+// `identity` (a name too long for a folder entry keeps the start of the
+// target's name). ParseSaveFileName: the identity and the target's name of
+// such a name of this machine; false for any other name.
+std::string SaveFileName(const std::string& target, std::uint64_t identity);
+bool ParseSaveFileName(std::string_view name, std::uint64_t* identity, std::string* target_name);
+
+// Takes the lock of a save's file without waiting: the file `path` or, when
+// `fd` >= 0, the open file `fd` (Linux: flock on a descriptor of its own;
+// Windows: a byte-range lock past any data, on a handle that shares
+// everything, so that the file can still be renamed). `swapping`: the file
+// at `path` is about to be swapped out of its place (on Windows an open
+// handle would keep it from being replaced: nothing is held there). `*hold` gets the
+// descriptor that holds it (-1: nothing to let go), closed to let go;
+// `*taken` false (and no descriptor) while another process holds it.
+// False when no lock can be had there (LastError tells why).
+bool HoldFile(const std::string& path, int fd, bool swapping, int* hold, bool* taken);
+
+// A second name for the file at `target`, beside it, as SaveFileName gives
+// for the new file `identity`, into `*out`: where the system cannot swap,
+// the old log stays reachable under it after a plain rename over `target`.
+// False when the file system has no such links (LastError tells why).
+bool LinkAside(const std::string& target, std::uint64_t identity, std::string* out);
 
 // Eight hex digits that stand for this machine (its name's hash).
 std::string MachineTag();

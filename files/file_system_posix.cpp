@@ -185,8 +185,28 @@ bool ProcFdsAvailable() {
   return proc_fds_there.load() == 1;
 }
 
-std::string TempName(const std::string& target) {
-  return std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(getpid()) + "-XXXXXX";
+// A named temporary file beside `target` (the system has no file without a
+// name, or /proc cannot name one later), under its identity's name.
+int CreateNamedTemp(const std::string& target, std::string* temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string first = SaveFileName(target, 0);
+    UniqueFd fd(open(first.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd && errno == EEXIST) continue;
+    if (!fd) return -1;
+    struct stat st;
+    const std::string named = SaveFileName(target, fstat(fd.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0);
+    if (renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, named.c_str(), RENAME_NOREPLACE) != 0) {
+      const int reason = errno;
+      unlink(first.c_str());
+      if (reason == EEXIST) continue;
+      errno = reason;
+      return -1;
+    }
+    *temp = named;
+    return fd.Release();
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 }  // namespace
@@ -210,8 +230,7 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
   std::string name;
   if (!fd) {
     if (ProcFdsAvailable() && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) return -1;
-    name = TempName(target);
-    fd = UniqueFd(mkostemp(name.data(), O_CLOEXEC));
+    fd = UniqueFd(CreateNamedTemp(target, &name));
     if (!fd) return -1;
   }
   // The owner, mode, ACL and extended attributes the target has, or the
@@ -235,13 +254,35 @@ void SetProcFdsForTesting(const std::string& folder) {
 bool NameTemp(int fd, const std::string& target, std::string* temp) {
   if (!temp->empty()) return true;
   const std::string self = proc_fds + std::to_string(fd);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return false;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TempName(target);
-    // A fresh random name: mkstemp's, its file removed at once.
-    if (!UniqueFd(mkostemp(name.data(), O_CLOEXEC))) return false;
-    unlink(name.c_str());
+    std::string name = SaveFileName(target, static_cast<std::uint64_t>(st.st_ino));
     if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
       *temp = name;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool HoldFile(const std::string& path, int fd, bool, int* hold, bool* taken) {
+  *hold = -1;
+  *taken = false;
+  UniqueFd own(fd >= 0 ? fcntl(fd, F_DUPFD_CLOEXEC, 0) : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (!own) return false;
+  if (flock(own.get(), LOCK_EX | LOCK_NB) != 0) return errno == EWOULDBLOCK;
+  *taken = true;
+  *hold = own.Release();
+  return true;
+}
+
+bool LinkAside(const std::string& target, std::uint64_t identity, std::string* out) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = SaveFileName(target, identity);
+    if (link(target.c_str(), name.c_str()) == 0) {
+      *out = name;
       return true;
     }
     if (errno != EEXIST) return false;

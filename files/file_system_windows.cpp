@@ -361,13 +361,9 @@ int CreateTempBeside(const std::string& target, std::string* temp) {
     SetLastError(ERROR_DIRECTORY);  // a folder, or no file name
     return -1;
   }
-  std::random_device entropy;
-  std::mt19937_64 random(entropy());
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[20];
-    std::snprintf(suffix, sizeof suffix, "%012llx", static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
-    const std::string name =
-        std::string(FolderPart(target)) + kTempPrefix + MachineTag() + "-" + std::to_string(GetCurrentProcessId()) + "-" + suffix;
+    // Its identity is not known before it is made: 0.
+    const std::string name = SaveFileName(target, 0);
     // WRITE_DAC, to give it the target's access control list, where the
     // folder lets the file's maker have it (a share may not).
     UniqueHandle h(CreateFileW(FileApiPath(name).c_str(), GENERIC_WRITE | DELETE | WRITE_DAC, 0, nullptr, CREATE_NEW,
@@ -986,6 +982,45 @@ void SetVirtualStoreForTesting(const std::string& local_app_data, const std::vec
     while (v.folders.back().size() > 3 && v.folders.back().back() == L'\\') v.folders.back().pop_back();
   }
   virtualization_for_testing = std::move(v);
+}
+
+bool HoldFile(const std::string& path, int fd, bool swapping, int* hold, bool* taken) {
+  *hold = -1;
+  *taken = false;
+  // The file a save writes is open without sharing until it is named: no
+  // other process can even open it. One about to be replaced must not be
+  // open at all.
+  if (fd >= 0 || swapping) {
+    *taken = true;
+    return true;
+  }
+  UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!h) return GetLastError() == ERROR_SHARING_VIOLATION;
+  // A byte far past any data: locking it hinders no read, write or rename.
+  OVERLAPPED at{};
+  at.Offset = 0xFFFFFFFEu;
+  at.OffsetHigh = 0x7FFFFFFFu;
+  if (!LockFileEx(h.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    return GetLastError() == ERROR_LOCK_VIOLATION || GetLastError() == ERROR_IO_PENDING;
+  }
+  const int own = DescriptorOf(std::move(h), _O_RDONLY | _O_BINARY);
+  if (own < 0) return false;
+  *taken = true;
+  *hold = own;
+  return true;
+}
+
+bool LinkAside(const std::string& target, std::uint64_t identity, std::string* out) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = SaveFileName(target, identity);
+    if (CreateHardLinkW(FileApiPath(name).c_str(), FileApiPath(target).c_str(), nullptr)) {
+      *out = name;
+      return true;
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
+  }
+  return false;
 }
 
 }  // namespace textlog

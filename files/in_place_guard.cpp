@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <mutex>
 #include <set>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "files/failure.h"
+#include "files/local_time.h"
 #include "files/files.h"
 #include "files/notices.h"
 #include "files/prefix_hash.h"
@@ -103,12 +105,52 @@ std::error_code PrefixAsRead(SaveCalls& calls, const std::string& path, const Re
   return {};
 }
 
-// Appends what the file `from` holds past `*carried` to the file `to`,
-// flushed; the reason when it cannot (`*carried` then counts what did get
-// there).
-std::error_code CarryOver(SaveCalls& calls, const std::string& from, const std::string& to, std::uint64_t* carried) {
+// An old log whose bytes past a count are still to be carried over to its
+// target is named kCarryPrefix, that count, ".", the least size the log
+// had when the next piece was appended, ".", that piece's size (0: none
+// under way), "-", a mark, "-" and the target's name. The name is changed
+// before each piece is appended and after it, so that a save killed at any
+// moment leaves a file that tells what reached the log: a piece under way
+// is looked for in the log past that size (FinishCarryOver). The mark is
+// the identity of the new file (hex), "." and the hash of the log as read
+// (none where it was not hashed): a save in place gives its new file such
+// a name right before the swap, so that the old log comes out of it under
+// it, and a save killed before it judged what came out leaves the next one
+// what to judge it by.
+constexpr char kCarryPrefix[] = ".pokunari-carry-";
+
+std::string Hex(std::uint64_t value) {
+  char text[20];
+  std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+  return text;
+}
+
+std::string CarryName(const std::string& target, std::uint64_t carried, std::uint64_t at, std::uint64_t piece,
+                      const std::string& mark) {
+  const std::string name = target.substr(FolderPart(target).size());
+  return std::string(FolderPart(target)) + kCarryPrefix + std::to_string(carried) + "." + std::to_string(at) + "." +
+         std::to_string(piece) + "-" + mark + "-" + name;
+}
+
+bool IsCarryName(const std::string& path) {
+  return std::string_view(path).substr(FolderPart(path).size()).starts_with(kCarryPrefix);
+}
+
+// Renames the old log `*from` to `name`; the reason when it cannot.
+std::error_code Rename(SaveCalls& calls, std::string* from, const std::string& name) {
+  ReplaceResult renamed = ReplaceResult::kFailed;
+  if (const std::error_code why = calls.Replace(*from, name, &renamed)) return why;
+  *from = name;
+  return {};
+}
+
+// Appends what the old log `*from` holds past `*carried` to the file `to`,
+// flushed, piece by piece, each recorded in the old log's name (CarryName);
+// the reason when it cannot (`*carried` then counts what did get there).
+std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string& to, std::uint64_t* carried,
+                          const std::string& mark) {
   int opened = -1;
-  if (const std::error_code why = calls.OpenExisting(from, false, &opened)) return why;
+  if (const std::error_code why = calls.OpenExisting(*from, false, &opened)) return why;
   CallsFd in(calls, opened);
   FileStamp now;
   if (const std::error_code why = calls.Stamp(in.get(), &now)) return why;
@@ -120,8 +162,14 @@ std::error_code CarryOver(SaveCalls& calls, const std::string& from, const std::
     std::size_t n = 0;
     if (const std::error_code why = calls.ReadAt(in.get(), *carried, buffer, sizeof buffer, &n)) return why;
     if (n == 0) break;
+    // (A name that cannot be changed leaves the record behind: only a save
+    // killed right then could carry a piece twice.)
+    FileStamp log;
+    if (const std::error_code why = calls.Stamp(out.get(), &log)) return why;
+    Rename(calls, from, CarryName(to, *carried, log.size, n, mark));
     if (const std::error_code why = calls.Write(out.get(), buffer, n)) return why;
     *carried += n;
+    Rename(calls, from, CarryName(to, *carried, 0, 0, mark));
   }
   bool stopped = false;
   if (const std::error_code why = calls.Flush(out.get(), [] { return true; }, &stopped)) return why;
@@ -131,12 +179,28 @@ std::error_code CarryOver(SaveCalls& calls, const std::string& from, const std::
 // Swaps the file that came out (`out`) back into the target's place; the
 // new file that comes out again is removed. False when it could not be
 // done (both files then stay where they are).
-bool PutBack(const Placement& p, const std::string& out) {
+bool PutBack(const Placement& p, const std::string& given) {
   SaveCalls& calls = CallsOf(p);
+  std::string out = given;
+  // The new file that comes out must never stand under a name that asks
+  // for its bytes to be carried over.
+  if (IsCarryName(out)) Rename(calls, &out, SaveFileName(p.target, p.temp_stamp.index));
   for (int attempt = 1;; ++attempt) {
     std::string back;
     SwapResult result = SwapResult::kFailed;
     calls.Swap(out, p.target, false, &back, &result);
+    if (result == SwapResult::kUnsupported) {
+      // No swap: the new file keeps a second name while the old log is
+      // renamed over it.
+      if (calls.LinkAside(p.target, p.temp_stamp.index, &back)) return false;
+      ReplaceResult replaced = ReplaceResult::kFailed;
+      calls.Replace(out, p.target, &replaced);
+      if (replaced == ReplaceResult::kDone) {
+        result = SwapResult::kSwapped;
+      } else {
+        calls.Remove(back);
+      }
+    }
     if (result == SwapResult::kSwapped) {
       // Only the new file goes: one that came in meanwhile stays. One that
       // cannot be looked at goes to the trash, where nothing is lost.
@@ -158,22 +222,75 @@ bool PutBack(const Placement& p, const std::string& out) {
   }
 }
 
-// The plain replace of a file system that cannot swap: the check right
-// before the rename is all there is (and the lock, against this program's
-// own saves).
-void ReplaceWithoutSwap(const Placement& p) {
-  for (int attempt = 1;; ++attempt) {
-    if (p.read && !StillAsRead(p)) ThrowChangedMeanwhile(p.shown);
-    ReplaceResult result = ReplaceResult::kFailed;
-    const std::error_code why = CallsOf(p).Replace(p.temp, p.target, &result);
-    if (result == ReplaceResult::kDone) return;
-    if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) ThrowCannotCreate(p.shown, why);
-    if (p.meter) p.meter->Check();
+// The mark of a save's carry names (CarryName).
+std::string Mark(const Placement& p) {
+  std::string mark = Hex(p.temp_stamp.index);
+  if (p.read && p.read->hashed) mark.append(".").append(Hex(p.read->hash)).append(".").append(Hex(p.read->stamp.size));
+  return mark;
+}
+
+// Gives the new file its name (when it has none yet) and closes it: the
+// moment it is committed, after every wait, so that a save killed while it
+// waits leaves no file behind. The file the target holds now is held
+// (HoldFile) from here on: when it comes out of the swap, no other save
+// takes it for a leftover.
+void Commit(Placement& p, CallsFd& fd, CallsFd* old_hold) {
+  SaveCalls& calls = CallsOf(p);
+  if (!*old_hold) {
+    int hold = -1;
+    bool taken = false;
+    calls.Hold(p.target, -1, true, &hold, &taken);  // none to be had: the save goes on
+    *old_hold = CallsFd(calls, hold);
+  }
+  if (!fd) return;
+  // (One named from the start still takes its lasting name here: on
+  // Windows it is marked for deletion until then.)
+  if (const std::error_code why = calls.NameTemp(fd.get(), p.target, &p.temp)) ThrowCannotCreate(p.shown, why);
+  if (const std::error_code why = fd.Close()) ThrowCannotCreate(p.shown, why);
+  // In place: the old log comes out of the swap under a name that says
+  // what is still to be carried over to the new one, and how to tell it.
+  if (p.read) Rename(calls, &p.temp, CarryName(p.target, p.read->stamp.size, p.temp_stamp.size, 0, Mark(p)));
+}
+
+// The plain replace of a file system that cannot swap. The file at the
+// target first gets a second name beside it (`*out`), so that the rename
+// never loses it and what came out is judged as after a swap; where the
+// file system has no such links, the save is refused, nothing changed.
+// Between the link and the rename, the check that the target is still the
+// file linked is all there is (and the lock, against this program's own
+// saves). True when a file came out.
+bool ReplaceWithoutSwap(const Placement& p, std::string* out) {
+  SaveCalls& calls = CallsOf(p);
+  try {
+    for (int attempt = 1;; ++attempt) {
+      if (p.read && !StillAsRead(p)) ThrowChangedMeanwhile(p.shown);
+      FileStamp there;
+      const std::error_code missing = calls.StampOfPath(p.target, &there);
+      if (missing && missing != std::errc::no_such_file_or_directory) ThrowCannotCreate(p.shown, missing);
+      if (!missing) {
+        if (out->empty()) {
+          if (const std::error_code why = calls.LinkAside(p.target, p.temp_stamp.index, out)) ThrowCannotCreate(p.shown, why);
+        }
+        FileStamp linked;
+        if (const std::error_code why = calls.StampOfPath(*out, &linked)) ThrowCannotCreate(p.shown, why);
+        if (!linked.SameFile(there) || (p.read && !StillAsRead(p))) ThrowChangedMeanwhile(p.shown);
+      }
+      ReplaceResult result = ReplaceResult::kFailed;
+      const std::error_code why = calls.Replace(p.temp, p.target, &result);
+      if (result == ReplaceResult::kDone) return !out->empty();
+      if (result == ReplaceResult::kFailed || !WaitForBusyFile(attempt)) ThrowCannotCreate(p.shown, why);
+      if (p.meter) p.meter->Check();
+    }
+  } catch (...) {
+    // Nothing replaced: the second name goes.
+    if (!out->empty()) calls.Remove(*out);
+    out->clear();
+    throw;
   }
 }
 
 // Until the swap: nothing has changed, and a stop is honoured.
-bool Swap(const Placement& p, std::string* out) {
+bool Swap(Placement& p, CallsFd& fd, CallsFd* old_hold, std::string* out) {
   SaveCalls& calls = CallsOf(p);
   const ReadLog* const read = p.read;
   const Clock::time_point start = Clock::now();
@@ -195,6 +312,7 @@ bool Swap(const Placement& p, std::string* out) {
     }
     if (p.meter) p.meter->Check();  // the last moment a stop changes nothing
     Hook(ReplaceStep::kBeforeRename);
+    Commit(p, fd, old_hold);
     SwapResult result = SwapResult::kFailed;
     const std::error_code why = calls.Swap(p.temp, p.target, read == nullptr, out, &result);
     if (result == SwapResult::kSwapped || result == SwapResult::kNew) {
@@ -203,8 +321,10 @@ bool Swap(const Placement& p, std::string* out) {
     }
     if (result == SwapResult::kGone) ThrowChangedMeanwhile(p.shown);
     if (result == SwapResult::kUnsupported) {
-      ReplaceWithoutSwap(p);
-      return false;
+      out->clear();
+      const bool swapped = ReplaceWithoutSwap(p, out);
+      Hook(ReplaceStep::kAfterRename);
+      return swapped;
     }
     if (result == SwapResult::kFailed || !WaitForBusyFile(busy++)) ThrowCannotCreate(p.shown, why);
     if (p.meter) p.meter->Check();
@@ -231,21 +351,80 @@ void Dispose(const Placement& p, const std::string& out) {
 
 // An old log that a program still wrote to when the save had waited
 // kCarryWaitMs for it, after another program had written to the new log
-// (so that it could not go back): kept beside its target as kCarryPrefix,
-// the number of its bytes carried over so far, "-", a random part, "-" and
-// the target's name. Every save into the folder carries what came since,
-// before anything else, until no program holds it; then it goes as a
-// replaced file goes (Dispose).
-constexpr char kCarryPrefix[] = ".pokunari-carry-";
+// (so that it could not go back), stays beside its target under its carry
+// name; so does one whose save was killed while it carried over. Every
+// save into the folder carries what came since, before anything else,
+// until no program holds it; then it goes as a replaced file goes
+// (Dispose). A file whose save still runs is held by it (HoldFile) and left
+// to it.
 std::mutex pending_mutex;
 std::set<std::string> pending_folders;  // where this process left such a file
 
-std::string CarryName(const std::string& target, std::uint64_t carried) {
-  static std::atomic<unsigned> made{0};
-  const auto now = static_cast<unsigned long long>(Clock::now().time_since_epoch().count());
-  const std::string name = target.substr(FolderPart(target).size());
-  return std::string(FolderPart(target)) + kCarryPrefix + std::to_string(carried) + "-" + TagOfName(std::to_string(now) + "-" + std::to_string(made++)) +
-         "-" + name;
+// Whether the `piece` bytes of the old log `path` from `carried` on are in
+// the log `target` past its first `at` bytes: a save killed between the
+// two renames of a piece (CarryOver) appended them or not.
+bool PieceReachedLog(SaveCalls& calls, const std::string& path, const std::string& target, std::uint64_t carried,
+                     std::uint64_t at, std::uint64_t piece) {
+  int opened = -1;
+  if (calls.OpenExisting(path, false, &opened)) return false;
+  CallsFd in(calls, opened);
+  std::string bytes(static_cast<std::size_t>(piece), '\0');
+  std::size_t n = 0;
+  if (calls.ReadAt(in.get(), carried, bytes.data(), bytes.size(), &n) || n != bytes.size()) return false;
+  if (calls.OpenExisting(target, false, &opened)) return false;
+  CallsFd log(calls, opened);
+  // The log past `at`, a window at a time that keeps the piece's length
+  // less one byte of the one before.
+  std::string window;
+  std::vector<char> buffer(256 << 10);
+  for (std::uint64_t offset = at;;) {
+    std::size_t got = 0;
+    if (calls.ReadAt(log.get(), offset, buffer.data(), buffer.size(), &got) || got == 0) return false;
+    offset += got;
+    window.append(buffer.data(), got);
+    if (window.find(bytes) != std::string::npos) return true;
+    if (window.size() >= bytes.size()) window.erase(0, window.size() - (bytes.size() - 1));
+  }
+}
+
+// A save's file that no process holds goes to the trash under its target's
+// dated name: with " 途中" (unfinished) for a new file never put in place,
+// the old log's own dated name for an old log; where no trash takes it, it
+// is kept beside the target under that name, and the user told.
+void PutLeftoverAside(SaveCalls& calls, const std::string& folder, const std::string& path, const std::string& target_name,
+                      bool unfinished) {
+  if (replaced_files == ReplacedFiles::kRemoved) {
+    calls.Remove(path);
+    return;
+  }
+  const std::string target = folder + target_name;
+  const std::string dated = NameBeside(target, LocalTime(std::time(nullptr)), 1, unfinished ? " 途中" : "");
+  std::string kept;
+  AsideResult aside = AsideResult::kLeft;
+  const std::error_code why = calls.PutAside(path, FullPathOf(dated), &kept, &aside);
+  if (aside == AsideResult::kTrashed) return;
+  const std::string shown_kept = folder + kept.substr(FolderPart(kept).size());
+  NoteKeptFile(target, shown_kept, why ? why.message() : std::string());
+}
+
+// The numbers of `text`, hex, separated by dots, into `numbers`; false
+// unless there are 1 to `most` of them.
+bool HexFields(std::string_view text, std::vector<std::uint64_t>* numbers, std::size_t most) {
+  numbers->clear();
+  for (std::size_t at = 0; at <= text.size() && numbers->size() < most;) {
+    const std::size_t end = std::min(text.find('.', at), text.size());
+    if (end == at || end - at > 16) return false;
+    std::uint64_t value = 0;
+    for (const char c : text.substr(at, end - at)) {
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+      if (digit < 0) return false;
+      value = value * 16 + static_cast<unsigned>(digit);
+    }
+    numbers->push_back(value);
+    at = end + 1;
+    if (end == text.size()) return true;
+  }
+  return false;
 }
 
 // Carries over what the pending file `name` in `folder` holds past its
@@ -254,24 +433,70 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
   const std::size_t count_end = name.find('-', sizeof kCarryPrefix - 1);
   const std::size_t random_end = count_end == std::string::npos ? count_end : name.find('-', count_end + 1);
   if (random_end == std::string::npos || random_end + 1 >= name.size()) return;
-  const std::string count = name.substr(sizeof kCarryPrefix - 1, count_end - (sizeof kCarryPrefix - 1));
-  if (count.empty() || count.size() > 19 || count.find_first_not_of("0123456789") != std::string::npos) return;
-  const std::string path = folder + name;
-  const std::string target = folder + name.substr(random_end + 1);
-  const std::uint64_t from = std::stoull(count);
-  std::uint64_t carried = from;
-  if (CarryOver(calls, path, target, &carried)) return;
+  // "count", or "count.at.piece".
+  std::uint64_t numbers[3] = {0, 0, 0};
+  int fields = 0;
+  for (std::size_t at = sizeof kCarryPrefix - 1; at < count_end && fields < 3; ++fields) {
+    const std::size_t end = std::min(name.find('.', at), count_end);
+    const std::string number = name.substr(at, end - at);
+    if (number.empty() || number.size() > 19 || number.find_first_not_of("0123456789") != std::string::npos) return;
+    numbers[fields] = std::stoull(number);
+    at = end + 1;
+  }
+  if (fields != 1 && fields != 3) return;
+  const std::string mark = name.substr(count_end + 1, random_end - count_end - 1);
+  std::string path = folder + name;
+  std::string target_name = name.substr(random_end + 1);
+  // (Windows names the old log that comes out of its swap after the new
+  // file, with ".old": a save killed right then leaves that name.)
+  FileStamp there;
+  if (target_name.ends_with(".old") && calls.StampOfPath(folder + target_name, &there)) {
+    target_name.resize(target_name.size() - 4);
+  }
+  const std::string target = folder + target_name;
+  // Its save still runs, or another save carries it over now.
+  int hold = -1;
+  bool taken = false;
+  if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
+  const CallsFd held_by_this(calls, hold);
+  // Judged first where its save was killed before it could: the new file
+  // itself (killed before the swap), or a file other than the log as read
+  // (its save would have put it back), is put aside instead.
+  std::vector<std::uint64_t> marked;
+  FileStamp stamp;
+  if (calls.StampOfPath(path, &stamp)) return;
+  if (HexFields(mark, &marked, 3) && (marked.size() == 1 || marked.size() == 3)) {
+    if (stamp.index == marked[0]) {
+      PutLeftoverAside(calls, folder, path, target_name, true);
+      return;
+    }
+    if (marked.size() == 3) {
+      ReadLog read;
+      read.stamp.size = marked[2];
+      read.hashed = true;
+      read.hash = marked[1];
+      bool same = false;
+      if (stamp.size < read.stamp.size || PrefixAsRead(calls, path, read, stamp, &same) || !same) {
+        PutLeftoverAside(calls, folder, path, target_name, false);
+        return;
+      }
+    }
+  }
+  std::uint64_t carried = numbers[0];
+  if (numbers[2] > 0 && numbers[2] <= (std::uint64_t{1} << 26) &&
+      PieceReachedLog(calls, path, target, numbers[0], numbers[1], numbers[2])) {
+    carried += numbers[2];
+  }
+  if (CarryOver(calls, &path, target, &carried, mark)) return;
   bool held = false;
   calls.HeldOpenForWriting(path, &held);
   if (held) {
-    ReplaceResult renamed = ReplaceResult::kFailed;
-    if (carried != from) calls.Replace(path, CarryName(target, carried), &renamed);
     std::lock_guard lock(pending_mutex);
     pending_folders.insert(folder);
     return;
   }
   // Let go: what came before it did, and the file goes.
-  if (CarryOver(calls, path, target, &carried)) return;
+  if (CarryOver(calls, &path, target, &carried, mark)) return;
   Placement p;
   p.target = target;
   p.shown = target;
@@ -286,52 +511,69 @@ void FinishCarryOvers(SaveCalls& calls, const std::string& folder, const std::ve
   }
 }
 
-}  // namespace
+// A save's file that no process holds: the new file of a save killed
+// before it was in place goes to the trash as its target's dated name with
+// " 途中" (unfinished), the old log of one killed right after its swap as
+// the old log's own dated name; where no trash takes it, it is kept beside
+// the target under that name, and the user told.
+void SweepSaveFile(SaveCalls& calls, const std::string& folder, const std::string& name) {
+  std::uint64_t identity = 0;
+  std::string target_name;
+  if (!ParseSaveFileName(name, &identity, &target_name)) return;
+  const std::string path = folder + name;
+  int hold = -1;
+  bool taken = false;
+  if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
+  const CallsFd held_by_this(calls, hold);
+  FileStamp stamp;
+  if (calls.StampOfPath(path, &stamp)) return;
+  // (Where the new file's identity is not known before it is made, the old
+  // log comes out of the swap under its name with ".old".)
+  bool old_log = identity != 0 && stamp.index != identity;
+  if (identity == 0 && target_name.ends_with(".old")) {
+    old_log = true;
+    target_name.resize(target_name.size() - 4);
+  }
+  PutLeftoverAside(calls, folder, path, target_name, !old_log);
+}
 
-// A process killed right around its swap (the OOM killer, a logout) may
-// have left a temporary file beside the target: an old log that came out,
-// or a finished new one. The first save into a folder sends those of
-// processes no longer running to the trash (or removes them, as asked).
-void SweepLeftovers(const std::string& target) {
+// The sweep of the folder of `target`: its save files the first time, its
+// carry-overs then, and again whenever asked (`carries`) or this process
+// left one.
+void Sweep(const std::string& target, bool carries) {
+  const std::string folder(FolderPart(target));
   static std::mutex mutex;
   static std::set<std::string> swept;
-  const std::string folder(FolderPart(target));
   SaveCalls& calls = CurrentFiles().Calls();
+  bool first = false;
+  {
+    std::lock_guard swept_lock(mutex);
+    first = swept.insert(folder).second;
+  }
+  bool pending = false;
   {
     std::lock_guard lock(pending_mutex);
-    if (pending_folders.erase(folder) > 0) {
-      std::lock_guard swept_lock(mutex);
-      swept.insert(folder);
-    } else {
-      std::lock_guard swept_lock(mutex);
-      if (!swept.insert(folder).second) return;
-    }
+    pending = pending_folders.erase(folder) > 0;
   }
+  if (!first && !carries && !pending) return;
   // A log a killed swap left under its aside name goes back first, lest it
   // be taken for a leftover.
-  RestoreCutShortSwaps(target, false);
-  const std::vector<std::string> names = FolderEntries(folder);
+  if (first) RestoreCutShortSwaps(target, false);
+  const std::vector<std::string> names = CurrentFiles().FolderEntries(folder);
   FinishCarryOvers(calls, folder, names);
-  // Only this machine's: on a shared folder, another machine's process
-  // cannot be looked at.
-  const std::string prefix = kTempPrefix + MachineTag() + "-";
+  if (!first) return;
   for (const std::string& name : names) {
-    if (name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string id = name.substr(prefix.size(), name.find('-', prefix.size()) - prefix.size());
-    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos || id.size() > 9) continue;
-    const unsigned long process = std::stoul(id);
-    if (process == CurrentProcessId() || ProcessRunning(process)) continue;
-    const std::string path = folder + name;
-    // Where no trash takes it, it stays: it may be a log a killed save
-    // had swapped out.
-    TrashResult trashed = TrashResult::kFailed;
-    if (replaced_files == ReplacedFiles::kRemoved) {
-      calls.Remove(path);
-    } else {
-      calls.Trash(path, path, &trashed);
-    }
+    if (name.starts_with(kTempPrefix)) SweepSaveFile(calls, folder, name);
   }
 }
+
+}  // namespace
+
+// A process killed while it saved may have left a file beside the target:
+// the old log still carrying over, an old log that came out of its swap, or
+// a finished new one. The first save (or read) of this process in a folder
+// carries the first over and puts the others aside, those no process holds.
+void SweepLeftovers(const std::string& target) { Sweep(target, false); }
 
 void SetReplacedFiles(ReplacedFiles where) { replaced_files = where; }
 
@@ -346,16 +588,23 @@ void PutInPlace(const Placement& given) {
   Placement p = given;
   SaveCalls& calls = CallsOf(p);
   p.calls = &calls;
+  CallsFd fd(calls, std::exchange(p.fd, -1));
   const ReadLog* const read = p.read;
   std::string out;
   std::optional<SaveLock> lock;
-  SweepLeftovers(p.target);
+  // (Let go of before the lock: declared after it.)
+  const CallsFd new_hold(calls, std::exchange(p.hold, -1));
+  CallsFd old_hold;  // the file that stood at the target, once the swap is near
   try {
     if (read && read->cut_at_nul) ThrowNulInside(p.shown);
     if (read) lock.emplace(calls, p.target, p.shown, p.meter);
-    if (!Swap(p, &out)) return;
+    // Under the lock, what a save of another process left to carry over
+    // reaches the log first.
+    Sweep(p.target, read != nullptr);
+    if (!Swap(p, fd, &old_hold, &out)) return;
   } catch (...) {
-    calls.Remove(p.temp);  // not swapped: the new file is still there
+    fd.Close();
+    if (!p.temp.empty()) calls.Remove(p.temp);  // not swapped: the new file is still there
     throw;
   }
   // Swapped: the result stands from here on, whatever is asked.
@@ -377,10 +626,24 @@ void PutInPlace(const Placement& given) {
     if (why) ThrowCannotCreate(p.shown, why);
     ThrowChangedMeanwhile(p.shown);
   }
+  std::uint64_t carried = size;
+  bool held = false;
+  calls.HeldOpenForWriting(out, &held);
+  if (verdict == SwapVerdict::kAsRead && !held) {
+    // Nothing to carry over, and no program that could write any.
+    Dispose(p, out);
+    return;
+  }
   // What was appended to the log before the swap, and what a program that
   // opened it before writes to it after, is carried over to the new log,
   // for as long as such a program keeps it open (kCarryWaitMs at the most).
-  std::uint64_t carried = size;
+  // The old log's name says from here on what is left to carry, so that
+  // the next save into the folder finishes it should this one be killed.
+  // (The swap put it there at once, unless it names what comes out itself,
+  // as Windows does, or there was none and it was linked aside.)
+  const std::string mark = Mark(p);
+  bool carry_named = out == p.temp && IsCarryName(out);
+  if (!carry_named) carry_named = !Rename(calls, &out, CarryName(p.target, carried, p.temp_stamp.size, 0, mark));
   const Clock::time_point swapped = Clock::now();
   // The new log as this save left it, the bytes carried over since
   // included: it may go back then, nothing else having been written to it.
@@ -392,7 +655,7 @@ void PutInPlace(const Placement& given) {
   // Bytes that cannot be carried over (a full disk, the file-size limit):
   // the log goes back with them, and the save fails with the reason.
   const auto carry_over = [&] {
-    const std::error_code why = CarryOver(calls, out, p.target, &carried);
+    const std::error_code why = CarryOver(calls, &out, p.target, &carried, mark);
     if (!why) return;
     // (What did get there counts in `carried`, and goes with the new file.)
     if (as_left()) PutBack(p, out);
@@ -400,7 +663,7 @@ void PutInPlace(const Placement& given) {
   };
   for (;;) {
     carry_over();
-    bool held = false;
+    held = false;
     calls.HeldOpenForWriting(out, &held);
     if (!held) break;
     if (Past(swapped, kCarryWaitMs)) {
@@ -408,9 +671,9 @@ void PutInPlace(const Placement& given) {
       // as the new one is still as this save left it.
       if (as_left() && PutBack(p, out)) ThrowHeldOpen(p.shown);
       // Else every byte it wrote so far is in the log, and what it writes
-      // later the next save into the folder carries over.
-      ReplaceResult renamed = ReplaceResult::kFailed;
-      calls.Replace(out, CarryName(p.target, carried), &renamed);
+      // later the next save into the folder carries over (the old log's
+      // name says from where).
+      if (!carry_named) Rename(calls, &out, CarryName(p.target, carried, 0, 0, mark));
       std::lock_guard pending(pending_mutex);
       pending_folders.insert(std::string(FolderPart(p.target)));
       return;

@@ -27,7 +27,11 @@ struct ReadLog {
 };
 
 struct Placement {
-  std::string temp;       // the new file: named, flushed to disk and closed
+  int fd = -1;            // the new file, flushed to disk and still open: PutInPlace
+                          // names it (where `temp` is empty) and closes it after every wait
+  int hold = -1;          // the lock on it (HoldFile), let go by PutInPlace before this
+                          // program's lock of saves, so that no save after it finds it held
+  std::string temp;       // its name, once it has one
   FileStamp temp_stamp;   // its identity
   std::string target;     // symbolic links followed
   std::string shown;      // the path as the user gave it, for messages
@@ -74,23 +78,31 @@ inline constexpr int kLockNoticeMs = 1000;  // after which that wait is told (Te
 //    still has the old file open writes for a few seconds more); anything
 //    else is put back and "ファイル %s が処理中に書き換えられました…" thrown;
 //    the log replaced goes to the trash.
-// The trash is touched only once the new file is in place, and a failure
-// there never fails the save. Where the file system cannot swap, the file
-// replaced is gone at once.
+// The new file gets its name only then, after every wait (the lock, a
+// writer), right before the swap. The trash is touched only once the new
+// file is in place, and a failure there never fails the save. Where the
+// file system cannot swap, the file at the target gets a second name first
+// (LinkAside), so that the plain rename over it loses nothing, and what
+// came out is judged as after a swap; where it cannot have one either, the
+// save is refused with the reason.
 // A stop asked through `meter` is honoured until the swap (Stopped); after
 // it the result stands. Other failures throw "ファイル %s を作成できません".
 // A throw before the swap removes `temp`.
 void PutInPlace(const Placement& placement);
 
-// A process killed right around its swap may leave a temporary file beside
-// its target. The first save of this process into a folder (PutInPlace,
-// and a new file put in place at once) sends such files of this machine's
-// processes that no longer run to the trash. Before that it carries over
-// what a program wrote late to an old log kept beside its target (one it
-// still held when the save had waited for it, with another program writing
-// to the new log meanwhile), and sends that file to the trash once no
-// program holds it; every save into a folder where this process left such
-// a file does so again.
+// A process killed while it saves may leave a file beside its target. The
+// first save or read of this process in a folder (TextWindow, PutInPlace,
+// a new file put in place at once) first carries over what an old log kept
+// beside its target still holds for the log (one a program still held when
+// its save had waited for it, or one whose save was killed while it carried
+// over), and sends that file to the trash once no program holds it; every
+// save in place into the folder, and every save into a folder where this
+// process left such a file, does so again. Then it sends this machine's
+// save files that no process holds (HoldFile) to the trash under their
+// target's dated name: "NAME (pokunari YYYY-MM-DD hhmmss 途中).EXT" for a new
+// file never put in place, the old log's own dated name for an old log that
+// came out of its swap; where no trash takes one, it is kept beside its
+// target under that name, and the user told (NoteKeptFile).
 void SweepLeftovers(const std::string& target);
 
 // Tests: runs before the tests of each attempt (kBeforeCheck), as if another

@@ -75,6 +75,10 @@ std::error_code SystemSaveCalls::HeldOpenForWriting(const std::string& path, boo
   return {};
 }
 
+std::error_code SystemSaveCalls::Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) {
+  return HoldFile(path, fd, swapping, hold, taken) ? std::error_code() : Why();
+}
+
 std::error_code SystemSaveCalls::StampOfPath(const std::string& path, FileStamp* stamp) {
   return CurrentFiles().StampOfPath(path, stamp) ? std::error_code() : Why();
 }
@@ -88,6 +92,10 @@ std::error_code SystemSaveCalls::Swap(const std::string& temp, const std::string
 std::error_code SystemSaveCalls::Replace(const std::string& temp, const std::string& target, ReplaceResult* result) {
   *result = ReplaceWith(temp, target);
   return *result == ReplaceResult::kDone ? std::error_code() : Why();
+}
+
+std::error_code SystemSaveCalls::LinkAside(const std::string& target, std::uint64_t identity, std::string* out) {
+  return textlog::LinkAside(target, identity, out) ? std::error_code() : Why();
 }
 
 std::error_code SystemSaveCalls::OpenExisting(const std::string& path, bool append, int* fd) {

@@ -55,6 +55,10 @@ class SaveCalls {
   virtual void Unlock(std::intptr_t lock) = 0;
   // The writer test (HeldOpenForWriting).
   virtual std::error_code HeldOpenForWriting(const std::string& path, bool* held) = 0;
+  // The lock that marks a save's file as in use (HoldFile): `hold` is a
+  // descriptor to Close, -1 when there is nothing to let go; `taken` false
+  // while another process holds it.
+  virtual std::error_code Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) = 0;
   virtual std::error_code StampOfPath(const std::string& path, FileStamp* stamp) = 0;
 
   // The swap (SwapInto) and the plain replace (ReplaceWith); the error is
@@ -62,6 +66,9 @@ class SaveCalls {
   virtual std::error_code Swap(const std::string& temp, const std::string& target, bool may_create, std::string* out,
                                SwapResult* result) = 0;
   virtual std::error_code Replace(const std::string& temp, const std::string& target, ReplaceResult* result) = 0;
+  // A second name for the target beside it (LinkAside), where it cannot be
+  // swapped.
+  virtual std::error_code LinkAside(const std::string& target, std::uint64_t identity, std::string* out) = 0;
 
   // The carry-over: opens an existing file to read it or append to it;
   // reads from `offset` on into `*n` (0 at the end).
@@ -92,10 +99,12 @@ class SystemSaveCalls final : public SaveCalls {
   std::error_code Lock(const std::string& target, std::intptr_t* lock, bool* taken) override;
   void Unlock(std::intptr_t lock) override;
   std::error_code HeldOpenForWriting(const std::string& path, bool* held) override;
+  std::error_code Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) override;
   std::error_code StampOfPath(const std::string& path, FileStamp* stamp) override;
   std::error_code Swap(const std::string& temp, const std::string& target, bool may_create, std::string* out,
                        SwapResult* result) override;
   std::error_code Replace(const std::string& temp, const std::string& target, ReplaceResult* result) override;
+  std::error_code LinkAside(const std::string& target, std::uint64_t identity, std::string* out) override;
   std::error_code OpenExisting(const std::string& path, bool append, int* fd) override;
   std::error_code ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size, std::size_t* n) override;
   std::error_code Trash(const std::string& file, const std::string& original, TrashResult* result) override;
@@ -123,6 +132,7 @@ class CallsFd {
   CallsFd& operator=(const CallsFd&) = delete;
   int get() const { return fd_; }
   explicit operator bool() const { return fd_ >= 0; }
+  int Release() { return std::exchange(fd_, -1); }
   // Closes it now: the reason when the close fails.
   std::error_code Close() {
     if (fd_ < 0) return {};

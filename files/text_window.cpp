@@ -81,6 +81,8 @@ std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path,
 TextWindow::TextWindow(const std::string& path, ProgressMeter* meter) : path_(path) {
   file_ = CurrentFiles().OpenForReading(path, &file_size_);
   on_disk_ = file_->OnDisk();
+  // What a killed save left to carry over reaches the log before it is read.
+  if (on_disk_) SweepLeftovers(path);
   if (on_disk_) WaitForWriters(meter);
   // A file whose stamp cannot be taken could never be told from another.
   if (on_disk_ && !file_->Stamp(&opened_)) ThrowCannotOpen(path, file_->Reason());

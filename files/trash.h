@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace textlog {
@@ -48,9 +49,12 @@ AsideResult PutAside(const std::string& file, const std::string& original, std::
 
 // "C:\logs\mjscore.txt" at 2026-12-16 17:53:00 ->
 // "C:\logs\mjscore (pokunari 2026-12-16 175300).txt", with " 2", " 3", ...
-// after the time for the second, third, ... attempt; the name's last dot
-// starts its extension (none: at the end). Paths are UTF-8.
-std::string NameBeside(const std::string& original, const std::tm& now, int attempt);
+// after the time for the second, third, ... attempt, and `note` (as " 途中")
+// after the time when given; the name's last dot starts its extension
+// (none: at the end). A name so dated already (a leftover of a save sent
+// where its target's dated name says, SweepLeftovers) stays as it is, " 2",
+// " 3", ... before its ")". Paths are UTF-8.
+std::string NameBeside(const std::string& original, const std::tm& now, int attempt, std::string_view note = {});
 
 // Renames `file` beside `original` to NameBeside's name for now, never over
 // a file there (" 2", " 3", ... until one is free), into `kept`; false when

@@ -269,22 +269,33 @@ TEST(InPlace, ALogWithANulInsideIsNotRewrittenInPlace) {
   }
 }
 
-// A temporary file that a killed process left beside its target (an old log
-// that came out of its swap, or a finished new one) is cleared away by the
-// next save into that folder; one of a process still running, or of another
-// machine (a shared folder), stays.
+// A file that a killed save left beside its target (an old log that came
+// out of its swap, or a finished new one) is cleared away by the next save
+// into that folder; one that a process still holds (however long it has
+// waited, whatever its id), or of another machine (a shared folder), stays.
 TEST(InPlace, LeftoversOfAKilledSaveAreClearedAway) {
   TempDir dir;
-  WriteFile(dir / "a.txt", loggen::GeneratedLog(10));
-  const std::string here = std::string(textlog::kTempPrefix) + textlog::MachineTag() + "-";
-  const std::string dead = here + "999999999-Ab3dEf";
-  const std::string running = here + std::to_string(textlog::CurrentProcessId()) + "-Zy9xWv";
-  const std::string elsewhere = std::string(textlog::kTempPrefix) + textlog::TagOfName("another machine") + "-999999999-Qw3rTy";
+  const std::string target = dir / "a.txt";
+  WriteFile(target, loggen::GeneratedLog(10));
+  const auto name_of = [](const std::string& path) { return path.substr(textlog::FolderPart(path).size()); };
+  // A new file never put in place: its name holds its own identity.
+  WriteFile(dir / "new", "new log\r\n");
+  textlog::FileStamp stamp;
+  ASSERT_EQ(textlog::KindOf(dir / "new", &stamp), textlog::FileKind::kRegular);
+  const std::string unfinished = name_of(textlog::SaveFileName(target, stamp.index));
+  std::filesystem::rename(std::filesystem::u8path(dir / "new"), std::filesystem::u8path(dir / unfinished));
+  const std::string old_log = name_of(textlog::SaveFileName(target, stamp.index + 1));
+  const std::string held = name_of(textlog::SaveFileName(target, 12345));
+  const std::string elsewhere = std::string(textlog::kTempPrefix) + textlog::TagOfName("another machine") + "-3039-0123456789ab-a.txt";
   const std::string other = ".pokunari-saved-by-hand";
-  for (const std::string& name : {dead, running, elsewhere, other}) WriteFile(dir / name, "old log\r\n");
+  for (const std::string& name : {old_log, held, elsewhere, other}) WriteFile(dir / name, "old log\r\n");
+  int hold = -1;
+  bool taken = false;
+  ASSERT_TRUE(textlog::HoldFile(dir / held, -1, false, &hold, &taken) && taken);
   RecordingSink sink;
-  pokunari::ReplaceHandleName("a", "b", dir / "a.txt", dir / "a.txt", sink);
-  Names left = {running, elsewhere, other, "a.txt"};
+  pokunari::ReplaceHandleName("a", "b", target, target, sink);
+  textlog::UniqueFd(hold).Reset();
+  Names left = {held, elsewhere, other, "a.txt"};
   std::sort(left.begin(), left.end());
   EXPECT_EQ(ListFolder(dir.path()), left);
 }

@@ -10,15 +10,25 @@
 //    carries the system's reason of the call that failed;
 //  - no file is left beside the logs.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #ifdef _WIN32
 #include <windows.h>
 
 #include "files/windows_text.h"
+#else
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <thread>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -31,6 +41,7 @@
 #include "files/failure.h"
 #include "files/files.h"
 #include "files/in_place_guard.h"
+#include "files/notices.h"
 #include "files/save_calls.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
@@ -52,7 +63,8 @@ using Names = std::vector<std::string>;
 
 // The calls of the file system, but call `fail_at` (1, 2, ...) fails with
 // `kInjected` without being made, and `act` runs right before call
-// `act_at` (or before the first call named `act_before`).
+// `act_at` (or before the first call named `act_before`, or before the
+// `act_later`-th call after the first call named `act_after`).
 class FaultyCalls final : public textlog::SaveCalls {
  public:
   static inline const std::error_code kInjected = std::make_error_code(std::errc::io_error);
@@ -63,7 +75,10 @@ class FaultyCalls final : public textlog::SaveCalls {
   bool fail_kind = false;  // every later call of the same name fails too
   int act_at = 0;
   std::string act_before;
+  std::string act_after;
+  int act_later = 0;
   std::function<void()> act;
+  bool no_swap = false;  // the file system cannot swap: Swap says so
   std::vector<std::string> made;  // the calls, in order
   std::string failed;             // the call that was failed
 
@@ -110,6 +125,14 @@ class FaultyCalls final : public textlog::SaveCalls {
   std::error_code HeldOpenForWriting(const std::string& path, bool* held) override {
     return Next("HeldOpenForWriting") ? kInjected : real_.HeldOpenForWriting(path, held);
   }
+  std::error_code Hold(const std::string& path, int fd, bool swapping, int* hold, bool* taken) override {
+    if (Next("Hold")) {
+      *hold = -1;
+      *taken = false;
+      return kInjected;
+    }
+    return real_.Hold(path, fd, swapping, hold, taken);
+  }
   std::error_code StampOfPath(const std::string& path, FileStamp* stamp) override {
     return Next("StampOfPath") ? kInjected : real_.StampOfPath(path, stamp);
   }
@@ -119,6 +142,10 @@ class FaultyCalls final : public textlog::SaveCalls {
       *result = textlog::SwapResult::kFailed;
       return kInjected;
     }
+    if (no_swap) {
+      *result = textlog::SwapResult::kUnsupported;
+      return {};
+    }
     return real_.Swap(temp, target, may_create, out, result);
   }
   std::error_code Replace(const std::string& temp, const std::string& target, textlog::ReplaceResult* result) override {
@@ -127,6 +154,9 @@ class FaultyCalls final : public textlog::SaveCalls {
       return kInjected;
     }
     return real_.Replace(temp, target, result);
+  }
+  std::error_code LinkAside(const std::string& target, std::uint64_t identity, std::string* out) override {
+    return Next("LinkAside") ? kInjected : real_.LinkAside(target, identity, out);
   }
   std::error_code OpenExisting(const std::string& path, bool append, int* fd) override {
     return Next("OpenExisting") ? kInjected : real_.OpenExisting(path, append, fd);
@@ -163,7 +193,9 @@ class FaultyCalls final : public textlog::SaveCalls {
       std::lock_guard lock(mutex_);
       made.push_back(name);
       const int n = static_cast<int>(made.size());
-      if (act && (n == act_at || (!act_before.empty() && act_before == name))) {
+      if (act && !act_after.empty() && act_after == name) after_at_ = n;
+      if (act && (n == act_at || (!act_before.empty() && act_before == name) ||
+                  (after_at_ > 0 && n == after_at_ + act_later))) {
         now = std::exchange(act, nullptr);
       }
       fail = n == fail_at || (fail_kind && fail_at > 0 && n > fail_at && failed == name);
@@ -175,6 +207,7 @@ class FaultyCalls final : public textlog::SaveCalls {
 
   textlog::SaveCalls& real_;
   std::mutex mutex_;
+  int after_at_ = 0;
 };
 
 // The file system's files, whose saves make their calls through `calls`.
@@ -264,6 +297,8 @@ struct Save {
   std::string client_log;
   // The files the save writes.
   Names outputs;
+  // The file system cannot swap (renameat2's RENAME_EXCHANGE refused).
+  bool no_swap = false;
 };
 
 // A game the client writes: the latest, so that a merge puts it last.
@@ -298,6 +333,12 @@ std::vector<Save> Saves() {
        [](const TempDir& d, RecordingSink& s) { pokunari::SplitByCount("1", "10", d / "p.txt", d / "mjscore.txt", s); },
        "",
        {"p1.txt", "p2.txt", "p3.txt"}},
+      {"rename in place where the file system cannot swap",
+       {{"mjscore.txt", log}},
+       [](const TempDir& d, RecordingSink& s) { pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "mjscore.txt", s); },
+       "mjscore.txt",
+       {"mjscore.txt"},
+       true},
   };
 }
 
@@ -319,9 +360,13 @@ Outcome RunSave(const Save& save, FaultyFiles* files) {
   RecordingSink sink;
   Outcome outcome;
   {
+    const bool faulty = files != nullptr;
+    std::optional<FaultyFiles> faultless;
+    if (!files && save.no_swap) files = &faultless.emplace();
+    if (files) files->calls.no_swap = save.no_swap;
     std::optional<textlog::UseFiles> use;
     if (files) use.emplace(*files);
-    if (files && !save.client_log.empty()) files->calls.act = [&] { Append(dir / save.client_log, kClientGame); };
+    if (faulty && !save.client_log.empty()) files->calls.act = [&] { Append(dir / save.client_log, kClientGame); };
     try {
       save.run(dir, sink);
     } catch (const textlog::Failure& f) {
@@ -337,6 +382,18 @@ Outcome RunSave(const Save& save, FaultyFiles* files) {
   return outcome;
 }
 
+// The client appends right before the swap: where the file system cannot
+// swap, right before the plain rename that follows the link aside and the
+// checks after it.
+void ClientAtTheSwap(const Save& save, FaultyCalls* calls) {
+  if (!save.no_swap) {
+    calls->act_before = "Swap";
+    return;
+  }
+  calls->act_after = "LinkAside";
+  calls->act_later = 3;
+}
+
 void EveryCallOfFourSavesFailsInTurn() {
   for (const Save& save : Saves()) {
     const Outcome clean = RunSave(save, nullptr);
@@ -344,7 +401,7 @@ void EveryCallOfFourSavesFailsInTurn() {
     std::map<std::string, std::string> before(save.files.begin(), save.files.end());
     // How many calls the save makes, the client appending at the swap.
     FaultyFiles counting;
-    counting.calls.act_before = "Swap";
+    ClientAtTheSwap(save, &counting.calls);
     const Outcome counted = RunSave(save, &counting);
     ASSERT_FALSE(counted.failed) << save.what << ": " << counted.message;
     const int calls = static_cast<int>(counting.calls.made.size());
@@ -357,7 +414,7 @@ void EveryCallOfFourSavesFailsInTurn() {
       FaultyFiles files;
       files.calls.fail_at = n <= calls ? n : n - calls;
       files.calls.fail_kind = n > calls;
-      files.calls.act_before = "Swap";
+      ClientAtTheSwap(save, &files.calls);
       Outcome got = RunSave(save, &files);
       const std::string where = std::string(save.what) + ", call " + std::to_string(files.calls.fail_at) + " (" +
                                 files.calls.failed + (files.calls.fail_kind ? ", and every later one" : "") + ")";
@@ -365,7 +422,9 @@ void EveryCallOfFourSavesFailsInTurn() {
         // The system would not remove a file, or neither trash it nor rename
         // it beside its target: it stays, for the next save's sweep (and the
         // user is told where a replaced file stayed).
-        std::erase_if(got.files, [](const auto& file) { return file.first.rfind(textlog::kTempPrefix, 0) == 0; });
+        std::erase_if(got.files, [](const auto& file) {
+          return file.first.starts_with(textlog::kTempPrefix) || file.first.starts_with(".pokunari-carry-");
+        });
       }
       const bool appended = !save.client_log.empty() && files.calls.act == nullptr;
       std::map<std::string, std::string> as_left = before;
@@ -761,5 +820,238 @@ TEST(SaveCalls, SavesWithoutProc) {
   EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt", "new.txt", "old.txt"}));
   EXPECT_TRUE(ReadFile(dir / "new.txt") == ReadFile(dir / "old.txt"));
 }
+
+#ifndef _WIN32
+// The files of a folder whose names start with `start`.
+Names Starting(const std::string& folder, const std::string& start) {
+  Names found;
+  for (const std::string& name : ListFolder(folder)) {
+    if (name.starts_with(start)) found.push_back(name);
+  }
+  return found;
+}
+
+// Runs `save` in a child process and kills it (SIGKILL) once it has waited
+// for `wait_ms`: the wait it is in ends with the process.
+void KillAfter(const std::function<void()>& save, int wait_ms, const std::function<void()>& meanwhile) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0) << std::strerror(errno);
+  if (child == 0) {
+    try {
+      save();
+    } catch (...) {
+    }
+    _exit(0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
+  meanwhile();
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFSIGNALED(status)) << "the save did not wait";
+}
+
+// A save that waits (for another pokunari's save of the log, or for a
+// program that holds it open for writing) has made no named file yet:
+// killed then, it leaves nothing behind, and the log as it was.
+TEST(SaveCalls, ASaveKilledWhileItWaitsLeavesNothing) {
+  const std::string log = loggen::GeneratedLog(30);
+  for (const bool lock : {true, false}) {
+    const char* const what = lock ? "waiting for another save" : "waiting for a writer";
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log);
+    std::intptr_t held = -1;
+    if (lock) {
+      ASSERT_TRUE(textlog::TryLockSaves(path, &held) && held >= 0) << what;
+    }
+    KillAfter(
+        [&] {
+          if (!lock) {
+            // The program opens the log for writing right after the read.
+            textlog::SetPlacementHookForTesting([&](textlog::ReplaceStep step) {
+              static int writer = -1;
+              if (step == textlog::ReplaceStep::kBeforeCheck && writer < 0) writer = open(path.c_str(), O_WRONLY | O_APPEND);
+            });
+          }
+          RecordingSink sink;
+          pokunari::ReplaceHandleName("a", "b", path, path, sink);
+        },
+        800, [&] { EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt"})) << what << ": a named file while it waits"; });
+    if (lock) textlog::UnlockSaves(held);
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"mjscore.txt"})) << what;
+    EXPECT_TRUE(ReadFile(path) == log) << what;
+  }
+}
+
+// A save's file that no process holds goes to the trash under its
+// target's dated name: a new file never put in place as "NAME (pokunari
+// ... 途中).EXT", an old log that came out of its swap as the old log's own
+// dated name; where no trash takes them (here a bind mount: the trash's
+// rename fails across mounts), they are kept beside the target under those
+// names, and the user is told where.
+TEST(SaveCalls, ALeftoverGoesUnderItsTargetsDatedName) {
+  for (const bool trash_takes : {true, false}) {
+    if (!trash_takes && geteuid() != 0) continue;  // a bind mount needs root
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    std::string folder = dir.path();
+    if (!trash_takes) {
+      testing_support::MakeFolder(dir / "real");
+      testing_support::MakeFolder(dir / "seen");
+      ASSERT_EQ(mount((dir / "real").c_str(), (dir / "seen").c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+      folder = dir / "seen";
+    }
+    const std::string target = folder + "/mjscore.txt";
+    WriteFile(target, loggen::GeneratedLog(10));
+    WriteFile(folder + "/new", "the unfinished new log\r\n");
+    FileStamp stamp;
+    ASSERT_EQ(textlog::KindOf(folder + "/new", &stamp), textlog::FileKind::kRegular);
+    ASSERT_EQ(std::rename((folder + "/new").c_str(), textlog::SaveFileName(target, stamp.index).c_str()), 0);
+    WriteFile(textlog::SaveFileName(target, ~stamp.index), "the old log\r\n");  // another file's
+    textlog::TakeKeptNotes();
+    RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", target, folder + "/out.txt", sink);
+    const Names notes = textlog::TakeKeptNotes();
+    Names beside = Starting(folder, "mjscore (pokunari ");
+    Names trashed = Exists(dir / "data/Trash/files") ? Starting(dir / "data/Trash/files", "mjscore (pokunari ") : Names{};
+    const std::string where = trash_takes ? dir / "data/Trash/files" : folder;
+    const Names& found = trash_takes ? trashed : beside;
+    std::string unfinished_name, old_name;
+    for (const std::string& name : found) {
+      (name.find(" 途中)") != std::string::npos ? unfinished_name : old_name) = name;
+    }
+    const std::string what = trash_takes ? "into the trash" : "kept beside";
+    const std::string unfinished_bytes = unfinished_name.empty() ? "" : ReadFile(where + "/" + unfinished_name);
+    const std::string old_bytes = old_name.empty() ? "" : ReadFile(where + "/" + old_name);
+    const Names listed = ListFolder(folder);
+    if (!trash_takes) umount2((dir / "seen").c_str(), MNT_DETACH);
+    ASSERT_EQ(found.size(), 2u) << what << testing::PrintToString(listed);
+    EXPECT_EQ(unfinished_name.size(), std::string("mjscore (pokunari 2026-12-17 214625 途中).txt").size()) << unfinished_name;
+    EXPECT_TRUE(unfinished_name.ends_with(" 途中).txt")) << unfinished_name;
+    EXPECT_EQ(old_name.size(), std::string("mjscore (pokunari 2026-12-17 214625).txt").size()) << old_name;
+    EXPECT_TRUE(unfinished_bytes == "the unfinished new log\r\n") << what;
+    EXPECT_TRUE(old_bytes == "the old log\r\n") << what;
+    EXPECT_EQ(notes.size(), trash_takes ? 0u : 2u) << what;
+    for (const std::string& note : notes) EXPECT_NE(note.find(" として残しました"), std::string::npos) << note;
+  }
+}
+
+// A save killed (SIGKILL) at a random moment of its carry-over, while the
+// program that opened the log before the swap keeps writing to the old log
+// and another appends to the new one by name: the next save into the folder
+// finishes the carry-over first, so that every game is in the log exactly
+// once, and nothing is left beside it. Half the runs are killed by the
+// clock, half right before a call drawn at random among the 60 after the
+// swap (between a piece's record and its append, say).
+// POKUNARI_CARRY_KILL_RUNS sets the number of runs (tests/hostile/races.py
+// runs hundreds); each prints what it left.
+TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
+  const std::string log = loggen::GeneratedLog(40);
+  std::mt19937 random(std::random_device{}());
+  const char* const asked = std::getenv("POKUNARI_CARRY_KILL_RUNS");
+  const int runs = asked ? std::atoi(asked) : 12;
+  std::map<std::string, int> counts;
+  for (int run = 0; run < runs; ++run) {
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log);
+    int to_parent[2], to_child[2];
+    ASSERT_EQ(pipe(to_parent), 0);
+    ASSERT_EQ(pipe(to_child), 0);
+    const bool at_a_call = run % 2 == 1;
+    const int call = 1 + static_cast<int>(random() % 60);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      textlog::SetPlacementHookForTesting([&](textlog::ReplaceStep step) {
+        char c = 0;
+        if (step == textlog::ReplaceStep::kBeforeRename) {
+          // The program opens the log right before the swap.
+          if (write(to_parent[1], "o", 1) != 1 || read(to_child[0], &c, 1) != 1) _exit(2);
+        }
+        if (step == textlog::ReplaceStep::kAfterRename && write(to_parent[1], "s", 1) != 1) _exit(2);
+      });
+      FaultyFiles files;
+      if (at_a_call) {
+        files.calls.act_after = "Swap";
+        files.calls.act_later = call;
+        files.calls.act = [] { raise(SIGKILL); };
+      }
+      textlog::UseFiles use(files);
+      RecordingSink sink;
+      try {
+        pokunari::ReplaceHandleName("a", "b", path, path, sink);
+      } catch (...) {
+      }
+      _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+    const int writer = open(path.c_str(), O_WRONLY | O_APPEND);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(to_child[1], "g", 1), 1);
+    ASSERT_EQ(read(to_parent[0], &c, 1), 1);  // swapped
+    Names games;
+    const auto game = [&](bool by_name) {
+      const std::string bytes = "===== game " + std::to_string(games.size()) + (by_name ? " by name" : "") + "\r\nplay\r\n";
+      games.push_back(bytes);
+      if (by_name) {
+        Append(path, bytes);
+      } else {
+        ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+      }
+    };
+    const auto kill_at = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300000);
+    for (int n = 0; std::chrono::steady_clock::now() < kill_at; ++n) {
+      game(n % 7 == 3);
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    }
+    if (!at_a_call) kill(child, SIGKILL);
+    int status = 0;
+    for (int n = 0; waitpid(child, &status, WNOHANG) == 0; ++n) {
+      game(n % 7 == 3);  // until the call drawn comes
+      std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+      if (n == 3000) kill(child, SIGKILL);
+    }
+    const bool killed = WIFSIGNALED(status);
+    const Names carrying = Starting(dir.path(), ".pokunari-carry-");
+    std::string left = killed ? "killed" : "not killed";
+    if (!carrying.empty()) {
+      // ".pokunari-carry-" COUNT "." AT "." PIECE "-" ...
+      const std::string& name = carrying[0];
+      const bool piece = !name.substr(0, name.find('-', 16)).ends_with(".0");
+      left += piece ? ", a piece under way" : ", a carry-over left";
+    }
+    if (!Starting(dir.path(), textlog::kTempPrefix).empty()) left += ", a save file left";
+    ++counts[left];
+    for (int n = 0; n < 5; ++n) game(n == 2);
+    close(writer);
+    for (int* end : {to_parent, to_child}) {
+      close(end[0]);
+      close(end[1]);
+    }
+    // The next save into the folder.
+    RecordingSink sink;
+    pokunari::ReplaceHandleName("a", "b", path, dir / "out.txt", sink);
+    const std::string now = ReadFile(path);
+    for (const std::string& bytes : games) {
+      std::size_t count = 0;
+      for (std::size_t at = now.find(bytes); at != std::string::npos; at = now.find(bytes, at + 1)) ++count;
+      EXPECT_EQ(count, 1u) << "run " << run << ": " << bytes;
+    }
+    const bool clean = ListFolder(dir.path()) == Names{"data", "mjscore.txt", "out.txt"};
+    EXPECT_TRUE(clean) << "run " << run << ": " << testing::PrintToString(ListFolder(dir.path()));
+    if (!clean) ++counts["a leftover after the next save"];
+  }
+  for (const auto& [what, count] : counts) std::printf("carry-over kills: %s: %d\n", what.c_str(), count);
+  EXPECT_GT(counts["killed, a carry-over left"] + counts["killed, a piece under way"], 0);
+}
+
+#endif
 
 }  // namespace

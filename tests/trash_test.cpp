@@ -390,14 +390,21 @@ TEST(Trash, NameBesideKeepsTheExtensionLast) {
     const char* original;
     int attempt;
     const char* beside;
+    const char* note = "";
   } cases[] = {
       {"/logs/mjscore.txt", 1, "/logs/mjscore (pokunari 2026-12-07 090503).txt"},
       {"/logs/mjscore.txt", 2, "/logs/mjscore (pokunari 2026-12-07 090503 2).txt"},
       {"mjscore.old.txt", 1, "mjscore.old (pokunari 2026-12-07 090503).txt"},
       {"/logs.d/mjscore", 1, "/logs.d/mjscore (pokunari 2026-12-07 090503)"},
       {"/logs/.hidden", 1, "/logs/.hidden (pokunari 2026-12-07 090503)"},
+      // A save killed before its new file was in place.
+      {"/logs/mjscore.txt", 1, "/logs/mjscore (pokunari 2026-12-07 090503 途中).txt", " 途中"},
+      {"/logs/mjscore.txt", 3, "/logs/mjscore (pokunari 2026-12-07 090503 途中 3).txt", " 途中"},
+      // A name dated already stays as it is.
+      {"/logs/mjscore (pokunari 2026-12-01 101010 途中).txt", 1, "/logs/mjscore (pokunari 2026-12-01 101010 途中).txt"},
+      {"/logs/mjscore (pokunari 2026-12-01 101010).txt", 2, "/logs/mjscore (pokunari 2026-12-01 101010 2).txt"},
   };
-  for (const auto& c : cases) EXPECT_EQ(textlog::NameBeside(c.original, t, c.attempt), c.beside) << c.original;
+  for (const auto& c : cases) EXPECT_EQ(textlog::NameBeside(c.original, t, c.attempt, c.note), c.beside) << c.original;
 }
 
 // Where no trash takes a file a save replaced, it is kept beside the new

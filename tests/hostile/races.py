@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Races with the log, by hand: hundreds of randomized runs of each scenario.
 
-    tests/hostile/races.py [RUNS] [FOLDER]
+    tests/hostile/races.py [RUNS] [FOLDER] [SCENARIO,...]
 
 (POKUNARI_CLI names another pokunari-cli, e.g. an older build, or
 "wine path/to/pokunari-cli.exe" to try the Windows build.)
@@ -17,7 +17,19 @@ FOLDER (default /var/tmp, a disk folder) and starts a rename in place
            it over the log;
   rewrites a client truncates the log and writes it again with a game more;
   kill     the operation is killed (SIGKILL); a temporary file it left
-           must be gone after the next run in that folder.
+           must be gone after the next run in that folder;
+  writerkill a client opens the log at a random moment and keeps writing
+           games to it for up to 1.5 s while another appends games by
+           name, and the operation is killed (SIGKILL) at a random moment
+           of that: after the next run in the folder every game is in the
+           log exactly once and nothing else is left (runs killed while
+           they carried a late writer's games over are counted);
+  carrykill the same, placed where a script cannot place it: a client
+           opens the log right before the swap (a test hook) and keeps
+           writing, another appends by name, and the save is killed at a
+           random moment after the swap or right before a random call of
+           its carry-over (core_tests' SaveCalls.AKillDuringTheCarryOver-
+           LosesNoGame, RUNS times); then the next save.
 
 After each run: every game the log had and every game a client added is
 there exactly once; an operation that exited 0 has its change in the log,
@@ -107,6 +119,73 @@ def client_game(n):
     return ("===== 東風戦：ランキング卓 9卓 開始 2099/02/%02d 00:00 =====\r\n  [1] client %d\r\n" % (n % 28 + 1, n)).encode("cp932")
 
 
+def carry_kill(run, p, n, delay):
+    """A writer that holds the log from a random moment on, another that
+    appends by name, the operation killed meanwhile, then the next run.
+    Returns the games added and what the kill left beside the log."""
+    written = []
+    stop = threading.Event()
+
+    def writer():
+        time.sleep(delay)
+        with open(run.log, "ab", buffering=0) as f:
+            end = time.monotonic() + random.uniform(0.2, 1.5)
+            i = 0
+            while time.monotonic() < end:
+                game = client_game(100000 + n * 1000 + i)
+                f.write(game)
+                written.append(game)
+                i += 1
+                time.sleep(random.uniform(0, 0.01))
+        stop.set()
+
+    def by_name():
+        time.sleep(delay)
+        i = 0
+        while not stop.is_set():
+            game = client_game(500000 + n * 1000 + i)
+            with open(run.log, "ab") as f:
+                f.write(game)
+            written.append(game)
+            i += 1
+            time.sleep(random.uniform(0.01, 0.04))
+
+    threads = [threading.Thread(target=writer), threading.Thread(target=by_name)]
+    for t in threads:
+        t.start()
+    time.sleep(delay + random.uniform(0, 1.2))
+    p.send_signal(signal.SIGKILL)
+    finish(p)
+    left = []
+    names = run.files()
+    if [f for f in names if f.startswith(".pokunari-carry-")]:
+        left.append("killed while it carried games over")
+    if [f for f in names if f.startswith(".pokunari-save-")]:
+        left.append("killed around its swap")
+    for t in threads:
+        t.join()
+    # The next run into the folder.
+    finish(run.start(run.job("rename")))
+    data = run.read()
+    lost = [g for g in written if data.count(g) != 1]
+    if lost:
+        left.append(f"broken: {len(lost)} of {len(written)} games not there exactly once")
+    return len(written) + (1 if EXTRA in data else 0), left
+
+
+def carry_kills(runs):
+    """Runs the kills during the carry-over of core_tests, `runs` times."""
+    tests = os.path.join(ROOT, "build/tests/core_tests")
+    result = subprocess.run([tests, "--gtest_filter=SaveCalls.AKillDuringTheCarryOverLosesNoGame"],
+                            env=dict(os.environ, POKUNARI_CARRY_KILL_RUNS=str(runs)), stdout=subprocess.PIPE,
+                            stderr=subprocess.STDOUT)
+    out = result.stdout.decode("utf-8", "replace")
+    counts = [line.split(": ", 1)[1] for line in out.splitlines() if line.startswith("carry-over kills: ")]
+    broken = sum(1 for line in out.splitlines() if "Failure" in line)
+    print(f"carrykill {runs} runs: " + ", ".join(counts) + f"; broken: {broken}")
+    return result.returncode == 0
+
+
 def scenario(name, runs, base, log, duration):
     broken, counts = [], {"ok": 0, "failed honestly": 0}
     stale = 0
@@ -142,11 +221,22 @@ def scenario(name, runs, base, log, duration):
                     broken.append(f"{n}: the log is neither the old nor the new one ({len(data)} bytes)")
                 quiet.done()
                 counts["ok"] += 1
-                if [f for f in run.files() if f.startswith(".pokunari-save-")]:
+                if [f for f in run.files() if f.startswith((".pokunari-save-", ".pokunari-carry-"))]:
                     # Killed right around its swap: the next save into the
                     # folder (the user's next run) clears it away.
                     counts["a leftover the next run cleared"] = counts.get("a leftover the next run cleared", 0) + 1
                     finish(run.start(run.job("rename")))
+            elif name == "writerkill":
+                added, left_by_kill = carry_kill(run, p, n, delay)
+                data = run.read()
+                for kind_left in left_by_kill:
+                    if kind_left.startswith("broken"):
+                        broken.append(f"{n}: {kind_left}")
+                    else:
+                        counts[kind_left] = counts.get(kind_left, 0) + 1
+                counts["ok"] += 1
+                if games(data) != games(log) + added:
+                    broken.append(f"{n}: {games(data)} games, {games(log) + added} wanted")
             else:
                 time.sleep(delay)
                 game = client_game(n)
@@ -176,7 +266,7 @@ def scenario(name, runs, base, log, duration):
                         broken.append(f"{n}: a success without its change ({kind})")
                 added = 1 + (1 if EXTRA in data else 0)
                 counts["ok" if s == 0 else "failed honestly"] += 1
-            if name != "kill" and games(data) != games(log) + added:
+            if name not in ("kill", "writerkill") and games(data) != games(log) + added:
                 broken.append(f"{n}: {games(data)} games, {games(log) + added} wanted")
             left = [f for f in run.files() if f not in ("mjscore.txt", "extra.txt")]
             beside = [f for f in left if f.startswith("mjscore (pokunari ")]
@@ -217,8 +307,13 @@ def main():
     duration = statistics.median(times)
     print(f"log: {len(log)} bytes, {games(log)} games; one rename in place: {duration * 1000:.0f} ms")
     ok = True
-    for name in ("two", "appends", "renames", "rewrites", "kill"):
-        ok = scenario(name, runs, base, log, duration) and ok
+    names = sys.argv[3].split(",") if len(sys.argv) > 3 else ("two", "appends", "renames", "rewrites", "kill", "writerkill",
+                                                              "carrykill")
+    for name in names:
+        if name == "carrykill":
+            ok = carry_kills(runs) and ok
+        else:
+            ok = scenario(name, runs, base, log, duration) and ok
     shutil.rmtree(trash, ignore_errors=True)
     sys.exit(0 if ok else 1)
 
