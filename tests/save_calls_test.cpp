@@ -394,8 +394,9 @@ void ClientAtTheSwap(const Save& save, FaultyCalls* calls) {
   calls->act_later = 3;
 }
 
-void EveryCallOfFourSavesFailsInTurn() {
+void EveryCallOfFourSavesFailsInTurn(bool can_link = true) {
   for (const Save& save : Saves()) {
+    if (save.no_swap && !can_link) continue;
     const Outcome clean = RunSave(save, nullptr);
     ASSERT_FALSE(clean.failed) << save.what << ": " << clean.message;
     std::map<std::string, std::string> before(save.files.begin(), save.files.end());
@@ -483,8 +484,9 @@ void EveryCallOfFourSavesFailsInTurn() {
 // The client appends its game right before call N instead, whatever N:
 // a success has the change and the game, a failure says the log changed
 // (or is held) and leaves it as the client left it.
-void AClientAppendsBeforeEveryCallInTurn() {
+void AClientAppendsBeforeEveryCallInTurn(bool can_link = true) {
   for (const Save& save : Saves()) {
+    if (save.no_swap && !can_link) continue;
     if (save.client_log.empty()) continue;
     const Outcome clean = RunSave(save, nullptr);
     ASSERT_FALSE(clean.failed) << save.what << ": " << clean.message;
@@ -792,8 +794,9 @@ TEST(SaveCalls, OnFatAFileIsKnownByWhatARenameKeeps) {
     EXPECT_EQ(ListFolder(d.path()), Names{"mjscore.txt"});
   }
 
-  EveryCallOfFourSavesFailsInTurn();
-  AClientAppendsBeforeEveryCallInTurn();
+  // (FAT has no hard links: where it could not swap, a save is refused.)
+  EveryCallOfFourSavesFailsInTurn(false);
+  AClientAppendsBeforeEveryCallInTurn(false);
   textlog::SetFileSystemNameForTesting("");
 }
 #endif
