@@ -214,7 +214,7 @@ int OpenForReading(const std::string& path, std::size_t* size) {
     // Only files are read: not a folder, nor a device (NUL, CON, COM1) or a pipe.
     const std::error_code reason = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                        ? std::make_error_code(std::errc::is_a_directory)
-                                       : std::make_error_code(std::errc::invalid_argument);
+                                       : NotARegularFile();
     ThrowCannotOpen(path, reason);
   }
   const HANDLE file = h.get();

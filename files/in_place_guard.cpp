@@ -145,7 +145,7 @@ bool PutBack(const Placement& p, const std::string& out) {
         std::string kept;
         AsideResult aside = AsideResult::kLeft;
         const std::error_code why = calls.PutAside(back, FullPathOf(p.target), &kept, &aside);
-        if (aside != AsideResult::kTrashed) NoteKeptFile(p.shown, kept, why ? why.message() : std::string());
+        if (aside != AsideResult::kTrashed) NoteKeptFile(p.shown, kept, ReasonText(why));
       } else if (came.SameFile(p.temp_stamp)) {
         calls.Remove(back);
       }
@@ -223,7 +223,7 @@ void Dispose(const Placement& p, const std::string& out) {
   if (aside == AsideResult::kTrashed) return;
   // Shown in the target's folder as the user's path spells it.
   const std::string shown_kept = std::string(FolderPart(p.target)) + kept.substr(FolderPart(kept).size());
-  NoteKeptFile(p.shown, shown_kept, why ? why.message() : std::string());
+  NoteKeptFile(p.shown, shown_kept, ReasonText(why));
 }
 
 // An old log that a program still wrote to when the save had waited

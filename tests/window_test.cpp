@@ -435,7 +435,7 @@ TEST_F(Pages, SplitByCountPage) {
   front_end.shown.clear();
   form.Edit[kByCountLogEdit] = Path("missing.txt");
   pages->Button9Click(form);
-  EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません"});
+  EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません（ファイルまたはフォルダーがありません）"});
   EXPECT_EQ(form.Edit[kGameCountEdit], "15");
   EXPECT_EQ(front_end.announced, Texts{"試合数 15"});
 }
@@ -628,7 +628,7 @@ TEST_F(Pages, KeptFilesAreSaidAfterTheLastMessage) {
   } cases[] = {
       {"done", "in.txt", "def", {"HN 置換終了\n" + note}},
       {"done after a warning", "in.txt", "a.b", {"ＨＮに誤りがあります", "HN 置換終了\n" + note}},
-      {"failed", "none.txt", "def", {"error: ファイル " + Path("none.txt") + " は開けません\n" + note}},
+      {"failed", "none.txt", "def", {"error: ファイル " + Path("none.txt") + " は開けません（ファイルまたはフォルダーがありません）\n" + note}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
