@@ -34,6 +34,7 @@ extern char** environ;
 #include <set>
 
 #include "bench/loggen.h"
+#include "files/failure.h"
 #include "tests/test_support.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
@@ -45,6 +46,16 @@ using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+// The system's reasons that end the failure messages below: Linux's in
+// Japanese; Windows' in the system's language (Wine's is English).
+#ifdef _WIN32
+const std::string kNoSuchFile = "（" + textlog::ReasonText({ERROR_FILE_NOT_FOUND, std::system_category()}) + "）";
+const std::string kFolderNamed = "（" + textlog::ReasonText({ERROR_DIRECTORY, std::system_category()}) + "）";
+#else
+const std::string kNoSuchFile = "（ファイルまたはフォルダーがありません）";
+const std::string kFolderNamed = "（通常のファイルではありません）";
+#endif
 
 struct Result {
   int status = -1;
@@ -361,7 +372,7 @@ TEST_F(CliSplit, FailuresGoToStandardErrorAndExit1) {
       {{"split", dir / "one-line-block.txt", dir / "out.txt", "--kind", "3", "--any-user"},
        "リストのインデックスが範囲を超えています (1)"},
       {{"split", dir / "no-marker.txt", dir / "out.txt", "--kind", "3"}, "リストのインデックスが範囲を超えています (2)"},
-      {{"split", *dir_ / "mjscore.txt", dir / "sub/", "--kind", "3"}, "ファイル " + (dir / "sub/") + " を作成できません（通常のファイルではありません）"},
+      {{"split", *dir_ / "mjscore.txt", dir / "sub/", "--kind", "3"}, "ファイル " + (dir / "sub/") + " を作成できません" + kFolderNamed},
   };
   for (const Case& c : cases) {
     Result r = RunCli(dir, c.args);
@@ -414,7 +425,7 @@ TEST_F(CliOthers, CountPrintsTheNumberAlone) {
   EXPECT_EQ(r.out, "3000\n");
   r = RunCli(*dir_, {"count", *dir_ / "none.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル " + (*dir_ / "none.txt") + " は開けません（ファイルまたはフォルダーがありません）\n");
+  EXPECT_EQ(r.err, "ファイル " + (*dir_ / "none.txt") + " は開けません" + kNoSuchFile + "\n");
 }
 
 // A log whose text ends at a NUL: each subcommand prints its result, then
@@ -492,7 +503,7 @@ TEST_F(CliOthers, SplitCountRefusalsAndFailures) {
       {{"split-count", in, dir / "piece.TX"}, 3, "保存先のファイル名は .txt で終わるようにしてください\n", ""},
       {{"split-count", in, out, "--games", "abc", "--per", "x"}, 1, "", "'abc' は整数ではありません\n"},
       {{"split-count", in, out, "--per", "😀"}, 1, "", "'?' は整数ではありません\n"},
-      {{"split-count", dir / "none.txt", out, "--games", "5"}, 1, "", "ファイル " + (dir / "none.txt") + " は開けません（ファイルまたはフォルダーがありません）\n"},
+      {{"split-count", dir / "none.txt", out, "--games", "5"}, 1, "", "ファイル " + (dir / "none.txt") + " は開けません" + kNoSuchFile + "\n"},
   };
   for (const Case& c : cases) {
     Result r = RunCli(dir, c.args);
@@ -657,7 +668,7 @@ TEST_F(CliOthers, MergeOfOverlappingLogs) {
 
   r = RunCli(dir, {"merge", dir / "a.txt", dir / "none.txt", dir / "out2.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル " + (dir / "none.txt") + " は開けません（ファイルまたはフォルダーがありません）\n");
+  EXPECT_EQ(r.err, "ファイル " + (dir / "none.txt") + " は開けません" + kNoSuchFile + "\n");
   EXPECT_FALSE(Exists(dir / "out2.txt"));
 }
 
@@ -960,7 +971,7 @@ TEST_F(CliOthers, JapanesePaths) {
   EXPECT_TRUE(ReadFile(dir / "成績/分割1.txt") + ReadFile(dir / "成績/分割2.txt") + ReadFile(dir / "成績/分割3.txt") == log);
   r = RunCli(dir, {"count", dir / "成績/無い.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル " + (dir / "成績/無い.txt") + " は開けません（ファイルまたはフォルダーがありません）\n");
+  EXPECT_EQ(r.err, "ファイル " + (dir / "成績/無い.txt") + " は開けません" + kNoSuchFile + "\n");
 }
 
 TEST_F(CliOthers, ReplaceHandleName) {
