@@ -375,7 +375,7 @@ int main(int argc, char** argv) {
     std::cerr << s.message() << '\n';
     status = kExitStopped;
   } catch (const textlog::Failure& f) {
-    std::cerr << f.message() << '\n';
+    std::cerr << f.Shown() << '\n';
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
   }

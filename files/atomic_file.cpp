@@ -55,7 +55,7 @@ class DiskSave final : public SaveFile {
     // Only a regular file is replaced: a device, a FIFO or a folder named as
     // the output stays as it is, and nothing waits on it.
     const FileKind kind = LookUpSaveTarget(path, &target_, &target_at_start_);
-    if (kind == FileKind::kOther) ThrowCannotCreate(path, std::make_error_code(std::errc::invalid_argument));
+    if (kind == FileKind::kOther) ThrowCannotCreate(path, NotARegularFile());
     had_target_ = kind == FileKind::kRegular;
   }
   ~DiskSave() override { Drop(); }

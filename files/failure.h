@@ -18,6 +18,11 @@ class Failure : public std::exception {
   const std::string& message() const noexcept { return message_; }
   // Why the system refused (errno, GetLastError); empty when it did not.
   const std::error_code& reason() const noexcept { return reason_; }
+  // The message as the user sees it: the text above, then the system's
+  // reason in full-width brackets where there is one
+  // ("ファイル X を作成できません（ディスクに空きがありません）"); the text
+  // alone where there is none.
+  std::string Shown() const;
 
  private:
   std::string message_;
@@ -39,6 +44,15 @@ class Failure : public std::exception {
 // "ファイル %s の途中に NUL 文字があるので置き換えません": a log to be replaced
 // whose text ends at a NUL byte before its end, which a rewrite would drop.
 [[noreturn]] void ThrowNulInside(std::string_view path);
+// The system's reason as a user reads it (UTF-8, no closing period): a
+// Japanese text for the common reasons, else the system's own (strerror;
+// on Windows FormatMessageW in the user's language). Empty for no reason.
+std::string ReasonText(const std::error_code& reason);
+// The Japanese text of a common errno value; null for the others.
+const char* JapaneseReason(std::errc reason);
+// The reason given for a path that names something other than a regular
+// file (a folder as an output, a FIFO, a device): "通常のファイルではありません".
+std::error_code NotARegularFile();
 // Bytes that should be valid UTF-8 (a path, a command-line argument) made
 // safe to show: each byte that starts no well-formed character becomes U+FFFD.
 std::string ShowableUtf8(std::string_view bytes);

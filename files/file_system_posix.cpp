@@ -101,7 +101,7 @@ int OpenForReading(const std::string& path, std::size_t* size) {
   struct stat st;
   if (fstat(fd.get(), &st) != 0) ThrowCannotOpen(path, LastError());
   if (!S_ISREG(st.st_mode)) {
-    ThrowCannotOpen(path, std::make_error_code(S_ISDIR(st.st_mode) ? std::errc::is_a_directory : std::errc::invalid_argument));
+    ThrowCannotOpen(path, S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : NotARegularFile());
   }
   posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
   *size = static_cast<std::size_t>(st.st_size);

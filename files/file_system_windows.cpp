@@ -235,7 +235,7 @@ int OpenForReading(const std::string& path, std::size_t* size) {
     // Only files are read: not a folder, nor a device (NUL, CON, COM1) or a pipe.
     const std::error_code reason = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                                        ? std::make_error_code(std::errc::is_a_directory)
-                                       : std::make_error_code(std::errc::invalid_argument);
+                                       : NotARegularFile();
     ThrowCannotOpen(path, reason);
   }
   const HANDLE file = h.get();
@@ -741,7 +741,7 @@ SwapResult SwapInto(const std::string& temp, const std::string& target, bool may
   std::string kept_at;
   std::error_code why;
   if (PutAside(aside, target, &kept_at, &why) != AsideResult::kTrashed) {
-    NoteKeptFile(target, kept_at, why ? why.message() : std::string());
+    NoteKeptFile(target, kept_at, ReasonText(why));
   }
   return SwapResult::kGone;
 }

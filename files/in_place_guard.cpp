@@ -214,7 +214,7 @@ bool PutBack(const Placement& p, const std::string& given) {
         std::string kept;
         AsideResult aside = AsideResult::kLeft;
         const std::error_code why = calls.PutAside(back, FullPathOf(p.target), &kept, &aside);
-        if (aside != AsideResult::kTrashed) NoteKeptFile(p.shown, kept, why ? why.message() : std::string());
+        if (aside != AsideResult::kTrashed) NoteKeptFile(p.shown, kept, ReasonText(why));
       }
       return true;
     }
@@ -346,7 +346,7 @@ void Dispose(const Placement& p, const std::string& out) {
   if (aside == AsideResult::kTrashed) return;
   // Shown in the target's folder as the user's path spells it.
   const std::string shown_kept = std::string(FolderPart(p.target)) + kept.substr(FolderPart(kept).size());
-  NoteKeptFile(p.shown, shown_kept, why ? why.message() : std::string());
+  NoteKeptFile(p.shown, shown_kept, ReasonText(why));
 }
 
 // An old log that a program still wrote to when the save had waited
@@ -404,7 +404,7 @@ void PutLeftoverAside(SaveCalls& calls, const std::string& folder, const std::st
   const std::error_code why = calls.PutAside(path, FullPathOf(dated), &kept, &aside);
   if (aside == AsideResult::kTrashed) return;
   const std::string shown_kept = folder + kept.substr(FolderPart(kept).size());
-  NoteKeptFile(target, shown_kept, why ? why.message() : std::string());
+  NoteKeptFile(target, shown_kept, ReasonText(why));
 }
 
 // The numbers of `text`, hex, separated by dots, into `numbers`; false

@@ -156,8 +156,11 @@ void TextWindow::ReadMore() {
     if (static_cast<std::size_t>(n) >= kTailSize) {
       tail_.assign(got - kTailSize, kTailSize);
     } else {
-      const std::size_t keep = std::min(tail_.size(), kTailSize - static_cast<std::size_t>(n));
-      tail_.erase(0, tail_.size() - keep);
+      // Short reads gather up to twice the tail before its front goes, so
+      // that reading a few bytes does not move the whole tail each time.
+      if (tail_.size() + static_cast<std::size_t>(n) > 2 * kTailSize) {
+        tail_.erase(0, tail_.size() - (kTailSize - static_cast<std::size_t>(n)));
+      }
       tail_.append(got - n, static_cast<std::size_t>(n));
     }
     if (meter_) meter_->Read(static_cast<std::uint64_t>(n));

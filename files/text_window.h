@@ -70,7 +70,10 @@ class TextWindow {
   // Stamp()'s size does: a save that replaces the file tells by them
   // whether a file that grew meanwhile was only appended to.
   static constexpr std::size_t kTailSize = 4096;
-  const std::string& Tail() const { return tail_; }
+  const std::string& Tail() const {
+    if (tail_.size() > kTailSize) tail_.erase(0, tail_.size() - kTailSize);
+    return tail_;
+  }
 
   // The file may be the one a save replaces: from now on every byte read
   // goes into a hash (those read before too, while the window still holds
@@ -137,7 +140,7 @@ class TextWindow {
   bool complete_ = false;
   void StampAtTheEnd(std::uint64_t size);  // `size`: what the file held if it did not change
 
-  std::string tail_;
+  mutable std::string tail_;  // up to twice kTailSize; Tail() trims it
   bool ended_at_nul_ = false;
   bool on_disk_ = false;  // read from a file of the file system (FileReader::OnDisk)
   bool stamped_ = false;

@@ -460,6 +460,30 @@ TEST(Failures, CarryTheSystemsReason) {
   EXPECT_TRUE(save_failure(dir / "folder"));
 }
 
+// The message the user reads: the failure's own text, then the system's
+// reason in brackets where there is one, in Japanese for the common ones.
+TEST(Failures, ShownWithTheSystemsReason) {
+  const auto shown = [](std::error_code reason) { return textlog::Failure("ファイル a.txt を作成できません", reason).Shown(); };
+  EXPECT_EQ(shown({}), "ファイル a.txt を作成できません");
+  EXPECT_EQ(shown(std::make_error_code(std::errc::no_space_on_device)),
+            "ファイル a.txt を作成できません（ディスクに空きがありません）");
+  EXPECT_EQ(shown(std::make_error_code(std::errc::permission_denied)),
+            "ファイル a.txt を作成できません（アクセスが拒否されました）");
+  EXPECT_EQ(shown(textlog::NotARegularFile()), "ファイル a.txt を作成できません（通常のファイルではありません）");
+  // A reason without a Japanese text: the system's own.
+  const std::error_code other = std::make_error_code(std::errc::protocol_error);
+  ASSERT_EQ(textlog::JapaneseReason(std::errc::protocol_error), nullptr);
+  EXPECT_EQ(shown(other), "ファイル a.txt を作成できません（" + other.message() + "）");
+  // Every common reason has a text of its own.
+  for (const std::errc common :
+       {std::errc::no_space_on_device, std::errc::permission_denied, std::errc::operation_not_permitted,
+        std::errc::read_only_file_system, std::errc::file_too_large, std::errc::io_error, std::errc::filename_too_long,
+        std::errc::no_such_file_or_directory, std::errc::file_exists, std::errc::device_or_resource_busy,
+        std::errc::text_file_busy, std::errc::too_many_files_open, std::errc::too_many_files_open_in_system}) {
+    EXPECT_NE(textlog::JapaneseReason(common), nullptr) << static_cast<int>(common);
+  }
+}
+
 TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   textlog::MemoryFiles memory;
   textlog::UseFiles use(memory);

@@ -16,6 +16,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -33,6 +34,7 @@ extern char** environ;
 #include <set>
 
 #include "bench/loggen.h"
+#include "files/failure.h"
 #include "tests/test_support.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
@@ -44,6 +46,16 @@ using testing_support::Exists;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 using testing_support::WriteFile;
+
+// The system's reasons that end the failure messages below: Linux's in
+// Japanese; Windows' in the system's language (Wine's is English).
+#ifdef _WIN32
+const std::string kNoSuchFile = "（" + textlog::ReasonText({ERROR_FILE_NOT_FOUND, std::system_category()}) + "）";
+const std::string kFolderNamed = "（" + textlog::ReasonText({ERROR_DIRECTORY, std::system_category()}) + "）";
+#else
+const std::string kNoSuchFile = "（ファイルまたはフォルダーがありません）";
+const std::string kFolderNamed = "（通常のファイルではありません）";
+#endif
 
 struct Result {
   int status = -1;
@@ -345,7 +357,7 @@ TEST_F(CliSplit, OutputPaths) {
   testing_support::MakeFolder(dir / "taken.txt");
   r = RunCli(dir, {"split", "a.txt", "taken.txt", "--kind", "3", "--any-user", "--whole-period"}, dir.path());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル taken.txt を作成できません\n");
+  EXPECT_EQ(r.err, "ファイル taken.txt を作成できません（通常のファイルではありません）\n");
 }
 
 TEST_F(CliSplit, FailuresGoToStandardErrorAndExit1) {
@@ -360,7 +372,7 @@ TEST_F(CliSplit, FailuresGoToStandardErrorAndExit1) {
       {{"split", dir / "one-line-block.txt", dir / "out.txt", "--kind", "3", "--any-user"},
        "リストのインデックスが範囲を超えています (1)"},
       {{"split", dir / "no-marker.txt", dir / "out.txt", "--kind", "3"}, "リストのインデックスが範囲を超えています (2)"},
-      {{"split", *dir_ / "mjscore.txt", dir / "sub/", "--kind", "3"}, "ファイル " + (dir / "sub/") + " を作成できません"},
+      {{"split", *dir_ / "mjscore.txt", dir / "sub/", "--kind", "3"}, "ファイル " + (dir / "sub/") + " を作成できません" + kFolderNamed},
   };
   for (const Case& c : cases) {
     Result r = RunCli(dir, c.args);
@@ -413,7 +425,7 @@ TEST_F(CliOthers, CountPrintsTheNumberAlone) {
   EXPECT_EQ(r.out, "3000\n");
   r = RunCli(*dir_, {"count", *dir_ / "none.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル " + (*dir_ / "none.txt") + " は開けません\n");
+  EXPECT_EQ(r.err, "ファイル " + (*dir_ / "none.txt") + " は開けません" + kNoSuchFile + "\n");
 }
 
 // A log whose text ends at a NUL: each subcommand prints its result, then
@@ -491,7 +503,7 @@ TEST_F(CliOthers, SplitCountRefusalsAndFailures) {
       {{"split-count", in, dir / "piece.TX"}, 3, "保存先のファイル名は .txt で終わるようにしてください\n", ""},
       {{"split-count", in, out, "--games", "abc", "--per", "x"}, 1, "", "'abc' は整数ではありません\n"},
       {{"split-count", in, out, "--per", "😀"}, 1, "", "'?' は整数ではありません\n"},
-      {{"split-count", dir / "none.txt", out, "--games", "5"}, 1, "", "ファイル " + (dir / "none.txt") + " は開けません\n"},
+      {{"split-count", dir / "none.txt", out, "--games", "5"}, 1, "", "ファイル " + (dir / "none.txt") + " は開けません" + kNoSuchFile + "\n"},
   };
   for (const Case& c : cases) {
     Result r = RunCli(dir, c.args);
@@ -656,11 +668,52 @@ TEST_F(CliOthers, MergeOfOverlappingLogs) {
 
   r = RunCli(dir, {"merge", dir / "a.txt", dir / "none.txt", dir / "out2.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル " + (dir / "none.txt") + " は開けません\n");
+  EXPECT_EQ(r.err, "ファイル " + (dir / "none.txt") + " は開けません" + kNoSuchFile + "\n");
   EXPECT_FALSE(Exists(dir / "out2.txt"));
 }
 
-#ifndef _WIN32  // a named pipe and a signal sent to the process
+#ifndef _WIN32  // limits, mounts and permission bits of Linux
+// Each failure ends with the system's reason, as the user reads it: a
+// file-size limit, a full disk, a read-only disk, a folder the user may not
+// write in. The log stays as it was and no output is left.
+TEST_F(CliOthers, FailuresEndWithTheSystemsReason) {
+  TempDir dir;
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 200000);
+  WriteFile(dir / "log.txt", log);
+  const auto refused = [&](const std::string& out, const std::string& reason) {
+    const Result r = RunCli(dir, {"replace-hn", dir / "log.txt", out, "--old", "a", "--new", "b"});
+    EXPECT_EQ(r.status, 1) << reason;
+    EXPECT_EQ(r.err, "ファイル " + out + " を作成できません（" + reason + "）\n");
+    EXPECT_FALSE(Exists(out)) << reason;
+    EXPECT_EQ(ReadFile(dir / "log.txt"), log) << reason;
+  };
+  {
+    // The limit and the ignored SIGXFSZ are the child's too.
+    struct rlimit before;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto handler = signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    refused(dir / "big.txt", "ファイルが大きすぎます");
+    setrlimit(RLIMIT_FSIZE, &before);
+    signal(SIGXFSZ, handler);
+  }
+  const std::string mnt = dir / "mnt";
+  testing_support::MakeFolder(mnt);
+  if (mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k,mode=0755") == 0) {  // root only
+    refused(mnt + "/full.txt", "ディスクに空きがありません");
+    EXPECT_EQ(mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0) << std::strerror(errno);
+    refused(mnt + "/read-only.txt", "読み取り専用のファイルシステムです");
+    umount2(mnt.c_str(), MNT_DETACH);
+  }
+  if (geteuid() != 0) {  // permission bits do not stop root
+    ASSERT_EQ(chmod(mnt.c_str(), 0555), 0);
+    refused(mnt + "/out.txt", "アクセスが拒否されました");
+    chmod(mnt.c_str(), 0755);
+  }
+}
+
 // Ctrl+C (or a terminal closed, or a plain kill) while a rename in place
 // waits for the client to let go of its log: the rename stops, says so,
 // exits 130 and leaves the log as it was and no temporary file.
@@ -840,12 +893,12 @@ TEST_F(CliOthers, OnlyRegularFilesAreReadOrReplaced) {
                                                {"merge", dir / "fifo", dir / "log.txt", dir / "out.txt"}}) {
     const Result r = RunCli(dir, args);
     EXPECT_EQ(r.status, 1) << args[0];
-    EXPECT_EQ(r.err, "ファイル " + (dir / "fifo") + " は開けません\n") << args[0];
+    EXPECT_EQ(r.err, "ファイル " + (dir / "fifo") + " は開けません（通常のファイルではありません）\n") << args[0];
   }
   for (const std::string& output : {dir / "fifo", dir / "loop1", std::string("/dev/null")}) {
     const Result r = RunCli(dir, {"replace-hn", dir / "log.txt", output, "--old", "a", "--new", "b"});
     EXPECT_EQ(r.status, 1) << output;
-    EXPECT_EQ(r.err, "ファイル " + output + " を作成できません\n") << output;
+    EXPECT_EQ(r.err, "ファイル " + output + " を作成できません（通常のファイルではありません）\n") << output;
   }
   struct stat st;
   ASSERT_EQ(stat((dir / "fifo").c_str(), &st), 0);
@@ -918,7 +971,7 @@ TEST_F(CliOthers, JapanesePaths) {
   EXPECT_TRUE(ReadFile(dir / "成績/分割1.txt") + ReadFile(dir / "成績/分割2.txt") + ReadFile(dir / "成績/分割3.txt") == log);
   r = RunCli(dir, {"count", dir / "成績/無い.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "ファイル " + (dir / "成績/無い.txt") + " は開けません\n");
+  EXPECT_EQ(r.err, "ファイル " + (dir / "成績/無い.txt") + " は開けません" + kNoSuchFile + "\n");
 }
 
 TEST_F(CliOthers, ReplaceHandleName) {
@@ -1072,7 +1125,7 @@ TEST_F(CliWindows, ConsoleLeftAsItWasPipesGetUtf8) {
   }
   const std::wstring screen = Screen(console);
   EXPECT_NE(screen.find(L"正規順に並んでます。OKです。\n"), std::wstring::npos) << textlog::Narrow(screen);
-  EXPECT_NE(screen.find(L" は開けません\n"), std::wstring::npos) << textlog::Narrow(screen);
+  EXPECT_NE(screen.find(L" は開けません（"), std::wstring::npos) << textlog::Narrow(screen);
   CloseHandle(console);
   CloseHandle(keys);
   SetStdHandle(STD_INPUT_HANDLE, standard[0]);

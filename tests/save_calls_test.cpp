@@ -67,7 +67,7 @@ using Names = std::vector<std::string>;
 // `act_later`-th call after the first call named `act_after`).
 class FaultyCalls final : public textlog::SaveCalls {
  public:
-  static inline const std::error_code kInjected = std::make_error_code(std::errc::io_error);
+  static inline const std::error_code kInjected = std::make_error_code(std::errc::no_space_on_device);
 
   explicit FaultyCalls(textlog::SaveCalls& real) : real_(real) {}
 
@@ -349,6 +349,7 @@ struct Outcome {
   bool failed = false;
   std::string message;
   std::error_code reason;
+  std::string shown;                         // the message as the user reads it
   std::map<std::string, std::string> files;  // name -> bytes
   Names trashed;                             // the bytes of each file in the trash
 };
@@ -373,6 +374,7 @@ Outcome RunSave(const Save& save, FaultyFiles* files) {
       outcome.failed = true;
       outcome.message = f.message();
       outcome.reason = f.reason();
+      outcome.shown = f.Shown();
     }
   }
   for (const std::string& name : ListFolder(dir.path())) {
@@ -451,6 +453,8 @@ void EveryCallOfFourSavesFailsInTurn(bool can_link = true) {
       }
       EXPECT_EQ(got.reason, FaultyCalls::kInjected) << where << ": " << got.message;
       EXPECT_EQ(got.message.rfind("ファイル ", 0), 0u) << where << ": " << got.message;
+      // The user reads the system's reason after the message.
+      EXPECT_EQ(got.shown, got.message + "（ディスクに空きがありません）") << where;
       if (save.what == std::string("split by count over existing pieces")) {
         // The pieces before the failing one are saved, it and those after
         // it are as they were.

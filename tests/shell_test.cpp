@@ -730,7 +730,7 @@ class TestWindow : public QObject {
     shown.clear();
     Type(*form, kByCountLogEdit, QPath("missing.txt"));
     Click(*form, kCountGamesButton);
-    QCOMPARE(Texts(), QStringList{"error: " + U("ファイル ") + QPath("missing.txt") + U(" は開けません")});
+    QCOMPARE(Texts(), QStringList{"error: " + U("ファイル ") + QPath("missing.txt") + U(" は開けません（ファイルまたはフォルダーがありません）")});
     QCOMPARE(EditOf(*form, kGameCountEdit)->text(), U("15"));
   }
 

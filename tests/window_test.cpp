@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "files/failure.h"
 #include "files/notices.h"
 #include "files/progress.h"
 #include "files/text_window.h"
@@ -22,6 +23,17 @@
 #include "window/pages.h"
 
 namespace {
+
+// What a failure to read `path` shows after its message: the system's
+// reason, in brackets (its text differs between systems).
+std::string ReasonReading(const std::string& path) {
+  try {
+    textlog::TextWindow window(path);
+  } catch (const textlog::Failure& f) {
+    return f.Shown().substr(f.message().size());
+  }
+  return "";
+}
 
 using pokunari::Form;
 using testing_support::Crlf;
@@ -435,7 +447,9 @@ TEST_F(Pages, SplitByCountPage) {
   front_end.shown.clear();
   form.Edit[kByCountLogEdit] = Path("missing.txt");
   pages->Button9Click(form);
-  EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません"});
+  // The system's reason after the message.
+  EXPECT_NE(ReasonReading(Path("missing.txt")), "");
+  EXPECT_EQ(front_end.shown, Texts{"error: ファイル " + Path("missing.txt") + " は開けません" + ReasonReading(Path("missing.txt"))});
   EXPECT_EQ(form.Edit[kGameCountEdit], "15");
   EXPECT_EQ(front_end.announced, Texts{"試合数 15"});
 }
@@ -628,7 +642,7 @@ TEST_F(Pages, KeptFilesAreSaidAfterTheLastMessage) {
   } cases[] = {
       {"done", "in.txt", "def", {"HN 置換終了\n" + note}},
       {"done after a warning", "in.txt", "a.b", {"ＨＮに誤りがあります", "HN 置換終了\n" + note}},
-      {"failed", "none.txt", "def", {"error: ファイル " + Path("none.txt") + " は開けません\n" + note}},
+      {"failed", "none.txt", "def", {"error: ファイル " + Path("none.txt") + " は開けません" + ReasonReading(Path("none.txt")) + "\n" + note}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "files/failure.h"
 #include "files/file_system.h"
 #include "files/text_window.h"
 #include "files/windows_text.h"
@@ -635,7 +636,10 @@ TEST_F(Window, EveryOperationButtonReachesItsPage) {
   shown.clear();
   Type(form->Edit[kByCountLogEdit], WPath("missing.txt"));
   Press(*form, kCountGamesButton);
-  EXPECT_EQ(shown, Texts{L"error: ファイル " + WPath("missing.txt") + L" は開けません"});
+  // The system's reason after it, in the user's language.
+  const std::wstring reason = Wide(textlog::ReasonText(std::error_code(ERROR_FILE_NOT_FOUND, std::system_category())));
+  EXPECT_FALSE(reason.empty());
+  EXPECT_EQ(shown, Texts{L"error: ファイル " + WPath("missing.txt") + L" は開けません（" + reason + L"）"});
   EXPECT_EQ(form->Edit[kGameCountEdit]->Text(), L"15");
 }
 

@@ -138,7 +138,7 @@ bool Pages::RunQuietly(Form& form, const char* name, Operation operation, Outcom
     } catch (const textlog::Stopped&) {
       outcome.stopped = true;
     } catch (const textlog::Failure& f) {
-      outcome.failure = f.message();
+      outcome.failure = f.Shown();
     } catch (const std::exception& e) {
       outcome.failure = e.what();
     }
@@ -181,7 +181,7 @@ void Pages::FormCreate(Form& form) {
     LoadSettings(settings_file_, fields, textlog::Now());
   } catch (const textlog::Failure& failure) {
     SetSplitPage(form, fields);  // what was read so far stays
-    front_end_.Fail(failure.message());
+    front_end_.Fail(failure.Shown());
     return;
   }
   SetSplitPage(form, fields);

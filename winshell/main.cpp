@@ -27,7 +27,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int show) {
     }
     code = static_cast<int>(message.wParam);
   } catch (const textlog::Failure& failure) {
-    MessageBoxes::Error(nullptr, textlog::Wide(failure.message()));
+    MessageBoxes::Error(nullptr, textlog::Wide(failure.Shown()));
     code = 1;
   }
   if (SUCCEEDED(com)) CoUninitialize();

@@ -11,8 +11,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // Half the inputs read a few bytes at a time, the others up to 4 KiB.
-  const std::size_t chunk = data[0] < 128 ? data[0] % 24 + 1 : 25 + (data[0] - 128) * 32;
+  // An eighth of the inputs read a few bytes at a time (every byte crosses
+  // a window's edge, at the cost of a read per byte or two), the others 25
+  // bytes to 4 KiB.
+  const std::size_t chunk = data[0] < 32 ? data[0] % 24 + 1 : 25 + (data[0] - 32) * 18;
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Every window reads `chunk` bytes at a time, so that lines, breaks and
   // markers cross its edge.

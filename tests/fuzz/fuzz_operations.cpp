@@ -1,8 +1,7 @@
 // Each operation driven by one input: a few bytes choose the operation and
 // its request, the rest is the log (two logs for the merge). The operation
-// runs on files held in memory, reading the log a few bytes at a time, and
-// must end
-// normally or with the one failure exception, exactly as the plain
+// runs on files held in memory, reading the log in small chunks, and must
+// end normally or with the one failure exception, exactly as the plain
 // in-memory reference does, with the same output bytes and messages; and
 // what must hold whatever the input holds: the pieces of a split by count
 // joined give the log's lines, a merge writes only whole games of its
@@ -75,7 +74,10 @@ std::string TakeName(std::string& rest) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
   const int operation = data[0] % 6;
-  textlog::TextWindow::SetChunkForTesting(data[1] % 48 + 1);
+  // A quarter of the inputs read the log 1 to 48 bytes at a time (a read
+  // per byte or few), the others 64 bytes to 6 KiB: windows' edges
+  // crossed either way.
+  textlog::TextWindow::SetChunkForTesting(data[1] < 64 ? data[1] % 48 + 1 : 64 + (data[1] - 64) * 32);
   std::string rest(reinterpret_cast<const char*>(data) + 8, size - 8);
   textlog::MemoryFiles memory;
   textlog::UseFiles use(memory);
