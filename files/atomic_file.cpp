@@ -107,7 +107,8 @@ class DiskSave final : public SaveFile {
 
 SaveFile::Copied DiskSave::Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why) {
   const int in = from.Descriptor();
-  while (size > 0 && !refused_ && in >= 0) {
+  if (in < 0) return SaveFile::Copy(from, offset, size, why);
+  while (size > 0 && !refused_) {
     std::size_t n = 0;
     *why = calls_.CopyRange(in, offset, fd_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 30)), &n);
     if (*why && CopyRefused(*why)) {
