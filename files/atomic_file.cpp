@@ -81,6 +81,7 @@ class DiskSave final : public SaveFile {
     *why = calls_.Write(fd_.get(), data, size);
     return !*why;
   }
+  Copied Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why) override;
   void StartWriteBack() override { textlog::StartWriteBack(fd_.get()); }
   bool SyncFileSystem() override { return fd_ && textlog::SyncFileSystem(fd_.get()); }
   void PutAtTarget(const SaveCommit& commit) override;
@@ -107,11 +108,49 @@ class DiskSave final : public SaveFile {
   std::string temp_;    // its name once it has one; empty once handed on or removed
   CallsFd fd_;
   CallsFd hold_;  // the lock that marks the new file as this save's (HoldFile)
+  bool refused_ = false;  // the system copies nothing between the log and this file
   bool had_target_ = false;  // `target_at_start_` holds the target's stamp when this was made
   FileStamp target_at_start_;
 };
 
+SaveFile::Copied DiskSave::Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why) {
+  const int in = from.Descriptor();
+  if (in < 0) return SaveFile::Copy(from, offset, size, why);
+  while (size > 0 && !refused_) {
+    std::size_t n = 0;
+    *why = calls_.CopyRange(in, offset, fd_.get(), static_cast<std::size_t>(std::min<std::uint64_t>(size, 1 << 30)), &n);
+    if (*why && CopyRefused(*why)) {
+      // Across file systems, say: read and written from here on.
+      refused_ = true;
+      break;
+    }
+    if (*why) return Copied::kFailed;
+    if (n == 0) return Copied::kShort;
+    offset += n;
+    size -= n;
+  }
+  if (size == 0) return Copied::kDone;
+  // Read at the offset through the calls (not through `from`, which its
+  // reader is using meanwhile), then written.
+  constexpr std::size_t kPiece = 64 << 10;
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  while (size > 0) {
+    std::size_t n = 0;
+    *why = calls_.ReadAt(in, offset, piece.get(), static_cast<std::size_t>(std::min<std::uint64_t>(size, kPiece)), &n);
+    if (*why) return Copied::kFailed;
+    if (n == 0) return Copied::kShort;
+    if (!Write(piece.get(), n, why)) return Copied::kFailed;
+    offset += n;
+    size -= n;
+  }
+  return Copied::kDone;
+}
+
+std::size_t copy_at_least = 16 << 10;
+
 }  // namespace
+
+void AtomicFile::SetCopyAtLeastForTesting(std::size_t bytes) { copy_at_least = bytes > 0 ? bytes : 16 << 10; }
 
 std::unique_ptr<SaveFile> SystemFiles::StartSave(const std::string& path) { return std::make_unique<DiskSave>(path); }
 
@@ -127,48 +166,42 @@ AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffe
 }
 
 // The writer thread writes the buffers queued to it in turn and puts each
-// one, written or not, among the `done` ones for the owner to take back.
+// one, written or not, among the `done` ones for the owner to take back; a
+// copy (a piece without a buffer) it makes a slice at a time, so that an
+// owner waiting for the queue to shrink hears of each.
 // Asked to stop, it ends once the queue is empty, starting the file's
 // write-back first when asked to. Flushing, closing, renaming, removing and
 // reporting stay with the owner.
 struct AtomicFile::Writer {
   struct Piece {
-    std::unique_ptr<char[]> buffer;
+    std::unique_ptr<char[]> buffer;  // null: a copy
     std::size_t size = 0;
+    // A copy's: bytes [offset, offset + length) of the file `source` reads.
+    std::shared_ptr<FileReader> source;
+    std::string path;  // the source's, for the message
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
   };
+  static constexpr std::uint64_t kSlice = 1 << 20;
   std::mutex mutex;
   std::condition_variable changed;
-  std::atomic<unsigned> changes{0};  // counts Change() calls, to watch without the lock
   std::deque<Piece> queue;
+  std::uint64_t copying = 0;  // bytes of the copies queued
   std::vector<std::unique_ptr<char[]>> done;
   bool stop = false;
   bool write_back = false;
   bool failed = false;
   std::error_code reason;  // of the first failure
+  std::string changed_log;  // the path of a log that lost bytes before they were copied
   std::thread thread;
 
   // After changing what the other side waits for, with the lock held.
-  void Change() {
-    changes.fetch_add(1, std::memory_order_release);
-    changed.notify_all();
-  }
+  void Change() { changed.notify_all(); }
 
-  // Waits, with `lock` held, until `ready()`. The caller and the writer hand
-  // buffers to each other every few hundred microseconds; on some virtual
-  // machines waking a sleeping thread takes longer than that, so each first
-  // watches for a change for a short while before it sleeps.
+  // Waits, with `lock` held, until `ready()`: asleep until the other side
+  // changes something.
   template <class Ready>
   void Await(std::unique_lock<std::mutex>& lock, Ready ready) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point give_up = Clock::now() + std::chrono::microseconds(500);
-    while (!ready() && Clock::now() < give_up) {
-      const unsigned seen = changes.load(std::memory_order_acquire);
-      lock.unlock();
-      // Yielding, not spinning: the other side may be waiting for this
-      // very processor.
-      for (int i = 0; i < 8 && changes.load(std::memory_order_acquire) == seen; ++i) std::this_thread::yield();
-      lock.lock();
-    }
     changed.wait(lock, ready);
   }
 
@@ -177,6 +210,29 @@ struct AtomicFile::Writer {
     for (;;) {
       Await(lock, [this] { return !queue.empty() || stop; });
       if (queue.empty()) break;
+      if (!queue.front().buffer) {
+        // (The owner may lengthen the piece meanwhile, never move it.)
+        const std::shared_ptr<FileReader> source = queue.front().source;
+        const std::string path = queue.front().path;
+        const std::uint64_t offset = queue.front().offset;
+        const std::uint64_t n = std::min(queue.front().length, kSlice);
+        lock.unlock();
+        std::error_code why;
+        const SaveFile::Copied copied = failed ? SaveFile::Copied::kDone : file->Copy(*source, offset, n, &why);
+        lock.lock();
+        if (!failed && copied == SaveFile::Copied::kShort) changed_log = path;
+        if (!failed && copied != SaveFile::Copied::kDone) {
+          reason = copied == SaveFile::Copied::kFailed ? why : std::make_error_code(std::errc::io_error);
+          failed = true;
+        }
+        Piece& piece = queue.front();
+        piece.offset += n;
+        piece.length -= n;
+        copying -= n;
+        if (piece.length == 0) queue.pop_front();
+        Change();
+        continue;
+      }
       Piece piece = std::move(queue.front());
       queue.pop_front();
       lock.unlock();
@@ -215,6 +271,7 @@ void AtomicFile::JoinWriter() {
   writer_->thread.join();
   if (writer_->failed) {
     if (!failed_) reason_ = writer_->reason;
+    if (!failed_) changed_ = writer_->changed_log;
     failed_ = true;
   }
   for (auto& buffer : writer_->done) GiveBack(std::move(buffer));
@@ -240,17 +297,11 @@ void AtomicFile::HandOver(bool more) {
     used_ = 0;
     return;
   }
-  if (!writer_) {
-    try {
-      auto writer = std::make_unique<Writer>();
-      writer->thread = std::thread(&Writer::Run, writer.get(), save_.get());
-      writer_ = std::move(writer);
-    } catch (const std::system_error&) {
-      // No thread to be had: write here and now.
-      if (std::error_code why; !save_->Write(buffer_.get(), used_, &why)) Fail(why);
-      used_ = 0;
-      return;
-    }
+  if (!writer_ && !StartWriter()) {
+    // No thread to be had: write here and now.
+    if (std::error_code why; !save_->Write(buffer_.get(), used_, &why)) Fail(why);
+    used_ = 0;
+    return;
   }
   std::unique_lock lock(writer_->mutex);
   if (writer_->failed) {
@@ -258,7 +309,10 @@ void AtomicFile::HandOver(bool more) {
     Fail();
     return;
   }
-  writer_->queue.push_back({std::move(buffer_), used_});
+  Writer::Piece piece;
+  piece.buffer = std::move(buffer_);
+  piece.size = used_;
+  writer_->queue.push_back(std::move(piece));
   used_ = 0;
   writer_->Change();
   if (!more) return;  // the last bytes: no buffer is needed after them
@@ -273,6 +327,69 @@ void AtomicFile::HandOver(bool more) {
   writer_->Await(lock, [this] { return !writer_->done.empty(); });
   buffer_ = std::move(writer_->done.back());
   writer_->done.pop_back();
+}
+
+bool AtomicFile::StartWriter() {
+  try {
+    auto writer = std::make_unique<Writer>();
+    writer->thread = std::thread(&Writer::Run, writer.get(), save_.get());
+    writer_ = std::move(writer);
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+bool AtomicFile::Copy(const TextWindow& log, std::uint64_t begin, std::uint64_t end) {
+  if (failed_) return true;  // dropped, as writes are
+  const std::uint64_t size = end - begin;
+  std::shared_ptr<FileReader> source = log.Reader();
+  if (size < copy_at_least || !source || !source->MayCopy()) return false;
+  // A small file is copied at once; a larger one by the writer thread,
+  // while the caller reads on.
+  if (!writer_ && (!WriterThreadPays() || copied_here_ + used_ + size <= kBufferSize || !StartWriter())) {
+    if (std::error_code why; used_ > 0 && !save_->Write(buffer_.get(), used_, &why)) {
+      Fail(why);
+      return true;
+    }
+    used_ = 0;
+    copied_here_ += size;
+    CopyHere(*source, log.path(), begin, size);
+    return true;
+  }
+  // The bytes gathered before go first.
+  if (used_ > 0) HandOver();
+  if (failed_) return true;
+  std::unique_lock lock(writer_->mutex);
+  if (writer_->failed) {
+    lock.unlock();
+    Fail();
+    return true;
+  }
+  Writer::Piece* last = writer_->queue.empty() ? nullptr : &writer_->queue.back();
+  if (last && !last->buffer && last->source == source && last->offset + last->length == begin) {
+    last->length += size;  // it continues the copy before
+  } else {
+    Writer::Piece piece;
+    piece.source = std::move(source);
+    piece.path = log.path();
+    piece.offset = begin;
+    piece.length = size;
+    writer_->queue.push_back(std::move(piece));
+  }
+  writer_->copying += size;
+  writer_->Change();
+  writer_->Await(lock, [this] { return writer_->copying <= kCopyAhead || writer_->failed; });
+  return true;
+}
+
+bool AtomicFile::CopyHere(FileReader& source, const std::string& path, std::uint64_t begin, std::uint64_t size) {
+  std::error_code why;
+  const SaveFile::Copied copied = save_->Copy(source, begin, size, &why);
+  if (copied == SaveFile::Copied::kDone) return true;
+  if (copied == SaveFile::Copied::kShort) changed_ = path;
+  Fail(copied == SaveFile::Copied::kFailed ? why : std::make_error_code(std::errc::io_error));
+  return false;
 }
 
 void AtomicFile::Write(std::string_view bytes) {
@@ -311,6 +428,10 @@ void AtomicFile::FinishCommit(bool sync_folder) {
   JoinWriter();
   if (std::error_code why; !failed_ && used_ > 0 && !save_->Write(buffer_.get(), used_, &why)) Fail(why);
   used_ = 0;
+  if (failed_ && !changed_.empty()) {
+    save_.reset();
+    ThrowChangedMeanwhile(changed_);
+  }
   if (failed_) ThrowCannotCreate(path_, reason_);
   failed_ = true;  // nothing more to commit, whatever happens
   save_->PutAtTarget({path_, read_, meter_, flushed_, trash_, sync_folder});

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -55,6 +56,18 @@ class AtomicFile {
     used_ += n;
     if (used_ == kBufferSize) HandOver();
   }
+  // Bytes [begin, end) of the file `log` is reading, which the caller has
+  // read and takes unchanged: copied from the file by the system, by their
+  // place in it, while the caller reads on (the log's file stays open until
+  // they are). False, with nothing done, where a copy does not pay (a short
+  // run, a text in memory, a system without such copies): the caller then
+  // writes the bytes itself. A log that has lost those bytes by the time
+  // they are copied makes Commit() throw "ファイル %s が処理中に書き換えられました…"
+  // with the log's path.
+  bool Copy(const TextWindow& log, std::uint64_t begin, std::uint64_t end);
+  // Runs shorter than this are written from memory (normally 16 KiB).
+  static void SetCopyAtLeastForTesting(std::size_t bytes);
+
   // The line followed by CR LF.
   void WriteLine(std::string_view line) {
     if (line.size() + 2 <= kBufferSize - used_) {
@@ -134,11 +147,18 @@ class AtomicFile {
 
   static constexpr std::size_t kBufferSize = 256 << 10;
   static constexpr int kBuffers = 4;  // at most, per file
+  // Copies queued to the writer thread and not yet made, at most, in bytes:
+  // the caller's reading stays this close to the copies.
+  static constexpr std::uint64_t kCopyAhead = 8 << 20;
 
  private:
   struct Writer;
   // Queues the buffer for the writer and, with `more`, takes a free one.
   void HandOver(bool more = true);
+  // Starts the writer thread; false when no thread is to be had.
+  bool StartWriter();
+  // Copies at once, here; false after a failure.
+  bool CopyHere(FileReader& source, const std::string& path, std::uint64_t begin, std::uint64_t size);
   // Asks the writer thread to end once its queue is empty, first starting
   // the file's write-back (`write_back`); a file that is dropped gets none.
   void StopWriter(bool write_back);
@@ -152,6 +172,8 @@ class AtomicFile {
   std::unique_ptr<SaveFile> save_;  // null once dropped
   bool failed_ = false;
   std::error_code reason_;
+  std::string changed_;  // a log that lost bytes before they were copied (Copy)
+  std::uint64_t copied_here_ = 0;  // bytes copied without the writer thread
   std::unique_ptr<char[]> buffer_;  // being filled
   std::size_t used_ = 0;
   int buffers_ = 1;                 // this one and those with the writer

@@ -105,6 +105,16 @@ bool WriteAll(int fd, const char* data, std::size_t size);
 // filled.
 bool WriterThreadPays();
 
+// Copies up to `size` bytes of `from`, from `offset` on, to `to` at its
+// current position, inside the system (the bytes never reach the process):
+// their number, 0 when `from` ends before `offset`, -1 on a failure
+// (LastError; CopyRefused tells one where the system cannot copy between
+// these files). Windows has no such call: always -1.
+long long CopyRange(int from, std::uint64_t offset, int to, std::size_t size);
+// Whether a save copies what it takes unchanged from a log with CopyRange
+// while the log is still being read (else it writes the bytes read).
+bool CopyRangePays();
+
 // Flushes the file's bytes to disk; false on a failure.
 bool FlushFile(int fd);
 

@@ -453,6 +453,19 @@ bool ProcessRunning(unsigned long id) {
 // its hand-overs cost microseconds.
 bool WriterThreadPays() { return true; }
 
+long long CopyRange(int from, std::uint64_t offset, int to, std::size_t size) {
+  for (;;) {
+    auto at = static_cast<off_t>(offset);
+    const ssize_t n = copy_file_range(from, &at, to, nullptr, size, 0);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+// The scan reads the log on one processor while the kernel copies what is
+// kept, page to page, on another.
+bool CopyRangePays() { return true; }
+
 void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
 bool SyncFileSystem(int fd) { return syncfs(fd) == 0; }

@@ -285,6 +285,16 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // into the system cache.
 bool WriterThreadPays() { return false; }
 
+long long CopyRange(int, std::uint64_t, int, std::size_t) {
+  SetLastError(ERROR_NOT_SUPPORTED);
+  return -1;
+}
+
+// Nothing copies a range of one open file to another faster than a
+// buffered write of what was read (and a read at an offset would move the
+// position the scan reads from).
+bool CopyRangePays() { return false; }
+
 bool FlushFile(int fd) { return FlushFileBuffers(Handle(fd)) != 0; }
 
 FlushResult FlushFileWatched(int fd, const std::function<bool()>& go_on) {

@@ -1,5 +1,7 @@
 #include "files/files.h"
 
+#include <algorithm>
+
 namespace textlog {
 namespace {
 
@@ -16,6 +18,24 @@ Files& CurrentFiles() { return *Current(); }
 SaveCalls& SystemFiles::Calls() {
   static SystemSaveCalls calls;
   return calls;
+}
+
+SaveFile::Copied SaveFile::Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why) {
+  constexpr std::size_t kPiece = 64 << 10;
+  const std::unique_ptr<char[]> piece(new char[kPiece]);
+  while (size > 0) {
+    const long long n = from.ReadAt(offset, piece.get(), static_cast<std::size_t>(std::min<std::uint64_t>(size, kPiece)));
+    if (n < 0) {
+      *why = from.Reason();
+      if (!*why) *why = std::make_error_code(std::errc::io_error);
+      return Copied::kFailed;
+    }
+    if (n == 0) return Copied::kShort;
+    if (!Write(piece.get(), static_cast<std::size_t>(n), why)) return Copied::kFailed;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<std::uint64_t>(n);
+  }
+  return Copied::kDone;
 }
 
 UseFiles::UseFiles(Files& files) : before_(std::exchange(Current(), &files)) {}

@@ -45,6 +45,11 @@ class FileReader {
   virtual bool Stamp(FileStamp* stamp) = 0;
   // Why the last Read or Stamp failed.
   virtual std::error_code Reason() const { return {}; }
+  // A save may copy bytes of this file by their place in it while it is
+  // still being read (SaveFile::Copy, from another thread).
+  virtual bool MayCopy() const { return false; }
+  // The file's descriptor for SaveCalls (-1: a file in memory).
+  virtual int Descriptor() const { return -1; }
 };
 
 // What the commit of a save needs besides the bytes (AtomicFile).
@@ -77,6 +82,11 @@ class SaveFile {
   // Writes all of it; false, with the reason, when the system refuses.
   // From one thread at a time, not always the one that made it.
   virtual bool Write(const char* data, std::size_t size, std::error_code* why) = 0;
+  // Appends bytes [offset, offset + size) of `from` (MayCopy) as they stand
+  // in that file now: kShort when it ends before, kFailed with the reason
+  // when the system refuses. Here: read at the offset, then written.
+  enum class Copied { kDone, kShort, kFailed };
+  virtual Copied Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why);
   // Starts writing the bytes to disk without waiting (a batch's files).
   virtual void StartWriteBack() {}
   // Flushes the whole file system the file is on; false when it cannot.

@@ -27,6 +27,8 @@ class MemoryReader final : public FileReader {
   }
   bool OnDisk() const override { return false; }
   bool Stamp(FileStamp*) override { return false; }
+  // A save copies from the bytes in memory (SaveFile::Copy).
+  bool MayCopy() const override { return true; }
 
  private:
   const std::string& bytes_;

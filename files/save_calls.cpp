@@ -109,6 +109,17 @@ std::error_code SystemSaveCalls::ReadAt(int fd, std::uint64_t offset, char* data
   return got < 0 ? Why() : std::error_code();
 }
 
+std::error_code SystemSaveCalls::CopyRange(int from, std::uint64_t offset, int to, std::size_t size, std::size_t* n) {
+  const long long got = textlog::CopyRange(from, offset, to, size);
+  *n = got > 0 ? static_cast<std::size_t>(got) : 0;
+  return got < 0 ? Why() : std::error_code();
+}
+
+bool CopyRefused(std::error_code why) {
+  return why == std::errc::cross_device_link || why == std::errc::invalid_argument ||
+         why == std::errc::function_not_supported || why == std::errc::operation_not_supported;
+}
+
 std::error_code SystemSaveCalls::Trash(const std::string& file, const std::string& original, TrashResult* result) {
   *result = MoveToTrash(file, original);
   return *result == TrashResult::kFailed ? Why() : std::error_code();

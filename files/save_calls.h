@@ -75,6 +75,13 @@ class SaveCalls {
   virtual std::error_code OpenExisting(const std::string& path, bool append, int* fd) = 0;
   virtual std::error_code ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size, std::size_t* n) = 0;
 
+  // Copies up to `size` bytes of the log `from` (OpenToRead's), from
+  // `offset` on, to the temporary file `to` after what it holds, inside the
+  // system (CopyRange): `*n` of them, 0 when the log ends before `offset`.
+  // A reason that CopyRefused accepts: the system copies nothing between
+  // these files (the save reads and writes the bytes instead).
+  virtual std::error_code CopyRange(int from, std::uint64_t offset, int to, std::size_t size, std::size_t* n) = 0;
+
   // The file replaced goes (MoveToTrash: `result`), or is removed.
   virtual std::error_code Trash(const std::string& file, const std::string& original, TrashResult* result) = 0;
   // The file replaced goes to the trash, else is kept beside `original`
@@ -107,11 +114,17 @@ class SystemSaveCalls final : public SaveCalls {
   std::error_code LinkAside(const std::string& target, std::uint64_t identity, std::string* out) override;
   std::error_code OpenExisting(const std::string& path, bool append, int* fd) override;
   std::error_code ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size, std::size_t* n) override;
+  std::error_code CopyRange(int from, std::uint64_t offset, int to, std::size_t size, std::size_t* n) override;
   std::error_code Trash(const std::string& file, const std::string& original, TrashResult* result) override;
   std::error_code PutAside(const std::string& file, const std::string& original, std::string* kept,
                            AsideResult* result) override;
   std::error_code Remove(const std::string& path) override;
 };
+
+// The reason CopyRange gives where the system cannot copy between two
+// files (across file systems on older kernels, a file system without the
+// call, a system without it), not a failure of the files.
+bool CopyRefused(std::error_code why);
 
 // A descriptor of the calls, closed through them when it goes.
 class CallsFd {

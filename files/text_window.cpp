@@ -63,6 +63,8 @@ class DiskReader final : public FileReader {
     return !reason_;
   }
   std::error_code Reason() const override { return reason_; }
+  bool MayCopy() const override { return CopyRangePays(); }
+  int Descriptor() const override { return fd_.get(); }
 
  private:
   SaveCalls& calls_;

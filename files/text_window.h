@@ -85,6 +85,10 @@ class TextWindow {
     *value = hash_.Value();
     return true;
   }
+  // The open file, for a save that copies bytes of it by their place
+  // (AtomicFile::Copy, which keeps it open until they are copied); null
+  // once closed or for a text in memory.
+  std::shared_ptr<FileReader> Reader() const { return file_; }
   // The stamp the file had when it was opened.
   const FileStamp& OpenedStamp() const { return opened_; }
 
@@ -128,7 +132,7 @@ class TextWindow {
   void ReadMore();
   void WaitForWriters(ProgressMeter* meter);
 
-  std::unique_ptr<FileReader> file_;  // null once closed
+  std::shared_ptr<FileReader> file_;  // null once closed
   std::uint64_t file_size_ = 0;
   std::uint64_t read_ = 0;  // bytes read from the file so far
   ProgressMeter* meter_ = nullptr;

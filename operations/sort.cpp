@@ -36,9 +36,10 @@ struct GameIndex {
 
 // Copies ranges of the log's text to the output, a range that continues the
 // one before joined to it. Most ranges follow the one before in the log, a
-// game moved aside apart: those are read a large piece at a time (a moved
-// game's bytes read along and passed over), and a range visited on the way
-// to going back is read alone, straight into the output's buffer.
+// game moved aside apart: a long range the system copies from the file
+// where it can (AtomicFile::Copy); others are read a large piece at a time
+// (a moved game's bytes read along and passed over), and a range visited on
+// the way to going back is read alone, straight into the output's buffer.
 class RangeCopy {
  public:
   RangeCopy(textlog::TextWindow& log, Pos text_end, textlog::AtomicFile& out, textlog::ProgressMeter& meter)
@@ -52,6 +53,11 @@ class RangeCopy {
   void Flush(Pos next) {
     if (begin_ == end_) return;
     meter_.Read(end_ - begin_);
+    // A run the system copies from the file itself.
+    if (out_.Copy(log_, begin_, end_)) {
+      begin_ = end_ = 0;
+      return;
+    }
     const bool in_piece = begin_ >= at_ && end_ <= at_ + held_;
     if (!in_piece && next < begin_) {
       // Read alone: the copy goes back to where it was after it.

@@ -13,11 +13,14 @@
 #include "operations/split_by_count.h"
 #endif
 
+#include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "files/atomic_file.h"
 #include "files/failure.h"
+#include "files/file_system.h"
 #include "files/memory_files.h"
 #include "files/text_window.h"
 #include "operations/replace_handle_name.h"
@@ -78,6 +81,83 @@ TEST(AtomicFile, LargeFilesComeOutWhole) {
     file.Commit();
     EXPECT_TRUE(ReadFile(dir / "out.txt") == expected) << size;
     EXPECT_EQ(ListFolder(dir.path()), (Names{"out.txt"}));
+  }
+}
+
+// Runs of a log copied by their place in its file (AtomicFile::Copy),
+// between writes, forward and back, on disk and in memory, small enough to
+// be copied at once and large enough for the writer thread; a copy not
+// taken is written by the caller, as the operations do.
+TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
+  std::mt19937 rng(36);
+  std::string log;
+  while (log.size() < 5'000'000) log += "line " + std::to_string(rng()) + "\r\n";
+  for (const bool in_memory : {false, true}) {
+    for (const std::size_t size : {std::size_t{100'000}, std::size_t{12'000'000}}) {
+      const std::string what = std::string(in_memory ? "in memory, " : "on disk, ") + std::to_string(size);
+      TempDir dir;
+      textlog::MemoryFiles memory;
+      std::optional<textlog::UseFiles> use;
+      if (in_memory) use.emplace(memory);
+      const std::string in = in_memory ? "log.txt" : dir / "log.txt";
+      const std::string out = in_memory ? "out.txt" : dir / "out.txt";
+      if (in_memory) {
+        memory.files[in] = log;
+      } else {
+        WriteFile(in, log);
+      }
+      textlog::TextWindow window(in);
+      std::string expected;
+      int copied = 0;
+      {
+        AtomicFile file(out);
+        while (expected.size() < size) {
+          if (rng() % 3 == 0) {
+            const std::string piece(rng() % 5000, static_cast<char>('a' + rng() % 26));
+            file.Write(piece);
+            expected += piece;
+            continue;
+          }
+          const std::size_t begin = rng() % log.size();
+          const std::size_t end = std::min(log.size(), begin + rng() % (rng() % 2 ? 40'000 : 3'000'000));
+          if (file.Copy(window, begin, end)) {
+            ++copied;
+          } else {
+            file.Write(std::string_view(log).substr(begin, end - begin));
+          }
+          expected += log.substr(begin, end - begin);
+        }
+        file.Commit();
+      }
+      const std::string got = in_memory ? memory.files.at(out) : ReadFile(out);
+      EXPECT_TRUE(got == expected) << what;
+      EXPECT_GT(copied, 0) << what;
+    }
+  }
+}
+
+// A log cut short before its runs are copied: the save fails as for a log
+// rewritten while it was read, and leaves the earlier file.
+TEST(AtomicFile, ACopyFromALogCutShortFails) {
+  if (!textlog::CopyRangePays()) GTEST_SKIP() << "the system copies no runs of a log on disk";
+  for (const std::size_t run : {std::size_t{50'000}, std::size_t{3'000'000}}) {
+    TempDir dir;
+    WriteFile(dir / "log.txt", std::string(4'000'000, 'x'));
+    WriteFile(dir / "out.txt", "earlier\r\n");
+    textlog::TextWindow window(dir / "log.txt");
+    std::string message;
+    try {
+      AtomicFile file(dir / "out.txt");
+      file.Write("first\r\n");
+      std::filesystem::resize_file(dir / "log.txt", 920'000);
+      EXPECT_TRUE(file.Copy(window, 900'000, 900'000 + run));
+      file.Commit();
+    } catch (const textlog::Failure& f) {
+      message = f.message();
+    }
+    EXPECT_NE(message.find(" が処理中に書き換えられました"), std::string::npos) << run << ": " << message;
+    EXPECT_EQ(ReadFile(dir / "out.txt"), "earlier\r\n") << run;
+    EXPECT_EQ(ListFolder(dir.path()), (Names{"log.txt", "out.txt"})) << run;
   }
 }
 

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "bench/loggen.h"
+#include "files/atomic_file.h"
 #include "files/failure.h"
 #include "files/files.h"
 #include "files/in_place_guard.h"
@@ -81,6 +82,7 @@ class FaultyCalls final : public textlog::SaveCalls {
   bool no_swap = false;  // the file system cannot swap: Swap says so
   std::vector<std::string> made;  // the calls, in order
   std::string failed;             // the call that was failed
+  bool refuse_copies = false;     // CopyRange answers as across file systems
 
   std::error_code OpenToRead(const std::string& path, int* fd, std::uint64_t* size) override {
     return Next("OpenToRead") ? kInjected : real_.OpenToRead(path, fd, size);
@@ -163,6 +165,11 @@ class FaultyCalls final : public textlog::SaveCalls {
   }
   std::error_code ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size, std::size_t* n) override {
     return Next("ReadAt") ? kInjected : real_.ReadAt(fd, offset, data, size, n);
+  }
+  std::error_code CopyRange(int from, std::uint64_t offset, int to, std::size_t size, std::size_t* n) override {
+    if (Next("CopyRange")) return kInjected;
+    if (refuse_copies) return std::make_error_code(std::errc::cross_device_link);
+    return real_.CopyRange(from, offset, to, size, n);
   }
   std::error_code Trash(const std::string& file, const std::string& original, textlog::TrashResult* result) override {
     if (Next("Trash")) {
@@ -483,6 +490,39 @@ void EveryCallOfFourSavesFailsInTurn(bool can_link = true) {
       }
     }
   }
+}
+
+
+// The same with every run of unchanged lines copied from the log's file by
+// the system (CopyRange), however short.
+TEST(SaveCalls, EveryCallFailsInTurnWithTheRunsCopied) {
+  textlog::AtomicFile::SetCopyAtLeastForTesting(1);
+  EveryCallOfFourSavesFailsInTurn();
+  textlog::AtomicFile::SetCopyAtLeastForTesting(0);
+}
+
+// Where the system copies nothing between the log and the output (across
+// file systems on older kernels), the runs are read and written instead:
+// the same files come out.
+TEST(SaveCalls, CopiesTheSystemRefusesAreReadAndWritten) {
+  textlog::AtomicFile::SetCopyAtLeastForTesting(1);
+  for (const Save& save : Saves()) {
+    const Outcome clean = RunSave(save, nullptr);
+    ASSERT_FALSE(clean.failed) << save.what << ": " << clean.message;
+    FaultyFiles files;
+    files.calls.refuse_copies = true;
+    const Outcome got = RunSave(save, &files);
+    EXPECT_FALSE(got.failed) << save.what << ": " << got.message;
+    EXPECT_TRUE(got.files == clean.files) << save.what;
+    const auto copy = std::find(files.calls.made.begin(), files.calls.made.end(), "CopyRange");
+    ASSERT_NE(copy, files.calls.made.end()) << save.what;
+    EXPECT_NE(std::find(copy, files.calls.made.end(), "ReadAt"), files.calls.made.end()) << save.what;
+    // Refused once, never asked again for the same file.
+    EXPECT_EQ(std::count(files.calls.made.begin(), files.calls.made.end(), "CopyRange"),
+              static_cast<long>(save.outputs.size()))
+        << save.what;
+  }
+  textlog::AtomicFile::SetCopyAtLeastForTesting(0);
 }
 
 // The client appends its game right before call N instead, whatever N:

@@ -9,6 +9,7 @@
 #include <random>
 
 #include "bench/loggen.h"
+#include "files/atomic_file.h"
 #include "files/failure.h"
 #include "files/text_window.h"
 #include "operations/conditional_split.h"
@@ -101,6 +102,7 @@ class Streaming : public testing::Test {
   }
   void TearDown() override {
     textlog::TextWindow::SetChunkForTesting(0);
+    textlog::AtomicFile::SetCopyAtLeastForTesting(0);
     for (const auto& [what, runs] : completed) EXPECT_GE(runs, min_completed) << what << ": too few runs got to the end";
   }
   int min_completed = 3;
@@ -124,9 +126,12 @@ class Streaming : public testing::Test {
 
   // Odd rounds read the logs a few dozen bytes at a time, so that every
   // marker, line break and block crosses the window's edge somewhere.
+  // Those rounds also copy every run of unchanged lines from the log's
+  // file (AtomicFile::Copy), however short.
   std::size_t Size(int round, std::size_t big) {
     const bool tiny = round % 2 == 1;
     textlog::TextWindow::SetChunkForTesting(tiny ? 37 + round : 0);
+    textlog::AtomicFile::SetCopyAtLeastForTesting(tiny ? 1 : 0);
     return tiny ? big / 24 : big;
   }
 

@@ -127,7 +127,16 @@ void RangeWriter::Add(const TextWindow& w, Pos begin, Pos end) {
 }
 
 void RangeWriter::Flush() {
-  if (window_ && begin_ < end_) WriteLines(*out_, window_->View(begin_, end_));
+  if (window_ && begin_ < end_) {
+    // Lines that stand as they are written are copied from the log's file
+    // where that pays.
+    const std::string_view bytes = window_->View(begin_, end_);
+    if (!IsCrLfClean(bytes)) {
+      WriteLines(*out_, bytes);
+    } else if (!out_->Copy(*window_, begin_, end_)) {
+      out_->Write(bytes);
+    }
+  }
   window_ = nullptr;
   begin_ = end_ = 0;
 }

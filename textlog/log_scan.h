@@ -66,7 +66,8 @@ LineSpan LineBefore(const TextWindow& w, Pos floor, Pos end);
 void WriteLines(AtomicFile& out, std::string_view bytes);
 
 // Collects ranges of lines to write; ranges that follow each other in the
-// same window are joined and written in one go.
+// same window are joined and written in one go (copied from the log's file
+// where AtomicFile::Copy takes them).
 class RangeWriter {
  public:
   explicit RangeWriter(AtomicFile& out) : out_(&out) {}
