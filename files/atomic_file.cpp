@@ -147,10 +147,14 @@ SaveFile::Copied DiskSave::Copy(FileReader& from, std::uint64_t offset, std::uin
 }
 
 std::size_t copy_at_least = 16 << 10;
+bool copy_forced = false;  // whether the system's copy pays or not
 
 }  // namespace
 
-void AtomicFile::SetCopyAtLeastForTesting(std::size_t bytes) { copy_at_least = bytes > 0 ? bytes : 16 << 10; }
+void AtomicFile::SetCopyAtLeastForTesting(std::size_t bytes) {
+  copy_at_least = bytes > 0 ? bytes : 16 << 10;
+  copy_forced = bytes > 0;
+}
 
 std::unique_ptr<SaveFile> SystemFiles::StartSave(const std::string& path) { return std::make_unique<DiskSave>(path); }
 
@@ -344,7 +348,7 @@ bool AtomicFile::Copy(const TextWindow& log, std::uint64_t begin, std::uint64_t 
   if (failed_) return true;  // dropped, as writes are
   const std::uint64_t size = end - begin;
   std::shared_ptr<FileReader> source = log.Reader();
-  if (size < copy_at_least || !source || !source->MayCopy()) return false;
+  if (size < copy_at_least || !source || !(copy_forced || source->MayCopy())) return false;
   // A small file is copied at once; a larger one by the writer thread,
   // while the caller reads on.
   if (!writer_ && (!WriterThreadPays() || copied_here_ + used_ + size <= kBufferSize || !StartWriter())) {

@@ -65,7 +65,9 @@ class AtomicFile {
   // they are copied makes Commit() throw "ファイル %s が処理中に書き換えられました…"
   // with the log's path.
   bool Copy(const TextWindow& log, std::uint64_t begin, std::uint64_t end);
-  // Runs shorter than this are written from memory (normally 16 KiB).
+  // Runs shorter than this are written from memory (normally 16 KiB); any
+  // other size also copies where the system's copy does not pay (0: as
+  // normally).
   static void SetCopyAtLeastForTesting(std::size_t bytes);
 
   // The line followed by CR LF.

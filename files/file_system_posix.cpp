@@ -462,9 +462,11 @@ long long CopyRange(int from, std::uint64_t offset, int to, std::size_t size) {
   }
 }
 
-// The scan reads the log on one processor while the kernel copies what is
-// kept, page to page, on another.
-bool CopyRangePays() { return true; }
+// Not here: the scan reads every byte of the log anyway, and on two
+// processors the kernel's copy of the kept runs beside it took longer than
+// writing them from what was read (500 MB in tmpfs, every game kept: 1.15
+// of cat against 0.94; merge 1.11 against 0.84).
+bool CopyRangePays() { return false; }
 
 void StartWriteBack(int fd) { sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE); }
 

@@ -89,6 +89,7 @@ TEST(AtomicFile, LargeFilesComeOutWhole) {
 // be copied at once and large enough for the writer thread; a copy not
 // taken is written by the caller, as the operations do.
 TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
+  AtomicFile::SetCopyAtLeastForTesting(16 << 10);  // copied wherever the system can
   std::mt19937 rng(36);
   std::string log;
   while (log.size() < 5'000'000) log += "line " + std::to_string(rng()) + "\r\n";
@@ -134,6 +135,7 @@ TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
       EXPECT_GT(copied, 0) << what;
     }
   }
+  AtomicFile::SetCopyAtLeastForTesting(0);
 }
 
 // A log cut short before its runs are copied: the save fails as for a log
