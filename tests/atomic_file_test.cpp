@@ -89,7 +89,8 @@ TEST(AtomicFile, LargeFilesComeOutWhole) {
 // be copied at once and large enough for the writer thread; a copy not
 // taken is written by the caller, as the operations do.
 TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
-  AtomicFile::SetCopyAtLeastForTesting(16 << 10);  // copied wherever the system can
+  // Copied wherever the system can (in memory always).
+  AtomicFile::SetCopyAtLeastForTesting(testing_support::kSystemCopies ? 16 << 10 : 0);
   std::mt19937 rng(36);
   std::string log;
   while (log.size() < 5'000'000) log += "line " + std::to_string(rng()) + "\r\n";
@@ -132,7 +133,9 @@ TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
       }
       const std::string got = in_memory ? memory.files.at(out) : ReadFile(out);
       EXPECT_TRUE(got == expected) << what;
-      EXPECT_GT(copied, 0) << what;
+      if (in_memory || testing_support::kSystemCopies) {
+        EXPECT_GT(copied, 0) << what;
+      }
     }
   }
   AtomicFile::SetCopyAtLeastForTesting(0);

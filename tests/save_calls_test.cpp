@@ -496,6 +496,7 @@ void EveryCallOfFourSavesFailsInTurn(bool can_link = true) {
 // The same with every run of unchanged lines copied from the log's file by
 // the system (CopyRange), however short.
 TEST(SaveCalls, EveryCallFailsInTurnWithTheRunsCopied) {
+  if (!testing_support::kSystemCopies) GTEST_SKIP() << "the system copies no range of a file";
   textlog::AtomicFile::SetCopyAtLeastForTesting(1);
   EveryCallOfFourSavesFailsInTurn();
   textlog::AtomicFile::SetCopyAtLeastForTesting(0);
@@ -505,6 +506,7 @@ TEST(SaveCalls, EveryCallFailsInTurnWithTheRunsCopied) {
 // file systems on older kernels), the runs are read and written instead:
 // the same files come out.
 TEST(SaveCalls, CopiesTheSystemRefusesAreReadAndWritten) {
+  if (!testing_support::kSystemCopies) GTEST_SKIP() << "the system copies no range of a file";
   textlog::AtomicFile::SetCopyAtLeastForTesting(1);
   for (const Save& save : Saves()) {
     const Outcome clean = RunSave(save, nullptr);

@@ -131,7 +131,7 @@ class Streaming : public testing::Test {
   std::size_t Size(int round, std::size_t big) {
     const bool tiny = round % 2 == 1;
     textlog::TextWindow::SetChunkForTesting(tiny ? 37 + round : 0);
-    textlog::AtomicFile::SetCopyAtLeastForTesting(tiny ? 1 : 0);
+    textlog::AtomicFile::SetCopyAtLeastForTesting(tiny && testing_support::kSystemCopies ? 1 : 0);
     return tiny ? big / 24 : big;
   }
 

@@ -14,6 +14,15 @@
 
 namespace testing_support {
 
+// Whether the system copies a range of one file into another itself (Linux
+// copy_file_range), so that tests may ask saves to copy the runs they keep
+// (AtomicFile::SetCopyAtLeastForTesting). Windows has no such call.
+#ifdef _WIN32
+inline constexpr bool kSystemCopies = false;
+#else
+inline constexpr bool kSystemCopies = true;
+#endif
+
 // CP932 bytes of a UTF-8 literal.
 std::string Sj(std::string_view utf8);
 
