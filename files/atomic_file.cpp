@@ -347,8 +347,9 @@ bool AtomicFile::StartWriter() {
 bool AtomicFile::Copy(const TextWindow& log, std::uint64_t begin, std::uint64_t end) {
   if (failed_) return true;  // dropped, as writes are
   const std::uint64_t size = end - begin;
+  if (size < copy_at_least) return false;
   std::shared_ptr<FileReader> source = log.Reader();
-  if (size < copy_at_least || !source || !(copy_forced || source->MayCopy())) return false;
+  if (!source || !(copy_forced || source->MayCopy())) return false;
   // A small file is copied at once; a larger one by the writer thread,
   // while the caller reads on.
   if (!writer_ && (!WriterThreadPays() || copied_here_ + used_ + size <= kBufferSize || !StartWriter())) {

@@ -603,6 +603,15 @@ TEST(SaveCalls, WhatCameOutOfASwap) {
 }
 
 #ifdef _WIN32
+// `log` as a rename of "a" to "b" in place leaves it when nobody acts.
+std::string RenamedQuietly(const std::string& log) {
+  TempDir quiet;
+  WriteFile(quiet / "mjscore.txt", log);
+  RecordingSink sink;
+  pokunari::ReplaceHandleName("a", "b", quiet / "mjscore.txt", quiet / "mjscore.txt", sink);
+  return ReadFile(quiet / "mjscore.txt");
+}
+
 // The swap on Windows holds the log from the look at it to the new file's
 // rename, and in between puts exactly that file aside: another program acts
 // right after each step. Nothing it does is lost: a rename over the log or
@@ -631,14 +640,7 @@ TEST(SaveCalls, AnotherProgramActsBetweenTheStepsOfAWindowsSwap) {
   const auto rename = [](const TempDir& d, RecordingSink& s) {
     pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "mjscore.txt", s);
   };
-  std::string done;
-  {
-    TempDir quiet;
-    WriteFile(quiet / "mjscore.txt", log);
-    RecordingSink sink;
-    rename(quiet, sink);
-    done = ReadFile(quiet / "mjscore.txt");
-  }
+  const std::string done = RenamedQuietly(log);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -722,14 +724,7 @@ TEST(SaveCalls, AnotherProgramActsBetweenTheStepsOfAWindowsSwap) {
 TEST(SaveCalls, AWindowsSwapCutShortIsUndone) {
   struct Killed {};
   const std::string log = loggen::GeneratedLog(20);
-  std::string done;
-  {
-    TempDir quiet;
-    WriteFile(quiet / "mjscore.txt", log);
-    RecordingSink sink;
-    pokunari::ReplaceHandleName("a", "b", quiet / "mjscore.txt", quiet / "mjscore.txt", sink);
-    done = ReadFile(quiet / "mjscore.txt");
-  }
+  const std::string done = RenamedQuietly(log);
   for (const bool by_read : {true, false}) {
     SCOPED_TRACE(by_read ? "by a look at it" : "by an operation that reads it");
     TempDir dir;
@@ -780,14 +775,7 @@ TEST(SaveCalls, OnFatAFileIsKnownByWhatARenameKeeps) {
 
   // The swap's checks, a client acting between the look and the swap.
   const std::string log = loggen::GeneratedLog(40);
-  std::string done;
-  {
-    TempDir quiet;
-    WriteFile(quiet / "mjscore.txt", log);
-    RecordingSink sink;
-    pokunari::ReplaceHandleName("a", "b", quiet / "mjscore.txt", quiet / "mjscore.txt", sink);
-    done = ReadFile(quiet / "mjscore.txt");
-  }
+  const std::string done = RenamedQuietly(log);
   enum class Client { kNone, kAppends, kRenamesACopyOver, kRewritesAByte };
   const struct {
     const char* what;
