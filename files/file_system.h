@@ -241,8 +241,12 @@ std::vector<std::string> FolderEntries(const std::string& folder);
 //    files: nothing changed, trying again soon may succeed;
 //  kUnsupported: the file system cannot swap in one step (Linux: FAT, some
 //    network and FUSE file systems): nothing changed; ReplaceWith replaces;
-//  kFailed: nothing changed (LastError tells why).
-enum class SwapResult { kSwapped, kNew, kGone, kBusy, kUnsupported, kFailed };
+//  kFailed: nothing changed (LastError tells why);
+//  kTaken (Windows, whose swap is two renames): the file that stood at
+//    `target` went aside, under the name `*out`, and another program made
+//    a file at the name before `temp` could take it: `temp` stays where it
+//    was, the file made meanwhile at `target`.
+enum class SwapResult { kSwapped, kNew, kGone, kBusy, kUnsupported, kFailed, kTaken };
 
 // Puts the flushed and closed file `temp` in place of `target` in one step
 // that also hands back the file it replaces (Linux: renameat2 with
@@ -255,8 +259,8 @@ enum class SwapResult { kSwapped, kNew, kGone, kBusy, kUnsupported, kFailed };
 // and `temp` renamed to the target's name, never over a file. Between the
 // two renames the name stands empty: a file another program makes there
 // meanwhile (the client's append, opening the log by name, makes a new
-// one) stays, the file put aside goes where a replaced file goes (the
-// trash, else beside its target) and the result is kGone; a process
+// one) stays, the file put aside stays under its aside name and the result
+// is kTaken (the caller decides what becomes of the two); a process
 // killed in between leaves the log under its aside name, which
 // RestoreCutShortSwaps puts back.
 SwapResult SwapInto(const std::string& temp, const std::string& target, bool may_create, std::string* out);

@@ -83,6 +83,11 @@ class FaultyCalls final : public textlog::SaveCalls {
   std::vector<std::string> made;  // the calls, in order
   std::string failed;             // the call that was failed
   bool refuse_copies = false;     // CopyRange answers as across file systems
+  // The swap in two renames, as Windows makes it (here on Linux): the
+  // target renamed aside, `between` run (once), then the new file renamed
+  // to the target's name where no file stands there (else kTaken).
+  bool two_step = false;
+  std::function<void()> between;
 
   std::error_code OpenToRead(const std::string& path, int* fd, std::uint64_t* size) override {
     return Next("OpenToRead") ? kInjected : real_.OpenToRead(path, fd, size);
@@ -148,6 +153,9 @@ class FaultyCalls final : public textlog::SaveCalls {
       *result = textlog::SwapResult::kUnsupported;
       return {};
     }
+#ifndef _WIN32
+    if (two_step) return TwoStepSwap(temp, target, may_create, out, result);
+#endif
     return real_.Swap(temp, target, may_create, out, result);
   }
   std::error_code Replace(const std::string& temp, const std::string& target, textlog::ReplaceResult* result) override {
@@ -211,6 +219,41 @@ class FaultyCalls final : public textlog::SaveCalls {
     if (now) now();
     return fail;
   }
+
+#ifndef _WIN32
+  std::error_code TwoStepSwap(const std::string& temp, const std::string& target, bool may_create, std::string* out,
+                              textlog::SwapResult* result) {
+    const auto why = [] { return std::error_code(errno, std::generic_category()); };
+    *result = textlog::SwapResult::kFailed;
+    if (access(target.c_str(), F_OK) != 0) {
+      if (!may_create) {
+        *result = textlog::SwapResult::kGone;
+        return {};
+      }
+      if (link(temp.c_str(), target.c_str()) != 0) return why();
+      unlink(temp.c_str());
+      *result = textlog::SwapResult::kNew;
+      return {};
+    }
+    const std::string aside = textlog::SaveFileName(target, 1);
+    if (std::rename(target.c_str(), aside.c_str()) != 0) return why();
+    if (between) std::exchange(between, nullptr)();
+    *out = aside;
+    if (link(temp.c_str(), target.c_str()) == 0) {
+      unlink(temp.c_str());
+      *result = textlog::SwapResult::kSwapped;
+      return {};
+    }
+    if (errno == EEXIST) {
+      *result = textlog::SwapResult::kTaken;
+      return {};
+    }
+    const std::error_code failed = why();
+    std::rename(aside.c_str(), target.c_str());
+    out->clear();
+    return failed;
+  }
+#endif
 
   textlog::SaveCalls& real_;
   std::mutex mutex_;
@@ -563,6 +606,125 @@ void AClientAppendsBeforeEveryCallInTurn(bool can_link = true) {
 
 TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) { EveryCallOfFourSavesFailsInTurn(); }
 TEST(SaveCalls, AClientAppendsBeforeEveryCallInTurn) { AClientAppendsBeforeEveryCallInTurn(); }
+
+// Windows' swap is two renames, and the log's name stands empty between
+// them (here the swap's calls make it so on Linux too): a client that
+// appends by name then makes a new file of its game. The save fails, and
+// the log goes back with the game after it, as the client would have left
+// it; a copy of the log moved in then (by a sync client) stays, the log
+// read going to the trash. Every call after the client's act fails in
+// turn: the save fails, and no byte of the log or the game is lost, in the
+// log, in the trash or beside it (where the next read or save carries the
+// game over).
+TEST(SaveCalls, AFileMadeWhileTheLogsNameStandsEmpty) {
+  const std::string log = loggen::GeneratedLog(40);
+  const std::string game = kClientGame;
+  for (const bool copy : {false, true}) {
+    const char* const what = copy ? "a copy of the log with a game moved in" : "a game appended by name";
+    // The run: the client acts between the renames; call `fail_at` fails
+    // (0: none). The calls made, and where the client acted.
+    const auto run = [&](int fail_at, bool fail_kind, int* acted_at, int* calls) {
+      TempDir dir;
+      OwnTrash trash(dir / "data");
+      const std::string path = dir / "mjscore.txt";
+      WriteFile(path, log);
+      FaultyFiles files;
+      files.calls.fail_at = fail_at;
+      files.calls.fail_kind = fail_kind;
+      const auto act = [&] {
+        *acted_at = static_cast<int>(files.calls.made.size());
+        if (copy) {
+          WriteFile(dir / "copy.txt", log + game);
+          ASSERT_EQ(std::rename((dir / "copy.txt").c_str(), path.c_str()), 0);
+        } else {
+          Append(path, game);
+        }
+      };
+      *acted_at = 0;
+#ifdef _WIN32
+      bool once = false;
+      textlog::SetSwapStepHookForTesting([&](textlog::SwapStep step) {
+        if (step == textlog::SwapStep::kAside && !once) {
+          once = true;
+          act();
+        }
+      });
+#else
+      files.calls.two_step = true;
+      files.calls.between = act;
+#endif
+      std::string message, shown;
+      {
+        textlog::UseFiles use(files);
+        RecordingSink sink;
+        try {
+          pokunari::ReplaceHandleName("a", "b", path, path, sink);
+        } catch (const textlog::Failure& f) {
+          message = f.message();
+          shown = f.Shown();
+        }
+      }
+#ifdef _WIN32
+      textlog::SetSwapStepHookForTesting(nullptr);
+#endif
+      *calls = static_cast<int>(files.calls.made.size());
+      const std::string where = std::string(what) + (fail_at ? ", call " + std::to_string(fail_at) + " (" + files.calls.failed +
+                                                                   (fail_kind ? ", and every later one" : "") + ")"
+                                                             : std::string());
+      if (*acted_at == 0) return;  // failed before the swap
+      // Whatever was left to carry over, the next read carries over.
+      textlog::TakeKeptNotes();
+      textlog::SweepLeftovers(path);
+      const Names taken = trash.Taken();
+      const std::string now = ReadFile(path);
+      if (fail_at == 0) {
+        EXPECT_EQ(message, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください") << where;
+        EXPECT_TRUE(now == log + game) << where;
+        Names left = ListFolder(dir.path());
+        std::erase(left, "data");
+        EXPECT_EQ(left, Names{"mjscore.txt"}) << where;
+        if (OwnTrash::Seen()) {
+          EXPECT_EQ(taken.size(), copy ? 1u : 0u) << where;
+          if (copy && taken.size() == 1) {
+            EXPECT_TRUE(taken[0] == log) << where;
+          }
+        }
+        return;
+      }
+      EXPECT_NE(message, "") << where << ": exit 0 while the client made a file";
+      if (message.find(" が処理中に書き換えられました") == std::string::npos) {
+        EXPECT_EQ(shown, message + "（ディスクに空きがありません）") << where;
+      }
+      // No byte lost: the log whole and the game, each in some file.
+      Names everywhere = taken;
+      for (const std::string& name : ListFolder(dir.path())) {
+        if (name == "data") continue;
+        everywhere.push_back(ReadFile(dir / name));
+        if (name != "mjscore.txt") {
+          EXPECT_TRUE(name.starts_with(textlog::kTempPrefix) &&
+                      (files.calls.failed == "Remove" || files.calls.failed == "PutAside"))
+              << where << ": a stray " << name;
+        }
+      }
+      const auto somewhere = [&](const std::string& bytes) {
+        return std::any_of(everywhere.begin(), everywhere.end(), [&](const std::string& f) { return f.find(bytes) != std::string::npos; });
+      };
+      if (OwnTrash::Seen()) {
+        EXPECT_TRUE(somewhere(log)) << where << ": the log lost";
+        EXPECT_TRUE(somewhere(game)) << where << ": the game lost";
+      }
+      EXPECT_TRUE(now.find(log) != std::string::npos || now.find(game) != std::string::npos) << where << ": no log";
+    };
+    int acted_at = 0, calls = 0;
+    run(0, false, &acted_at, &calls);
+    ASSERT_GT(acted_at, 0) << what;
+    for (int n = acted_at + 1; n <= calls; ++n) {
+      int acted = 0, made = 0;
+      run(n, false, &acted, &made);
+      run(n, true, &acted, &made);
+    }
+  }
+}
 
 // The decision after a swap, from the stamps and the prefix check alone.
 TEST(SaveCalls, WhatCameOutOfASwap) {
