@@ -746,14 +746,10 @@ SwapResult SwapInto(const std::string& temp, const std::string& target, bool may
   }
   // Another program made a file of that name between the two renames (its
   // own version moved in, or a client's append, which makes a new file
-  // where none is): it stays, and the file put aside goes where a replaced
-  // file goes, never deleted.
-  std::string kept_at;
-  std::error_code why;
-  if (PutAside(aside, target, &kept_at, &why) != AsideResult::kTrashed) {
-    NoteKeptFile(target, kept_at, ReasonText(why));
-  }
-  return SwapResult::kGone;
+  // where none is): both stay, the file put aside under its aside name, for
+  // the caller to decide (PutInPlace).
+  *out = aside;
+  return SwapResult::kTaken;
 }
 
 namespace {

@@ -176,6 +176,114 @@ std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string
   return out.Close();
 }
 
+// Whether the file `other` begins with the first line of the log `log` (its
+// first 4 KiB where it has no line break there): a copy of the log, such as
+// a sync client moves in, does; bytes a client appends, a game that starts
+// later than the log's first, do not. An empty log has no first line.
+std::error_code BeginsLikeLog(SaveCalls& calls, const std::string& other, const std::string& log, bool* alike) {
+  *alike = false;
+  const auto first = [&](const std::string& path, std::size_t size, std::string* bytes) {
+    int opened = -1;
+    if (const std::error_code why = calls.OpenExisting(path, false, &opened)) return why;
+    CallsFd fd(calls, opened);
+    bytes->resize(size);
+    std::size_t got = 0;
+    while (got < size) {
+      std::size_t n = 0;
+      if (const std::error_code why = calls.ReadAt(fd.get(), got, bytes->data() + got, size - got, &n)) return why;
+      if (n == 0) break;
+      got += n;
+    }
+    bytes->resize(got);
+    return std::error_code();
+  };
+  std::string line, start;
+  if (const std::error_code why = first(log, 4096, &line)) return why;
+  if (const std::size_t end = line.find('\n'); end != std::string::npos) line.resize(end + 1);
+  if (line.empty()) return {};
+  if (const std::error_code why = first(other, line.size(), &start)) return why;
+  *alike = start == line;
+  return {};
+}
+
+void Dispose(const Placement& p, const std::string& out);
+void LeavePending(const std::string& target);
+
+// Carries every byte of the file `made` (another program's, made at the
+// target's name while the swap's name stood empty, now beside the target
+// again) over to the end of the log at the target, under a carry name from
+// the first byte on, so that what does not get there now (a full disk, a
+// program that still writes to it) the next save or read into the folder
+// carries over; then removes it, every byte of it in the log. The reason
+// when it stays pending.
+std::error_code CarryMadeFile(const Placement& p, std::string made) {
+  SaveCalls& calls = CallsOf(p);
+  // Its mark is the new file's identity alone, which it does not have: it
+  // is carried over from its first byte, never judged as an old log.
+  const std::string mark = Hex(p.temp_stamp.index);
+  FileStamp log;
+  if (calls.StampOfPath(p.target, &log)) log.size = 0;
+  std::uint64_t carried = 0;
+  // (Where it cannot be renamed, it is carried over all the same; should
+  // that fail too, the sweep of its folder sends it to the trash.)
+  Rename(calls, &made, CarryName(p.target, 0, log.size, 0, mark));
+  std::error_code why = CarryOver(calls, &made, p.target, &carried, mark);
+  bool held = false;
+  if (!why) calls.HeldOpenForWriting(made, &held);
+  if (!why && !held) why = CarryOver(calls, &made, p.target, &carried, mark);  // what came before it let go
+  if (!why && !held) why = calls.Remove(made);
+  if (why || held) LeavePending(p.target);
+  return why;
+}
+
+// A swap left the log read under the name `aside`, and another program made
+// a file at the target's name meanwhile (SwapResult::kTaken, Windows: the
+// name stood empty between the swap's two renames). A client that appends
+// to the log by name makes such a file of the games it appends: the log
+// goes back in its place with them after its own bytes, as that client
+// would have left it. A file that begins as the log does (a copy moved in)
+// is another version of it: it stays, and the log read goes where a
+// replaced file goes. The reason when something could not be done (the
+// log then stays whole, in place or where a replaced file goes, and the
+// other file's bytes in it, beside it to be carried over, or in place).
+std::error_code TakeBack(const Placement& p, const std::string& aside) {
+  SaveCalls& calls = CallsOf(p);
+  const Clock::time_point start = Clock::now();
+  for (int attempt = 1;;) {
+    // The other program first finishes what it writes.
+    bool held = false;
+    calls.HeldOpenForWriting(p.target, &held);
+    if (held && !Past(start, kWriterWaitMs)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      continue;
+    }
+    bool version = false;
+    std::error_code why = BeginsLikeLog(calls, p.target, aside, &version);
+    if (why == std::errc::no_such_file_or_directory) why.clear();  // gone again: the name is free
+    if (version && !why) {
+      Dispose(p, aside);
+      return {};
+    }
+    std::string out;
+    SwapResult result = SwapResult::kFailed;
+    why = calls.Swap(aside, p.target, true, &out, &result);
+    if (result == SwapResult::kNew) return {};
+    if (result == SwapResult::kSwapped) return CarryMadeFile(p, out);
+    if (result == SwapResult::kTaken && attempt < 5) {
+      // Yet another file came at the name: the one that went aside goes
+      // to its end, and with it to the log.
+      if (const std::error_code lost = CarryMadeFile(p, out)) return lost;
+      ++attempt;
+      continue;
+    }
+    if (result == SwapResult::kBusy && WaitForBusyFile(attempt++)) continue;
+    // The log cannot go back: it goes where a replaced file goes, the other
+    // file staying in place.
+    Dispose(p, aside);
+    return why ? why : std::make_error_code(std::errc::io_error);
+  }
+}
+
 // Swaps the file that came out (`out`) back into the target's place; the
 // new file that comes out again is removed. False when it could not be
 // done (both files then stay where they are).
@@ -200,6 +308,20 @@ bool PutBack(const Placement& p, const std::string& given) {
       } else {
         calls.Remove(back);
       }
+    }
+    if (result == SwapResult::kTaken) {
+      // The new file went aside, and another program made a file at the
+      // name before the log could take it: the log goes back with it.
+      std::string made = back;
+      back.clear();
+      FileStamp came;
+      if (!calls.StampOfPath(made, &came) && came.SameFile(p.temp_stamp)) {
+        calls.Remove(made);
+      } else {
+        Dispose(p, made);
+      }
+      TakeBack(p, out);
+      return true;
     }
     if (result == SwapResult::kSwapped) {
       // Only the new file goes: one that came in meanwhile stays. One that
@@ -320,6 +442,20 @@ bool Swap(Placement& p, CallsFd& fd, CallsFd* old_hold, std::string* out) {
       return result == SwapResult::kSwapped;
     }
     if (result == SwapResult::kGone) ThrowChangedMeanwhile(p.shown);
+    if (result == SwapResult::kTaken) {
+      // Another program made a file at the name while it stood empty (the
+      // new file is still where it was). A file that is not a log read
+      // goes where a replaced file goes, and the swap is tried again over
+      // the one made; a log read goes back, with what was made after it.
+      const std::string aside = std::exchange(*out, std::string());
+      if (!read) {
+        Dispose(p, aside);
+        if (!WaitForBusyFile(busy++)) ThrowChangedMeanwhile(p.shown);
+        continue;
+      }
+      if (const std::error_code lost = TakeBack(p, aside)) ThrowCannotCreate(p.shown, lost);
+      ThrowChangedMeanwhile(p.shown);
+    }
     if (result == SwapResult::kUnsupported) {
       out->clear();
       const bool swapped = ReplaceWithoutSwap(p, out);
@@ -359,6 +495,12 @@ void Dispose(const Placement& p, const std::string& out) {
 // to it.
 std::mutex pending_mutex;
 std::set<std::string> pending_folders;  // where this process left such a file
+
+// The next save into the folder of `target` finishes a carry-over.
+void LeavePending(const std::string& target) {
+  std::lock_guard lock(pending_mutex);
+  pending_folders.insert(std::string(FolderPart(target)));
+}
 
 // Whether the `piece` bytes of the old log `path` from `carried` on are in
 // the log `target` past its first `at` bytes: a save killed between the

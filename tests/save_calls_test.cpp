@@ -701,7 +701,9 @@ TEST(SaveCalls, AFileMadeWhileTheLogsNameStandsEmpty) {
         if (name == "data") continue;
         everywhere.push_back(ReadFile(dir / name));
         if (name != "mjscore.txt") {
-          EXPECT_TRUE(name.starts_with(textlog::kTempPrefix) &&
+          // (A file the system would not remove, or neither trash nor
+          // rename, stays for the next process's sweep.)
+          EXPECT_TRUE((name.starts_with(textlog::kTempPrefix) || name.starts_with(".pokunari-carry-")) &&
                       (files.calls.failed == "Remove" || files.calls.failed == "PutAside"))
               << where << ": a stray " << name;
         }
@@ -780,8 +782,8 @@ std::string RenamedQuietly(const std::string& log) {
 // a client's open by name is refused while the log is held (the client
 // tries again after); a writer that had opened the log sharing its
 // deletion writes to the file put aside, which is carried over; a client
-// that appends by name while the name stands empty makes a new log, which
-// stays, the save failing and the log read going to the trash.
+// that appends by name while the name stands empty makes a new file of its
+// game: the save fails, and the log read goes back with the game after it.
 TEST(SaveCalls, AnotherProgramActsBetweenTheStepsOfAWindowsSwap) {
   enum class Act { kRenamesACopyOver, kAppendsByName, kWriterSharingDeletion };
   struct Case {
@@ -869,12 +871,11 @@ TEST(SaveCalls, AnotherProgramActsBetweenTheStepsOfAWindowsSwap) {
         EXPECT_TRUE(taken.size() == 1 && taken[0].substr(0, log.size()) == log);
       }
     } else {
+      // The log goes back with the client's game after it.
       EXPECT_EQ(failure, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
-      EXPECT_TRUE(ReadFile(path) == kClientGame);
+      EXPECT_TRUE(ReadFile(path) == log + kClientGame);
       EXPECT_EQ(ListFolder(dir.path()), Names{"mjscore.txt"});
-      if (OwnTrash::Seen()) {
-        EXPECT_TRUE(taken.size() == 1 && taken[0] == log);
-      }
+      EXPECT_EQ(taken.size(), 0u);
     }
   }
 }
