@@ -540,9 +540,11 @@ TEST(Failures, CarryTheSystemsReason) {
     return std::error_code();
   };
   EXPECT_EQ(open_failure(dir / "missing.txt"), std::errc::no_such_file_or_directory);
-  EXPECT_TRUE(open_failure(dir / "folder"));
+  // A folder named as a file is no file, on either system (Windows refuses
+  // its open as "access denied").
+  EXPECT_EQ(open_failure(dir / "folder"), textlog::NotARegularFile());
   EXPECT_EQ(save_failure(dir / "missing/out.txt"), std::errc::no_such_file_or_directory);
-  EXPECT_TRUE(save_failure(dir / "folder"));
+  EXPECT_EQ(save_failure(dir / "folder"), textlog::NotARegularFile());
 }
 
 // The message the user reads: the failure's own text, then the system's

@@ -728,6 +728,39 @@ TEST(SaveCalls, AFileMadeWhileTheLogsNameStandsEmpty) {
   }
 }
 
+// A call that fails gives its own reason, never one an earlier call left
+// behind (errno, GetLastError) nor none: a write to a file open only for
+// reading, and (Windows) the flush of one, small or large (flushed by a
+// thread of its own, whose reason is handed over).
+TEST(SaveCalls, AFailingCallGivesItsOwnReason) {
+  TempDir dir;
+  textlog::SystemSaveCalls calls;
+#ifdef _WIN32
+  const std::error_code refused(ERROR_ACCESS_DENIED, std::system_category());
+  const auto left_behind = [] { SetLastError(ERROR_FILE_NOT_FOUND); };
+#else
+  const std::error_code refused(EBADF, std::generic_category());
+  const auto left_behind = [] { errno = ENOENT; };
+#endif
+  for (const std::size_t size : {std::size_t{100}, std::size_t{17} << 20}) {
+    SCOPED_TRACE(size);
+    WriteFile(dir / "log.txt", std::string(size, 'x'));
+    int fd = -1;
+    std::uint64_t bytes = 0;
+    ASSERT_FALSE(calls.OpenToRead(dir / "log.txt", &fd, &bytes));
+    textlog::CallsFd open(calls, fd);
+    left_behind();
+    const std::error_code write = calls.Write(fd, "y", 1);
+    EXPECT_EQ(write, refused) << write.message();
+#ifdef _WIN32
+    bool stopped = false;
+    left_behind();
+    const std::error_code flush = calls.Flush(fd, [] { return true; }, &stopped);
+    EXPECT_EQ(flush, refused) << flush.message();
+#endif
+  }
+}
+
 // The decision after a swap, from the stamps and the prefix check alone.
 TEST(SaveCalls, WhatCameOutOfASwap) {
   const FileStamp read{1, 7, 100, 50};
