@@ -225,9 +225,9 @@ int OpenForReading(const std::string& path, std::size_t* size) {
     // A log that a swap killed half way left under its aside name comes back.
     if (!h && code == ERROR_FILE_NOT_FOUND && attempt == 1 && RestoreCutShortSwaps(path, true)) continue;
     const bool passing = Busy(code) || (code == ERROR_FILE_NOT_FOUND && attempt <= 3);
-    if (!h && (!passing || IsFolder(path) || !WaitForBusyFile(attempt))) {
-      ThrowCannotOpen(path, reason);
-    }
+    // (A folder: said as Linux says it, not "access denied".)
+    if (!h && IsFolder(path)) ThrowCannotOpen(path, std::make_error_code(std::errc::is_a_directory));
+    if (!h && (!passing || !WaitForBusyFile(attempt))) ThrowCannotOpen(path, reason);
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (GetFileType(h.get()) != FILE_TYPE_DISK || !GetFileInformationByHandle(h.get(), &info) ||
@@ -269,11 +269,19 @@ long long ReadSome(int fd, char* data, std::size_t size) {
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
+  // Through the handle: the C runtime's _write takes a short write (Wine
+  // writes what fits on a full disk, then fails the next write) for a
+  // failure and keeps whatever reason an earlier call left.
+  const HANDLE h = Handle(fd);
   while (size > 0) {
-    const int n = _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-    if (n <= 0) return false;
+    DWORD n = 0;
+    if (!WriteFile(h, data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &n, nullptr)) return false;
+    if (n == 0) {
+      SetLastError(ERROR_DISK_FULL);  // nothing taken, nothing said
+      return false;
+    }
     data += n;
-    size -= static_cast<std::size_t>(n);
+    size -= n;
   }
   return true;
 }
@@ -305,8 +313,14 @@ FlushResult FlushFileWatched(int fd, const std::function<bool()>& go_on) {
     if (!go_on()) return FlushResult::kStopped;
     return FlushFile(fd) ? FlushResult::kDone : FlushResult::kFailed;
   }
+  // (The reason is the flushing thread's own: it is handed over.)
   std::atomic<int> result{-1};
-  std::thread flush([&] { result = FlushFile(fd) ? 1 : 0; });
+  DWORD error = ERROR_SUCCESS;
+  std::thread flush([&] {
+    const bool done = FlushFile(fd);
+    if (!done) error = GetLastError();
+    result = done ? 1 : 0;
+  });
   bool stopped = false;
   while (result < 0) {
     stopped = !go_on() || stopped;
@@ -314,7 +328,9 @@ FlushResult FlushFileWatched(int fd, const std::function<bool()>& go_on) {
   }
   flush.join();
   if (stopped) return FlushResult::kStopped;
-  return result == 1 ? FlushResult::kDone : FlushResult::kFailed;
+  if (result == 1) return FlushResult::kDone;
+  SetLastError(error);
+  return FlushResult::kFailed;
 }
 
 bool CloseFile(int fd) { return _close(fd) == 0; }

@@ -540,9 +540,10 @@ TEST(Failures, CarryTheSystemsReason) {
     return std::error_code();
   };
   EXPECT_EQ(open_failure(dir / "missing.txt"), std::errc::no_such_file_or_directory);
-  // A folder named as a file is no file, on either system (Windows refuses
-  // its open as "access denied").
-  EXPECT_EQ(open_failure(dir / "folder"), textlog::NotARegularFile());
+  // A folder named as the log is said to be one, on either system (Windows
+  // refuses its open as "access denied"); named as the output, it is no
+  // regular file to replace.
+  EXPECT_EQ(open_failure(dir / "folder"), std::errc::is_a_directory);
   EXPECT_EQ(save_failure(dir / "missing/out.txt"), std::errc::no_such_file_or_directory);
   EXPECT_EQ(save_failure(dir / "folder"), textlog::NotARegularFile());
 }
