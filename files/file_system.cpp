@@ -57,6 +57,26 @@ bool ParseSaveFileName(std::string_view name, std::uint64_t* identity, std::stri
   return true;
 }
 
+bool ParseOldSaveFileName(std::string_view name, unsigned long* process, bool* backup) {
+  const std::string start = std::string(kTempPrefix) + MachineTag() + "-";
+  if (!name.starts_with(start)) return false;
+  name.remove_prefix(start.size());
+  *backup = name.ends_with(".old");
+  if (*backup) name.remove_suffix(4);
+  const std::size_t id_end = name.find('-');
+  if (id_end == 0 || id_end == std::string_view::npos || id_end > 10) return false;
+  const std::string_view id = name.substr(0, id_end), random = name.substr(id_end + 1);
+  const auto all = [](std::string_view text, auto is) { return std::all_of(text.begin(), text.end(), is); };
+  if (!all(id, [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const bool six = random.size() == 6 && all(random, [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  });
+  const bool twelve = random.size() == 12 && all(random, [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  if (!six && !twelve) return false;
+  *process = std::stoul(std::string(id));
+  return true;
+}
+
 bool WaitForBusyFile(int attempt) {
   // Most such holds last a few milliseconds: try again soon, then less
   // often; about 2 seconds in all.

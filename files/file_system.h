@@ -327,6 +327,20 @@ inline constexpr char kTempPrefix[] = ".pokunari-save-";
 std::string SaveFileName(const std::string& target, std::uint64_t identity);
 bool ParseSaveFileName(std::string_view name, std::uint64_t* identity, std::string* target_name);
 
+// A save's file of an earlier version of this program, which took no lock
+// on its files: kTempPrefix, the machine's tag, "-", the saving process's
+// id (decimal), "-" and a random part (6 letters and digits on Linux, 12
+// hex digits on Windows), with ".old" for an old log a Windows save kept as
+// its replace's backup (a long log name's aside name, AsideName, is made
+// so too). ParseOldSaveFileName: the process's id, and whether it ends in
+// ".old", of such a name of this machine; false for any other name.
+bool ParseOldSaveFileName(std::string_view name, unsigned long* process, bool* backup);
+
+// How many seconds ago the file `path` was last written or renamed (its
+// change time; the later of the two where the system keeps them apart);
+// -1 when it cannot be told.
+std::int64_t SecondsSinceChange(const std::string& path);
+
 // Takes the lock of a save's file without waiting: the file `path` or, when
 // `fd` >= 0, the open file `fd` (Linux: flock on a descriptor of its own;
 // Windows: a byte-range lock past any data, on a handle that shares

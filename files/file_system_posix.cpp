@@ -8,7 +8,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 #include <cstdint>
 #include <functional>
@@ -442,6 +444,14 @@ std::string MachineTag() {
     return TagOfName(name);
   }();
   return tag;
+}
+
+std::int64_t SecondsSinceChange(const std::string& path) {
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return -1;
+  // A rename changes the change time, a write both.
+  const std::time_t changed = std::max(st.st_mtime, st.st_ctime);
+  return static_cast<std::int64_t>(std::time(nullptr) - changed);
 }
 
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }

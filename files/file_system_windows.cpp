@@ -850,6 +850,22 @@ std::string MachineTag() {
   return tag;
 }
 
+std::int64_t SecondsSinceChange(const std::string& path) {
+  if (path.empty()) return -1;
+  const UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  FILE_BASIC_INFO info{};
+  if (!h || !GetFileInformationByHandleEx(h.get(), FileBasicInfo, &info, sizeof info)) return -1;
+  // A rename changes the change time (a write both); a file system that
+  // keeps none (FAT) gives 0 there.
+  const LONGLONG changed = (std::max)(info.ChangeTime.QuadPart, info.LastWriteTime.QuadPart);
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  const LONGLONG now = static_cast<LONGLONG>(Join(now_time.dwHighDateTime, now_time.dwLowDateTime));
+  return (now - changed) / 10000000;  // in 100 ns
+}
+
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool ProcessRunning(unsigned long id) {

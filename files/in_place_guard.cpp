@@ -679,6 +679,48 @@ void SweepSaveFile(SaveCalls& calls, const std::string& folder, const std::strin
   PutLeftoverAside(calls, folder, path, target_name, !old_log);
 }
 
+int old_leftover_age = kOldLeftoverAgeS;
+
+// The name of the file among `names` in `folder` that the file `path`
+// begins as (its first line), a log of which it is a version; else its own
+// name without the leading dot and a ".old", as a ".txt".
+std::string TargetOfOldLeftover(SaveCalls& calls, const std::string& folder, const std::vector<std::string>& names,
+                                const std::string& name) {
+  const std::string path = folder + name;
+  int looked = 0;
+  for (const std::string& candidate : names) {
+    if (candidate.starts_with(".") || !HasExtension(candidate, ".txt")) continue;
+    if (++looked > 1000) break;
+    bool alike = false;
+    if (!BeginsLikeLog(calls, path, folder + candidate, &alike) && alike) return candidate;
+  }
+  std::string own = name.substr(1);
+  if (own.ends_with(".old")) own.resize(own.size() - 4);
+  return own + ".txt";
+}
+
+// A save's file of an earlier version of this program, once no process
+// can still own it, goes to the trash under its target's dated name.
+void SweepOldSaveFile(SaveCalls& calls, const std::string& folder, const std::vector<std::string>& names,
+                      const std::string& name) {
+  unsigned long process = 0;
+  bool backup = false;
+  if (!ParseOldSaveFileName(name, &process, &backup)) return;
+  const std::string path = folder + name;
+  const bool ours = process == CurrentProcessId();
+  if ((backup || !ours) && ProcessRunning(process)) {
+    // Its process may still be saving (or its id is another's now): swept
+    // only once it has been left alone far longer than a save waits.
+    const std::int64_t age = SecondsSinceChange(path);
+    if (age < 0 || age < old_leftover_age) return;
+  }
+  int hold = -1;
+  bool taken = false;
+  if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
+  const CallsFd held_by_this(calls, hold);
+  PutLeftoverAside(calls, folder, path, TargetOfOldLeftover(calls, folder, names, name), false);
+}
+
 // The sweep of the folder of `target`: its save files the first time, its
 // carry-overs then, and again whenever asked (`carries`) or this process
 // left one.
@@ -705,7 +747,9 @@ void Sweep(const std::string& target, bool carries) {
   FinishCarryOvers(calls, folder, names);
   if (!first) return;
   for (const std::string& name : names) {
-    if (name.starts_with(kTempPrefix)) SweepSaveFile(calls, folder, name);
+    if (!name.starts_with(kTempPrefix)) continue;
+    SweepSaveFile(calls, folder, name);
+    SweepOldSaveFile(calls, folder, names, name);
   }
 }
 
@@ -718,6 +762,8 @@ void Sweep(const std::string& target, bool carries) {
 void SweepLeftovers(const std::string& target) { Sweep(target, false); }
 
 void SetReplacedFiles(ReplacedFiles where) { replaced_files = where; }
+
+void SetOldLeftoverAgeForTesting(int seconds) { old_leftover_age = seconds < 0 ? kOldLeftoverAgeS : seconds; }
 
 void SetPlacementHookForTesting(std::function<void(ReplaceStep)> hook) { placement_hook = std::move(hook); }
 

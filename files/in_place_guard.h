@@ -103,7 +103,19 @@ void PutInPlace(const Placement& placement);
 // file never put in place, the old log's own dated name for an old log that
 // came out of its swap; where no trash takes one, it is kept beside its
 // target under that name, and the user told (NoteKeptFile).
+// A save's file of an earlier version of this program (ParseOldSaveFileName),
+// which took no lock, is swept too once no process can still own it: the
+// process named in it is not running, or is this one (which makes no such
+// file but a long log name's aside name, ending in ".old"), or the file has
+// not changed for kOldLeftoverAgeS, far longer than any save waits. Its
+// name does not say its target: it goes under the dated name of the file
+// beside it that begins as it does (a version of that log), else under its
+// own name, without the dot, as a ".txt".
 void SweepLeftovers(const std::string& target);
+inline constexpr int kOldLeftoverAgeS = 3600;
+// Tests: the age after which such a file is swept whatever its process
+// (negative: kOldLeftoverAgeS).
+void SetOldLeftoverAgeForTesting(int seconds);
 
 // Tests: runs before the tests of each attempt (kBeforeCheck), as if another
 // program acted between the read and the swap, after them (kBeforeRename)

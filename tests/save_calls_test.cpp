@@ -761,6 +761,78 @@ TEST(SaveCalls, AFailingCallGivesItsOwnReason) {
   }
 }
 
+// A save's file of an earlier version (named after its process, from
+// before saves held their files) is swept by the first save into its
+// folder once no process can own it: its process is gone, or is this one
+// (which makes no such file); a file named after a process that runs (as
+// ".old", a long log name's aside name this version makes) is left until
+// it has not changed for far longer than a save waits. It goes to the
+// trash under the dated name of the log it is a version of (it begins as
+// that log does), else under its own name as a ".txt"; another machine's
+// stays.
+TEST(SaveCalls, AnEarlierVersionsLeftoverIsSweptOnceNoProcessCanOwnIt) {
+  const std::string log = loggen::GeneratedLog(10);
+  const std::string tag = textlog::MachineTag();
+  const std::string own = std::to_string(textlog::CurrentProcessId());
+  const std::string gone = "999999999";  // beyond any process id
+  const std::string prefix = textlog::kTempPrefix;
+  struct Leftover {
+    std::string name;
+    std::string bytes;
+    bool swept;
+    std::string trashed_as;  // the start of its name in the trash
+  };
+  const std::vector<Leftover> leftovers = {
+      {prefix + tag + "-" + gone + "-Ab3dEf", log + "the rest of a rename\r\n", true, "mjscore (pokunari "},
+      {prefix + tag + "-" + gone + "-0123456789ab.old", log, true, "mjscore (pokunari "},
+      {prefix + tag + "-" + own + "-0123456789ab", "another file's bytes\r\n", true,
+       "pokunari-save-" + tag + "-" + own + "-0123456789ab (pokunari "},
+      {prefix + tag + "-" + own + "-fedcba987654.old", log, false, ""},
+      {prefix + "0badf00d-" + gone + "-0123456789ab", log, false, ""},
+      {prefix + tag + "-" + gone + "-0123456789ab.txt", "not a save's file\r\n", false, ""},
+  };
+  for (const bool aged : {false, true}) {
+    SCOPED_TRACE(aged ? "every file long unchanged" : "fresh files");
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    WriteFile(dir / "mjscore.txt", log);
+    WriteFile(dir / "other.txt", "===== another log\r\n");
+    for (const Leftover& l : leftovers) WriteFile(dir / l.name, l.bytes);
+    textlog::SetOldLeftoverAgeForTesting(aged ? 0 : -1);
+    textlog::TakeKeptNotes();
+    textlog::SweepLeftovers(dir / "mjscore.txt");
+    textlog::SetOldLeftoverAgeForTesting(-1);
+    Names expected = {"mjscore.txt", "other.txt"};
+    Names bytes_taken;
+    for (const Leftover& l : leftovers) {
+      if (l.swept || (aged && l.name.ends_with(".old") && l.name.find("0badf00d") == std::string::npos)) {
+        bytes_taken.push_back(l.bytes);
+      } else {
+        expected.push_back(l.name);
+      }
+    }
+    Names left = ListFolder(dir.path());
+    std::erase(left, "data");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    if (!OwnTrash::Seen()) continue;
+#ifndef _WIN32
+    // Each under its target's dated name.
+    const Names names = Exists(dir / "data/Trash/files") ? ListFolder(dir / "data/Trash/files") : Names{};
+    for (const Leftover& l : leftovers) {
+      if (!l.swept) continue;
+      EXPECT_TRUE(std::any_of(names.begin(), names.end(), [&](const std::string& n) {
+        return n.starts_with(l.trashed_as) && n.ends_with(".txt") && ReadFile(dir / ("data/Trash/files/" + n)) == l.bytes;
+      })) << l.name << " " << testing::PrintToString(names);
+    }
+#endif
+    Names taken = trash.Taken();
+    std::sort(taken.begin(), taken.end());
+    std::sort(bytes_taken.begin(), bytes_taken.end());
+    EXPECT_TRUE(taken == bytes_taken) << taken.size() << " " << bytes_taken.size();
+  }
+}
+
 // The decision after a swap, from the stamps and the prefix check alone.
 TEST(SaveCalls, WhatCameOutOfASwap) {
   const FileStamp read{1, 7, 100, 50};
