@@ -312,13 +312,12 @@ bool PutBack(const Placement& p, const std::string& given) {
     if (result == SwapResult::kTaken) {
       // The new file went aside, and another program made a file at the
       // name before the log could take it: the log goes back with it.
-      std::string made = back;
-      back.clear();
+      const std::string new_file = std::exchange(back, std::string());
       FileStamp came;
-      if (!calls.StampOfPath(made, &came) && came.SameFile(p.temp_stamp)) {
-        calls.Remove(made);
+      if (!calls.StampOfPath(new_file, &came) && came.SameFile(p.temp_stamp)) {
+        calls.Remove(new_file);
       } else {
-        Dispose(p, made);
+        Dispose(p, new_file);
       }
       TakeBack(p, out);
       return true;

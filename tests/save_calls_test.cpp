@@ -88,6 +88,7 @@ class FaultyCalls final : public textlog::SaveCalls {
   // to the target's name where no file stands there (else kTaken).
   bool two_step = false;
   std::function<void()> between;
+  int between_swap = 1;  // the swap (1, 2, ...) whose renames `between` goes between
 
   std::error_code OpenToRead(const std::string& path, int* fd, std::uint64_t* size) override {
     return Next("OpenToRead") ? kInjected : real_.OpenToRead(path, fd, size);
@@ -237,7 +238,7 @@ class FaultyCalls final : public textlog::SaveCalls {
     }
     const std::string aside = textlog::SaveFileName(target, 1);
     if (std::rename(target.c_str(), aside.c_str()) != 0) return why();
-    if (between) std::exchange(between, nullptr)();
+    if (between && --between_swap == 0) std::exchange(between, nullptr)();
     *out = aside;
     if (link(temp.c_str(), target.c_str()) == 0) {
       unlink(temp.c_str());
@@ -726,6 +727,65 @@ TEST(SaveCalls, AFileMadeWhileTheLogsNameStandsEmpty) {
       run(n, true, &acted, &made);
     }
   }
+}
+
+// The same while a log that came out of its swap rewritten goes back: the
+// new log goes, and the log as the client left it goes back with the game
+// the client made meanwhile after it.
+TEST(SaveCalls, AFileMadeWhileAPutBacksNameStandsEmpty) {
+  const std::string log = loggen::GeneratedLog(40);
+  TempDir dir;
+  OwnTrash trash(dir / "data");
+  const std::string path = dir / "mjscore.txt";
+  WriteFile(path, log);
+  std::string rewritten = log;
+  rewritten[100] = rewritten[100] == 'x' ? 'y' : 'x';
+  FaultyFiles files;
+  // A byte rewritten in place right before the swap; the game appended by
+  // name between the renames of the swap that puts the log back.
+  files.calls.act_before = "Swap";
+  files.calls.act = [&] {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 100, SEEK_SET);
+    std::fputc(rewritten[100], file);
+    std::fclose(file);
+  };
+  bool appended = false;
+  const auto append = [&] {
+    appended = true;
+    Append(path, kClientGame);
+  };
+#ifdef _WIN32
+  int asides = 0;
+  textlog::SetSwapStepHookForTesting([&](textlog::SwapStep step) {
+    if (step == textlog::SwapStep::kAside && ++asides == 2) append();
+  });
+#else
+  files.calls.two_step = true;
+  files.calls.between = append;
+  files.calls.between_swap = 2;
+#endif
+  std::string message;
+  {
+    textlog::UseFiles use(files);
+    RecordingSink sink;
+    try {
+      pokunari::ReplaceHandleName("a", "b", path, path, sink);
+    } catch (const textlog::Failure& f) {
+      message = f.message();
+    }
+  }
+#ifdef _WIN32
+  textlog::SetSwapStepHookForTesting(nullptr);
+#endif
+  ASSERT_TRUE(appended);
+  EXPECT_EQ(message, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
+  EXPECT_TRUE(ReadFile(path) == rewritten + kClientGame);
+  Names left = ListFolder(dir.path());
+  std::erase(left, "data");
+  EXPECT_EQ(left, Names{"mjscore.txt"});
+  EXPECT_EQ(trash.Taken().size(), 0u);
 }
 
 // A call that fails gives its own reason, never one an earlier call left
