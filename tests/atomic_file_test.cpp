@@ -104,7 +104,7 @@ TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
       const std::string in = in_memory ? "log.txt" : dir / "log.txt";
       const std::string out = in_memory ? "out.txt" : dir / "out.txt";
       if (in_memory) {
-        memory.files[in] = log;
+        memory.Put(in, log);
       } else {
         WriteFile(in, log);
       }
@@ -131,7 +131,7 @@ TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
         }
         file.Commit();
       }
-      const std::string got = in_memory ? memory.files.at(out) : ReadFile(out);
+      const std::string got = in_memory ? memory.Bytes(out) : ReadFile(out);
       EXPECT_TRUE(got == expected) << what;
       if (in_memory || testing_support::kSystemCopies) {
         EXPECT_GT(copied, 0) << what;
@@ -572,16 +572,16 @@ TEST(Failures, ShownWithTheSystemsReason) {
 TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   textlog::MemoryFiles memory;
   textlog::UseFiles use(memory);
-  memory.files["out.txt"] = "earlier";
+  memory.Put("out.txt", "earlier");
   std::string expected;
   {
     AtomicFile file("out.txt");
     expected = WriteMixed(file, 3 * AtomicFile::kBufferSize, 7);
     file.StartCommit();
-    EXPECT_EQ(memory.files.at("out.txt"), "earlier");
+    EXPECT_EQ(memory.Bytes("out.txt"), "earlier");
     file.FinishCommit();
   }
-  EXPECT_TRUE(memory.files.at("out.txt") == expected);
+  EXPECT_TRUE(memory.Bytes("out.txt") == expected);
   {
     AtomicFile file("folder/");
     file.Write("dropped");
@@ -591,7 +591,7 @@ TEST(MemoryFiles, SaveAndReadAsOnDisk) {
     AtomicFile file("out.txt");
     file.Write("dropped");
   }
-  EXPECT_TRUE(memory.files.at("out.txt") == expected);
+  EXPECT_TRUE(memory.Bytes("out.txt") == expected);
 
   textlog::TextWindow::SetChunkForTesting(1000);
   textlog::TextWindow window("out.txt");

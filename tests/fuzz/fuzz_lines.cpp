@@ -35,12 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textlog::SaveLines(list, path);
   std::string crlf;
   for (const std::string& line : want) crlf += line + "\r\n";
-  FUZZ_CHECK(files.files.at(path) == crlf);
+  FUZZ_CHECK(files.Bytes(path) == crlf);
   const textlog::LineList again = textlog::LoadLines(path);
   FUZZ_CHECK(same_lines(again));
 
   // The game reader finds the same marker lines as testing each line.
-  files.files[path] = bytes;
+  files.Put(path, bytes);
   for (bool begins : {false, true}) {
     std::vector<std::size_t> expected;
     for (std::size_t i = 0; i < want.size(); ++i) {

@@ -29,9 +29,9 @@ using testing_support::RecordingSink;
 
 // The files of one run, in memory.
 textlog::MemoryFiles* files = nullptr;
-void WriteFile(const std::string& path, const std::string& bytes) { files->files[path] = bytes; }
-bool Exists(const std::string& path) { return files->files.count(path) > 0; }
-std::string ReadFile(const std::string& path) { return files->files.at(path); }
+void WriteFile(const std::string& path, const std::string& bytes) { files->Put(path, bytes); }
+bool Exists(const std::string& path) { return files->Has(path); }
+std::string ReadFile(const std::string& path) { return files->Bytes(path); }
 // The file an operation wrote, if any.
 std::vector<std::string> Written(const std::string& path) {
   if (!Exists(path)) return {};
