@@ -276,7 +276,7 @@ class MemorySaveCalls final : public SaveCalls {
   bool ToTrash(const std::string& path, const std::string& original) {
     const auto at = files_.names_.find(path);
     if (at == files_.names_.end()) return false;
-    files_.trash_.push_back({original, at->second->bytes});
+    files_.trash_.emplace_back(original, std::move(at->second));
     files_.names_.erase(at);
     return true;
   }
@@ -340,7 +340,9 @@ std::vector<std::string> MemoryFiles::Names() const {
 
 std::vector<MemoryFiles::Trashed> MemoryFiles::Trash() const {
   std::lock_guard lock(mutex_);
-  return trash_;
+  std::vector<Trashed> trash;
+  for (const auto& [original, file] : trash_) trash.push_back({original, file->bytes});
+  return trash;
 }
 
 std::string MemoryFiles::PathInUse(const std::string& path, PathUse) { return path; }

@@ -24,6 +24,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "files/files.h"
@@ -81,7 +82,9 @@ class MemoryFiles final : public Files {
 
   mutable std::mutex mutex_;  // the writer thread of a save writes meanwhile
   std::map<std::string, std::shared_ptr<File>> names_;
-  std::vector<Trashed> trash_;
+  // The trash: the path each file was known by, the file (a program that
+  // still has it open may still append to it).
+  std::vector<std::pair<std::string, std::shared_ptr<File>>> trash_;
   std::uint64_t next_index_ = 1;
   std::int64_t clock_ = 0;
   std::unique_ptr<MemorySaveCalls> calls_;
