@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "files/failure.h"
 
@@ -90,11 +89,11 @@ class MemorySaveCalls final : public SaveCalls {
   }
   std::error_code Close(int fd) override {
     std::lock_guard lock(files_.mutex_);
-    const auto d = descriptors_.find(fd);
-    if (d == descriptors_.end()) return Error(std::errc::bad_file_descriptor);
-    if (d->second.kind == Kind::kWrite || d->second.kind == Kind::kAppend) --d->second.file->writers;
-    if (d->second.kind == Kind::kHold) d->second.file->held = false;
-    descriptors_.erase(d);
+    Descriptor* d = Find(fd);
+    if (!d) return Error(std::errc::bad_file_descriptor);
+    if (d->kind == Kind::kWrite || d->kind == Kind::kAppend) --d->file->writers;
+    if (d->kind == Kind::kHold) d->file->held = false;
+    d->file.reset();
     return {};
   }
   std::error_code Lock(const std::string&, std::intptr_t* lock, bool* taken) override {
@@ -262,15 +261,16 @@ class MemorySaveCalls final : public SaveCalls {
     const auto at = files_.names_.find(path);
     return at == files_.names_.end() ? nullptr : at->second;
   }
+  // An open descriptor; null when `fd` names none (closed or never made).
   Descriptor* Find(int fd) {
-    const auto at = descriptors_.find(fd);
-    return at == descriptors_.end() ? nullptr : &at->second;
+    const std::size_t at = static_cast<std::size_t>(fd) - kFirstFd;
+    if (fd < kFirstFd || at >= descriptors_.size() || !descriptors_[at].file) return nullptr;
+    return &descriptors_[at];
   }
   int Open(std::shared_ptr<MemoryFiles::File> file, Kind kind) {
     if (kind == Kind::kWrite || kind == Kind::kAppend) ++file->writers;
-    const int fd = next_fd_++;
-    descriptors_[fd] = Descriptor{std::move(file), kind, 0};
-    return fd;
+    descriptors_.push_back(Descriptor{std::move(file), kind, 0});
+    return kFirstFd + static_cast<int>(descriptors_.size() - 1);
   }
   // The file named `path` into the trash, as known by `original`.
   bool ToTrash(const std::string& path, const std::string& original) {
@@ -282,8 +282,10 @@ class MemorySaveCalls final : public SaveCalls {
   }
 
   MemoryFiles& files_;
-  std::unordered_map<int, Descriptor> descriptors_;
-  int next_fd_ = 3;
+  // Descriptor kFirstFd + i is the i-th opened; a closed one holds no file.
+  // (Never used again: the files of one test or one fuzz input open few.)
+  static constexpr int kFirstFd = 3;
+  std::vector<Descriptor> descriptors_;
 };
 
 MemoryFiles::MemoryFiles() : calls_(std::make_unique<MemorySaveCalls>(*this)) {}

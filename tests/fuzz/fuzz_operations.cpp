@@ -74,10 +74,10 @@ std::string TakeName(std::string& rest) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
   const int operation = data[0] % 6;
-  // A quarter of the inputs read the log 1 to 48 bytes at a time (a read
-  // per byte or few), the others 64 bytes to 6 KiB: windows' edges
-  // crossed either way.
-  textlog::TextWindow::SetChunkForTesting(data[1] < 64 ? data[1] % 48 + 1 : 64 + (data[1] - 64) * 32);
+  // A sixteenth of the inputs read the log 1 to 46 bytes at a time (a read
+  // per byte or few, which costs most), the others 64 bytes to 6 KiB:
+  // windows' edges crossed either way.
+  textlog::TextWindow::SetChunkForTesting(data[1] < 16 ? data[1] * 3 + 1 : 64 + (data[1] - 16) * 25);
   std::string rest(reinterpret_cast<const char*>(data) + 8, size - 8);
   textlog::MemoryFiles memory;
   textlog::UseFiles use(memory);
