@@ -13,8 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   // One input in 32 reads a few bytes at a time (every byte crosses a
   // window's edge, at the cost of a read per byte or two, which costs most),
-  // the others 25 bytes to 4 KiB.
-  const std::size_t chunk = data[0] < 8 ? data[0] * 3 + 1 : 25 + (data[0] - 8) * 16;
+  // the others 25 bytes to 4 KiB; none more than 256 reads a window (the
+  // fuzzer favours the small reads, whose loops reach more counts).
+  const std::size_t chunk = std::max<std::size_t>(data[0] < 8 ? data[0] * 3 + 1 : 25 + (data[0] - 8) * 16, size / 256);
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Every window reads `chunk` bytes at a time, so that lines, breaks and
   // markers cross its edge.

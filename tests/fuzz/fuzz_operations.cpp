@@ -11,6 +11,7 @@
 // result again changes nothing.
 #include <algorithm>
 
+#include "files/atomic_file.h"
 #include "files/failure.h"
 #include "files/memory_files.h"
 #include "files/text_window.h"
@@ -76,8 +77,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int operation = data[0] % 6;
   // A sixteenth of the inputs read the log 1 to 46 bytes at a time (a read
   // per byte or few, which costs most), the others 64 bytes to 6 KiB:
-  // windows' edges crossed either way.
-  textlog::TextWindow::SetChunkForTesting(data[1] < 16 ? data[1] * 3 + 1 : 64 + (data[1] - 16) * 25);
+  // windows' edges crossed either way; none more than 256 reads a window
+  // (the fuzzer favours the small reads, whose loops reach more counts).
+  textlog::TextWindow::SetChunkForTesting(
+      std::max<std::size_t>(data[1] < 16 ? data[1] * 3 + 1 : 64 + (data[1] - 16) * 25, size / 256));
+  // Runs of 1 KiB and more that an output takes unchanged are copied by
+  // their place in the log (AtomicFile::Copy), shorter ones written from
+  // what was read: both ways in logs kept small.
+  textlog::AtomicFile::SetCopyAtLeastForTesting(1024);
   std::string rest(reinterpret_cast<const char*>(data) + 8, size - 8);
   textlog::MemoryFiles memory;
   textlog::UseFiles use(memory);
@@ -185,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   textlog::TextWindow::SetChunkForTesting(0);
+  textlog::AtomicFile::SetCopyAtLeastForTesting(0);
   files = nullptr;
   return 0;
 }

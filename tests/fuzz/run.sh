@@ -25,11 +25,11 @@ for target in lines parse operations; do
   work=$build/corpus/$target
   mkdir -p "$work"
   log=$build/fuzz_$target.log
-  # The line splitter builds a list of every line three times over; inputs of
-  # 16 KiB cross its windows (1 byte to 4 KiB) often enough and keep it at
-  # thousands of runs a second. The operations see logs up to 64 KiB.
-  max_len=65536
-  [ "$target" = lines ] && max_len=16384
+  # Inputs of 16 KiB cross the windows (1 byte to 6 KiB) often enough and
+  # keep each target at thousands of runs a second: the line splitter builds
+  # a list of every line three times over, and each operation is run twice
+  # (itself and its reference), its time growing with the log.
+  max_len=16384
   # The targets keep their files in memory; a tmpfs for anything else.
   if TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
       -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
