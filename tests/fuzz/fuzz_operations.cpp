@@ -7,8 +7,10 @@
 // joined give the log's lines, a merge writes only whole games of its
 // inputs, a conditional split a subsequence of whole games, a replacement
 // with equal names changes nothing, one with an empty old name beside
-// another name writes nothing, a sort keeps every line and sorting its
-// result again changes nothing.
+// another name writes nothing, one in place replaces the log through the
+// same save as on disk (its swap judged) and leaves only the log and the old
+// one in the trash, a sort keeps every line and sorting its result again
+// changes nothing.
 #include <algorithm>
 
 #include "files/atomic_file.h"
@@ -175,11 +177,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5: {  // handle-name replacement
       const std::string old_name = TakeName(rest);
       const std::string new_name = data[2] & 1 ? old_name : TakeName(rest);
+      // Some in place, where the log holds no NUL and ends its last line (a
+      // log replaced in place keeps an unfinished last line unfinished, and
+      // one with a NUL is refused): the save is judged after its swap, and
+      // the log replaced goes to the trash, nothing else left beside it.
+      const bool in_place = (data[2] & 2) && rest.find('\0') == std::string::npos && (rest.empty() || rest.back() == '\n');
       WriteFile(in, rest);
       RecordingSink sink;
       const std::string failure =
-          Failure([&] { pokunari::ReplaceHandleName(old_name, new_name, in, out, sink); });
-      const std::vector<std::string> written = Written(out);
+          Failure([&] { pokunari::ReplaceHandleName(old_name, new_name, in, in_place ? in : out, sink); });
+      std::vector<std::string> written = Written(out);
+      if (in_place) {
+        const std::vector<textlog::MemoryFiles::Trashed> trash = memory.Trash();
+        FUZZ_CHECK(memory.Names() == std::vector<std::string>{in});
+        FUZZ_CHECK(trash.size() <= 1 && (trash.empty() || (trash[0].original == in && trash[0].bytes == rest)));
+        FUZZ_CHECK(failure.empty() || trash.empty());
+        written.clear();
+        if (!trash.empty()) written.push_back(ReadFile(in));
+        if (trash.empty()) FUZZ_CHECK(ReadFile(in) == rest);
+      }
       Compare(reference::Replace(rest, old_name, new_name, in), written, sink.shown, failure);
       // Equal names change nothing; an empty old name beside another, or a
       // new name holding a line break, is refused, writing nothing.
