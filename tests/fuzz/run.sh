@@ -31,7 +31,11 @@ for target in lines parse operations; do
   # (itself and its reference), its time growing with the log.
   max_len=16384
   # The targets keep their files in memory; a tmpfs for anything else.
-  if TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
+  # A freed block waits in a quarantine of 32 MiB (not 256) before it is
+  # used again: a use after a free within an input, which frees far less, is
+  # still caught, and a short run no longer spends a quarter of its time
+  # having the kernel hand out fresh pages while the quarantine fills.
+  if TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
       -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
       -artifact_prefix="$build/findings/$target-" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
     findings=0
