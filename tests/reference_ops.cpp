@@ -62,7 +62,7 @@ void ReportNul(Outcome& out, const std::string& path, const std::string& bytes) 
 
 std::string Save(const LineList& list, std::size_t first, std::size_t last) {
   std::string out;
-  for (std::size_t i = first; i < last; ++i) out += std::string(list[i]) + "\r\n";
+  for (std::size_t i = first; i < last; ++i) out.append(list[i]).append("\r\n");
   return out;
 }
 

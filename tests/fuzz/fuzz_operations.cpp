@@ -60,7 +60,7 @@ void Compare(const reference::Outcome& want, const std::vector<std::string>& fil
 
 std::string Lines(const std::string& bytes) {
   std::string out;
-  for (const std::string& line : reference::Lines(bytes)) out += line + "\r\n";
+  for (const std::string& line : reference::Lines(bytes)) out.append(line).append("\r\n");
   return out;
 }
 
