@@ -47,18 +47,19 @@ void GiveBack(std::unique_ptr<char[]> buffer) {
   if (store.size() < 2 * AtomicFile::kBuffers) store.push_back(std::move(buffer));
 }
 
-// A save on disk: a temporary file beside the target (CreateTempBeside),
-// flushed, named and put in place (PutInPlace).
-class DiskSave final : public SaveFile {
+// A save through the calls of the Files in use (on disk or in memory): a
+// temporary file beside the target (CreateTempBeside), flushed, named and
+// put in place (PutInPlace).
+class CallsSave final : public SaveFile {
  public:
-  explicit DiskSave(const std::string& path) : calls_(CurrentFiles().Calls()) {
+  CallsSave(SaveCalls& calls, const std::string& path) : calls_(calls) {
     // Only a regular file is replaced: a device, a FIFO or a folder named as
     // the output stays as it is, and nothing waits on it.
-    const FileKind kind = LookUpSaveTarget(path, &target_, &target_at_start_);
+    const FileKind kind = calls_.LookUpSaveTarget(path, &target_, &target_at_start_);
     if (kind == FileKind::kOther) ThrowCannotCreate(path, NotARegularFile());
     had_target_ = kind == FileKind::kRegular;
   }
-  ~DiskSave() override { Drop(); }
+  ~CallsSave() override { Drop(); }
 
   const std::string& Target() const override { return target_; }
   bool Replaces(const FileStamp& file) const override { return had_target_ && target_at_start_.SameFile(file); }
@@ -82,8 +83,8 @@ class DiskSave final : public SaveFile {
     return !*why;
   }
   Copied Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why) override;
-  void StartWriteBack() override { textlog::StartWriteBack(fd_.get()); }
-  bool SyncFileSystem() override { return fd_ && textlog::SyncFileSystem(fd_.get()); }
+  void StartWriteBack() override { calls_.StartWriteBack(fd_.get()); }
+  bool SyncFileSystem() override { return fd_ && calls_.SyncFileSystem(fd_.get()); }
   void PutAtTarget(const SaveCommit& commit) override;
 
  private:
@@ -113,7 +114,7 @@ class DiskSave final : public SaveFile {
   FileStamp target_at_start_;
 };
 
-SaveFile::Copied DiskSave::Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why) {
+SaveFile::Copied CallsSave::Copy(FileReader& from, std::uint64_t offset, std::uint64_t size, std::error_code* why) {
   const int in = from.Descriptor();
   if (in < 0) return SaveFile::Copy(from, offset, size, why);
   while (size > 0 && !refused_) {
@@ -156,7 +157,7 @@ void AtomicFile::SetCopyAtLeastForTesting(std::size_t bytes) {
   copy_forced = bytes > 0;
 }
 
-std::unique_ptr<SaveFile> SystemFiles::StartSave(const std::string& path) { return std::make_unique<DiskSave>(path); }
+std::unique_ptr<SaveFile> Files::StartSave(const std::string& path) { return std::make_unique<CallsSave>(Calls(), path); }
 
 AtomicFile::AtomicFile(const std::string& path) : path_(path), buffer_(TakeBuffer()) {
   if (path.empty()) {
@@ -442,7 +443,7 @@ void AtomicFile::FinishCommit(bool sync_folder) {
   save_->PutAtTarget({path_, read_, meter_, flushed_, trash_, sync_folder});
 }
 
-void DiskSave::PutAtTarget(const SaveCommit& commit) {
+void CallsSave::PutAtTarget(const SaveCommit& commit) {
   if (!commit.flushed) {
     // The last bytes may take long to reach the disk: a stop is still
     // heard meanwhile.
@@ -465,7 +466,7 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
       calls_.Remove(target_);
       ThrowCannotCreate(commit.shown, why);
     }
-    if (commit.sync_folder) SyncFolder(folder);
+    if (commit.sync_folder) calls_.SyncFolder(folder);
     SweepLeftovers(target_);
     return;
   }
@@ -480,19 +481,21 @@ void DiskSave::PutAtTarget(const SaveCommit& commit) {
   placement.meter = commit.meter;
   placement.trash = commit.trash;
   PutInPlace(placement);
-  if (commit.sync_folder) SyncFolder(folder);
+  if (commit.sync_folder) calls_.SyncFolder(folder);
 }
 
 void AtomicFile::ReplaceOnlyIfUnchanged(const TextWindow& read) {
   if (std::find(in_place_.begin(), in_place_.end(), &read) != in_place_.end()) KeepUnfinishedLine(read.Tail());
-  ReadLog log{SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()};
+  ReadLog log{CurrentFiles().Calls().SaveTarget(read.path()), read.Stamp(), read.Tail(), read.EndedAtNul()};
   log.hashed = read.Hash(&log.hash);
   read_.push_back(std::move(log));
 }
 
 void AtomicFile::MayReplace(TextWindow& input) {
   if (!save_) return;
-  if ((input.OpenedStamp().index != 0 && save_->Replaces(input.OpenedStamp())) || SamePlace(SaveTarget(input.path()), target_)) {
+  SaveCalls& calls = CurrentFiles().Calls();
+  if ((input.OpenedStamp().index != 0 && save_->Replaces(input.OpenedStamp())) ||
+      calls.SamePlace(calls.SaveTarget(input.path()), target_)) {
     input.HashAsRead();
     in_place_.push_back(&input);
   }
@@ -515,15 +518,15 @@ void AtomicFile::KeepUnfinishedLine(const std::string& tail) {
   used_ -= line.back() == '\r' ? 1 : 2;
 }
 
-const ReadLog* DiskSave::ReadLogOfTarget(const std::vector<ReadLog>& logs) const {
+const ReadLog* CallsSave::ReadLogOfTarget(const std::vector<ReadLog>& logs) const {
   if (logs.empty()) return nullptr;
   FileStamp now;
-  const bool exists = StampOfPath(target_, &now);
+  const bool exists = CurrentFiles().StampOfPath(target_, &now);
   // By its name, whatever happened to the file meanwhile (another program
   // may have put a new one in its place since it was read), or by its
   // identity, however it is spelt.
   for (const ReadLog& read : logs) {
-    if (SamePlace(read.path, target_) || (had_target_ && read.stamp.SameFile(target_at_start_)) ||
+    if (calls_.SamePlace(read.path, target_) || (had_target_ && read.stamp.SameFile(target_at_start_)) ||
         (exists && read.stamp.SameFile(now))) {
       return &read;
     }

@@ -7,8 +7,10 @@
 // The questions of file_system.h that name a file the user chose (FileExists,
 // SameFile, FolderExists, MakeFolders, StampOfPath, FolderEntries,
 // PathInUse) ask the Files in use; TextWindow reads through OpenForReading,
-// AtomicFile saves through StartSave. The other functions of file_system.h
-// are the file system's own, for the save's steps on disk.
+// AtomicFile saves through StartSave, and both make every call through the
+// Files' SaveCalls (save_calls.h): one way to read and save, whichever files
+// are in use. The other functions of file_system.h are the file system's
+// own, behind SystemSaveCalls.
 #pragma once
 
 #include <cstddef>
@@ -38,9 +40,7 @@ class FileReader {
   // its end (on Windows Read would go on from where this stopped): their
   // number, 0 at the end, -1 on a failure.
   virtual long long ReadAt(std::uint64_t offset, char* data, std::size_t size) = 0;
-  // A file of the file system: others may change it while it is read, and
-  // its stamps tell (Stamp). A file in memory has none.
-  virtual bool OnDisk() const = 0;
+
   // The open file's stamp now; false when the system cannot tell.
   virtual bool Stamp(FileStamp* stamp) = 0;
   // Why the last Read or Stamp failed.
@@ -48,7 +48,7 @@ class FileReader {
   // A save may copy bytes of this file by their place in it while it is
   // still being read (SaveFile::Copy, from another thread).
   virtual bool MayCopy() const { return false; }
-  // The file's descriptor for SaveCalls (-1: a file in memory).
+  // The file's descriptor for SaveCalls (-1: none).
   virtual int Descriptor() const { return -1; }
 };
 
@@ -71,8 +71,7 @@ class SaveFile {
   virtual ~SaveFile() = default;
   // The file the save replaces: its path, symbolic links followed.
   virtual const std::string& Target() const = 0;
-  // `file` stood at the target when the save began (never for a file in
-  // memory, which has no stamp).
+  // `file` stood at the target when the save began.
   virtual bool Replaces(const FileStamp& file) const {
     (void)file;
     return false;
@@ -107,20 +106,20 @@ class Files {
   virtual void MakeFolders(const std::string& path) = 0;
   virtual bool StampOfPath(const std::string& path, FileStamp* stamp) = 0;
   virtual std::vector<std::string> FolderEntries(const std::string& folder) = 0;
-  // Opens a file to be read; `size` gets its size. Throws "ファイル %s は開け
-  // ません" with `path` when it cannot be read (as OpenForReading).
-  virtual std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size) = 0;
-  // A save to `path` (not empty), its temporary file not made yet. Throws
-  // "ファイル %s を作成できません" with `path` when the file it would replace
-  // exists and is not a regular file.
-  virtual std::unique_ptr<SaveFile> StartSave(const std::string& path) = 0;
-  // The system calls a save to these files makes (save_calls.h).
+  // Opens a file to be read, through Calls(); `size` gets its size. Throws
+  // "ファイル %s は開けません" with `path` when it cannot be read (as
+  // OpenForReading). (text_window.cpp)
+  std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size);
+  // A save to `path` (not empty) through Calls(), its temporary file not
+  // made yet. Throws "ファイル %s を作成できません" with `path` when the file
+  // it would replace exists and is not a regular file. (atomic_file.cpp)
+  std::unique_ptr<SaveFile> StartSave(const std::string& path);
+  // The system calls a read or a save of these files makes (save_calls.h).
   virtual SaveCalls& Calls() = 0;
 };
 
 // The file system. Its questions are in file_system_posix.cpp and
-// file_system_windows.cpp, its reading in text_window.cpp, its saving in
-// atomic_file.cpp.
+// file_system_windows.cpp, its calls in save_calls.cpp.
 class SystemFiles : public Files {
  public:
   std::string PathInUse(const std::string& path, PathUse use) override;
@@ -130,8 +129,6 @@ class SystemFiles : public Files {
   void MakeFolders(const std::string& path) override;
   bool StampOfPath(const std::string& path, FileStamp* stamp) override;
   std::vector<std::string> FolderEntries(const std::string& folder) override;
-  std::unique_ptr<FileReader> OpenForReading(const std::string& path, std::uint64_t* size) override;
-  std::unique_ptr<SaveFile> StartSave(const std::string& path) override;
   SaveCalls& Calls() override;
 };
 

@@ -334,7 +334,7 @@ bool PutBack(const Placement& p, const std::string& given) {
       } else if (!looked || came.MaybeSameFileRenamed(p.temp_stamp)) {
         std::string kept;
         AsideResult aside = AsideResult::kLeft;
-        const std::error_code why = calls.PutAside(back, FullPathOf(p.target), &kept, &aside);
+        const std::error_code why = calls.PutAside(back, calls.FullPathOf(p.target), &kept, &aside);
         if (aside != AsideResult::kTrashed) NoteKeptFile(p.shown, kept, ReasonText(why));
       }
       return true;
@@ -477,7 +477,7 @@ void Dispose(const Placement& p, const std::string& out) {
   }
   std::string kept;
   AsideResult aside = AsideResult::kLeft;
-  const std::error_code why = calls.PutAside(out, FullPathOf(p.target), &kept, &aside);
+  const std::error_code why = calls.PutAside(out, calls.FullPathOf(p.target), &kept, &aside);
   if (aside == AsideResult::kTrashed) return;
   // Shown in the target's folder as the user's path spells it.
   const std::string shown_kept = std::string(FolderPart(p.target)) + kept.substr(FolderPart(kept).size());
@@ -542,7 +542,7 @@ void PutLeftoverAside(SaveCalls& calls, const std::string& folder, const std::st
   const std::string dated = NameBeside(target, LocalTime(std::time(nullptr)), 1, unfinished ? " 途中" : "");
   std::string kept;
   AsideResult aside = AsideResult::kLeft;
-  const std::error_code why = calls.PutAside(path, FullPathOf(dated), &kept, &aside);
+  const std::error_code why = calls.PutAside(path, calls.FullPathOf(dated), &kept, &aside);
   if (aside == AsideResult::kTrashed) return;
   const std::string shown_kept = folder + kept.substr(FolderPart(kept).size());
   NoteKeptFile(target, shown_kept, ReasonText(why));
@@ -741,7 +741,7 @@ void Sweep(const std::string& target, bool carries) {
   if (!first && !carries && !pending) return;
   // A log a killed swap left under its aside name goes back first, lest it
   // be taken for a leftover.
-  if (first) RestoreCutShortSwaps(target, false);
+  if (first) calls.RestoreCutShortSwaps(target, false);
   const std::vector<std::string> names = CurrentFiles().FolderEntries(folder);
   FinishCarryOvers(calls, folder, names);
   if (!first) return;

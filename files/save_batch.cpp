@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "files/files.h"
+
 namespace textlog {
 
 void SaveBatch::Add(std::unique_ptr<AtomicFile> file, std::size_t bytes) {
@@ -34,7 +36,7 @@ void SaveBatch::Commit() {
     if (flushed[k]) file->MarkFlushed();
   }
   const auto sync_folders = [&folders] {
-    for (const std::string& folder : folders) SyncFolder(folder);
+    for (const std::string& folder : folders) CurrentFiles().Calls().SyncFolder(folder);
   };
   try {
     for (auto& file : files) {

@@ -138,4 +138,26 @@ std::error_code SystemSaveCalls::Remove(const std::string& path) {
   return CurrentFiles().StampOfPath(path, &left) ? std::make_error_code(std::errc::io_error) : std::error_code();
 }
 
+FileKind SystemSaveCalls::LookUpSaveTarget(const std::string& path, std::string* target, FileStamp* stamp) {
+  return textlog::LookUpSaveTarget(path, target, stamp);
+}
+
+std::string SystemSaveCalls::SaveTarget(const std::string& path) { return textlog::SaveTarget(path); }
+
+bool SystemSaveCalls::SamePlace(const std::string& a, const std::string& b) { return textlog::SamePlace(a, b); }
+
+std::string SystemSaveCalls::FullPathOf(const std::string& path) { return textlog::FullPathOf(path); }
+
+bool SystemSaveCalls::RestoreCutShortSwaps(const std::string& path, bool only_that) {
+  return textlog::RestoreCutShortSwaps(path, only_that);
+}
+
+void SystemSaveCalls::StartWriteBack(int fd) { textlog::StartWriteBack(fd); }
+
+bool SystemSaveCalls::SyncFileSystem(int fd) { return textlog::SyncFileSystem(fd); }
+
+void SystemSaveCalls::SyncFolder(const std::string& folder) { textlog::SyncFolder(folder); }
+
+bool SystemSaveCalls::CopyRangePays() { return textlog::CopyRangePays(); }
+
 }  // namespace textlog

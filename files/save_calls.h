@@ -7,8 +7,9 @@
 // them fail (tests/save_calls_test.cpp).
 //
 // SystemSaveCalls makes them on the file system (file_system_posix.cpp,
-// file_system_windows.cpp, trash_*.cpp); the Files in use hands out the
-// calls its files take (Files::Calls).
+// file_system_windows.cpp, trash_*.cpp), MemoryFiles on files it keeps in
+// memory (memory_files.h); the Files in use hands out the calls its files
+// take (Files::Calls), and reads and saves go through them alone.
 #pragma once
 
 #include <cstddef>
@@ -89,6 +90,26 @@ class SaveCalls {
   virtual std::error_code PutAside(const std::string& file, const std::string& original, std::string* kept,
                                    AsideResult* result) = 0;
   virtual std::error_code Remove(const std::string& path) = 0;
+
+  // What a save to `path` replaces (LookUpSaveTarget).
+  virtual FileKind LookUpSaveTarget(const std::string& path, std::string* target, FileStamp* stamp) = 0;
+  // The names a save compares and records: the file a save to `path`
+  // replaces (SaveTarget), whether two paths name one place (SamePlace), a
+  // path in full for the trash (FullPathOf).
+  virtual std::string SaveTarget(const std::string& path) = 0;
+  virtual bool SamePlace(const std::string& a, const std::string& b) = 0;
+  virtual std::string FullPathOf(const std::string& path) = 0;
+  // A swap cut short left a log under its aside name (RestoreCutShortSwaps).
+  virtual bool RestoreCutShortSwaps(const std::string& path, bool only_that) = 0;
+  // Starts the file's write-back (StartWriteBack); flushes the whole file
+  // system it is on (SyncFileSystem: false when it cannot); makes a
+  // folder's renames durable (SyncFolder). None fails a save.
+  virtual void StartWriteBack(int fd) = 0;
+  virtual bool SyncFileSystem(int fd) = 0;
+  virtual void SyncFolder(const std::string& folder) = 0;
+  // Whether a save copies the runs it takes unchanged with CopyRange while
+  // the log is still read (CopyRangePays).
+  virtual bool CopyRangePays() = 0;
 };
 
 // The file system's calls.
@@ -119,6 +140,15 @@ class SystemSaveCalls final : public SaveCalls {
   std::error_code PutAside(const std::string& file, const std::string& original, std::string* kept,
                            AsideResult* result) override;
   std::error_code Remove(const std::string& path) override;
+  FileKind LookUpSaveTarget(const std::string& path, std::string* target, FileStamp* stamp) override;
+  std::string SaveTarget(const std::string& path) override;
+  bool SamePlace(const std::string& a, const std::string& b) override;
+  std::string FullPathOf(const std::string& path) override;
+  bool RestoreCutShortSwaps(const std::string& path, bool only_that) override;
+  void StartWriteBack(int fd) override;
+  bool SyncFileSystem(int fd) override;
+  void SyncFolder(const std::string& folder) override;
+  bool CopyRangePays() override;
 };
 
 // The reason CopyRange gives where the system cannot copy between two

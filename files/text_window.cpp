@@ -43,10 +43,10 @@ std::size_t TextWindow::UsualCapacity() { return 2 * chunk; }
 
 namespace {
 
-// A file of the file system, through its descriptor.
-class DiskReader final : public FileReader {
+// A file of the Files in use, through its descriptor of their calls.
+class CallsReader final : public FileReader {
  public:
-  DiskReader(SaveCalls& calls, int fd) : calls_(calls), fd_(calls, fd) {}
+  CallsReader(SaveCalls& calls, int fd) : calls_(calls), fd_(calls, fd) {}
   long long Read(char* data, std::size_t size) override {
     long long n = 0;
     reason_ = calls_.Read(fd_.get(), data, size, &n);
@@ -57,13 +57,12 @@ class DiskReader final : public FileReader {
     reason_ = calls_.ReadAt(fd_.get(), offset, data, size, &n);
     return reason_ ? -1 : static_cast<long long>(n);
   }
-  bool OnDisk() const override { return true; }
   bool Stamp(FileStamp* stamp) override {
     reason_ = calls_.Stamp(fd_.get(), stamp);
     return !reason_;
   }
   std::error_code Reason() const override { return reason_; }
-  bool MayCopy() const override { return CopyRangePays(); }
+  bool MayCopy() const override { return calls_.CopyRangePays(); }
   int Descriptor() const override { return fd_.get(); }
 
  private:
@@ -74,21 +73,21 @@ class DiskReader final : public FileReader {
 
 }  // namespace
 
-std::unique_ptr<FileReader> SystemFiles::OpenForReading(const std::string& path, std::uint64_t* size) {
+std::unique_ptr<FileReader> Files::OpenForReading(const std::string& path, std::uint64_t* size) {
   int fd = -1;
   if (const std::error_code why = Calls().OpenToRead(path, &fd, size)) ThrowCannotOpen(path, why);
-  return std::make_unique<DiskReader>(Calls(), fd);
+  return std::make_unique<CallsReader>(Calls(), fd);
 }
 
 TextWindow::TextWindow(const std::string& path, ProgressMeter* meter) : path_(path) {
   file_ = CurrentFiles().OpenForReading(path, &file_size_);
-  on_disk_ = file_->OnDisk();
+  from_file_ = true;
   // What a killed save left to carry over reaches the log before it is read.
-  if (on_disk_) SweepLeftovers(path);
-  if (on_disk_) WaitForWriters(meter);
+  if (from_file_) SweepLeftovers(path);
+  if (from_file_) WaitForWriters(meter);
   // A file whose stamp cannot be taken could never be told from another.
-  if (on_disk_ && !file_->Stamp(&opened_)) ThrowCannotOpen(path, file_->Reason());
-  if (on_disk_) file_size_ = opened_.size;
+  if (from_file_ && !file_->Stamp(&opened_)) ThrowCannotOpen(path, file_->Reason());
+  if (from_file_) file_size_ = opened_.size;
   capacity_ = UsualCapacity();
   data_.reset(new char[capacity_]);
   NoteCapacity(capacity_);
@@ -125,7 +124,7 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       complete_(o.complete_),
       tail_(std::move(o.tail_)),
       ended_at_nul_(o.ended_at_nul_),
-      on_disk_(o.on_disk_),
+      from_file_(o.from_file_),
       stamped_(o.stamped_),
       opened_(o.opened_),
       stamp_(o.stamp_),
@@ -144,7 +143,7 @@ void TextWindow::ReadMore() {
       continue;
     }
     if (n < 0) ThrowCannotOpen(path_, file_->Reason());
-    if (n == 0 && on_disk_) StampAtTheEnd(read_);
+    if (n == 0 && from_file_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
       if (meter_) meter_->Check();  // the last word, also on an empty read
@@ -172,7 +171,7 @@ void TextWindow::ReadMore() {
       size_ = static_cast<std::size_t>(nul - data_.get());
       complete_ = true;
       ended_at_nul_ = true;
-      if (on_disk_) StampAtTheEnd(opened_.size);
+      if (from_file_) StampAtTheEnd(opened_.size);
       return;
     }
     size_ += static_cast<std::size_t>(n);
@@ -207,13 +206,13 @@ void TextWindow::WaitForWriters(ProgressMeter* meter) {
 }
 
 void TextWindow::HashAsRead() {
-  if (hashing_ || !on_disk_ || start_ != 0 || size_ != read_) return;  // bytes already gone: no hash
+  if (hashing_ || !from_file_ || start_ != 0 || size_ != read_) return;  // bytes already gone: no hash
   hash_.Add(data_.get(), size_);
   hashing_ = true;
 }
 
 void TextWindow::Close() {
-  if (file_ && on_disk_ && !stamped_) StampAtTheEnd(opened_.size);
+  if (file_ && from_file_ && !stamped_) StampAtTheEnd(opened_.size);
   file_.reset();
   complete_ = true;
 }
@@ -239,7 +238,7 @@ void TextWindow::ReadAgain(std::uint64_t from, char* data, std::size_t size) {
 
 bool TextWindow::ChangedSinceOpened() const {
   FileStamp now;
-  return on_disk_ && (!StampOfPath(path_, &now) || !(now == opened_));
+  return from_file_ && (!StampOfPath(path_, &now) || !(now == opened_));
 }
 
 void TextWindow::ReportTo(ProgressMeter* meter) {

@@ -146,7 +146,7 @@ class TextWindow {
 
   mutable std::string tail_;  // up to twice kTailSize; Tail() trims it
   bool ended_at_nul_ = false;
-  bool on_disk_ = false;  // read from a file of the file system (FileReader::OnDisk)
+  bool from_file_ = false;  // read from a file of the Files in use (else FromBytes)
   bool stamped_ = false;
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;

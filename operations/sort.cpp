@@ -43,7 +43,7 @@ struct GameIndex {
 class RangeCopy {
  public:
   RangeCopy(textlog::TextWindow& log, Pos text_end, textlog::AtomicFile& out, textlog::ProgressMeter& meter)
-      : log_(log), text_end_(text_end), out_(out), meter_(meter), piece_(new char[kPiece]) {}
+      : log_(log), text_end_(text_end), out_(out), meter_(meter) {}
   void Add(Pos begin, Pos end) {
     if (begin != end_) Flush(begin);
     if (begin_ == end_) begin_ = begin;
@@ -73,6 +73,8 @@ class RangeCopy {
       if (begin_ < at_ || begin_ >= at_ + held_) {
         at_ = begin_;
         held_ = static_cast<std::size_t>(std::min<Pos>(kPiece, text_end_ - at_));
+        // (Made when first needed, no larger than the text.)
+        if (!piece_) piece_.reset(new char[static_cast<std::size_t>(std::min<Pos>(kPiece, text_end_))]);
         log_.ReadAgain(at_, piece_.get(), held_);
       }
       const Pos to = std::min<Pos>(end_, at_ + held_);

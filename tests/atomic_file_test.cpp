@@ -14,12 +14,15 @@
 #endif
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "bench/loggen.h"
 #include "files/atomic_file.h"
 #include "files/failure.h"
+#include "files/in_place_guard.h"
 #include "files/file_system.h"
 #include "files/memory_files.h"
 #include "files/text_window.h"
@@ -104,7 +107,7 @@ TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
       const std::string in = in_memory ? "log.txt" : dir / "log.txt";
       const std::string out = in_memory ? "out.txt" : dir / "out.txt";
       if (in_memory) {
-        memory.files[in] = log;
+        memory.Put(in, log);
       } else {
         WriteFile(in, log);
       }
@@ -131,7 +134,7 @@ TEST(AtomicFile, CopiesFromALogComeOutInTheirPlace) {
         }
         file.Commit();
       }
-      const std::string got = in_memory ? memory.files.at(out) : ReadFile(out);
+      const std::string got = in_memory ? memory.Bytes(out) : ReadFile(out);
       EXPECT_TRUE(got == expected) << what;
       if (in_memory || testing_support::kSystemCopies) {
         EXPECT_GT(copied, 0) << what;
@@ -575,16 +578,16 @@ TEST(Failures, ShownWithTheSystemsReason) {
 TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   textlog::MemoryFiles memory;
   textlog::UseFiles use(memory);
-  memory.files["out.txt"] = "earlier";
+  memory.Put("out.txt", "earlier");
   std::string expected;
   {
     AtomicFile file("out.txt");
     expected = WriteMixed(file, 3 * AtomicFile::kBufferSize, 7);
     file.StartCommit();
-    EXPECT_EQ(memory.files.at("out.txt"), "earlier");
+    EXPECT_EQ(memory.Bytes("out.txt"), "earlier");
     file.FinishCommit();
   }
-  EXPECT_TRUE(memory.files.at("out.txt") == expected);
+  EXPECT_TRUE(memory.Bytes("out.txt") == expected);
   {
     AtomicFile file("folder/");
     file.Write("dropped");
@@ -594,7 +597,7 @@ TEST(MemoryFiles, SaveAndReadAsOnDisk) {
     AtomicFile file("out.txt");
     file.Write("dropped");
   }
-  EXPECT_TRUE(memory.files.at("out.txt") == expected);
+  EXPECT_TRUE(memory.Bytes("out.txt") == expected);
 
   textlog::TextWindow::SetChunkForTesting(1000);
   textlog::TextWindow window("out.txt");
@@ -604,6 +607,77 @@ TEST(MemoryFiles, SaveAndReadAsOnDisk) {
   EXPECT_EQ(window.Limit(), expected.size());
   textlog::TextWindow::SetChunkForTesting(0);
   EXPECT_THROW(textlog::TextWindow("none.txt"), textlog::Failure);
+}
+
+// A save in memory goes the way one on disk goes: a rename in place is
+// judged after its swap. A client that appends a game right before the swap
+// finds it at the end of the new log, the log replaced in the trash; one that
+// rewrites a byte of it then gets the log back as it left it, and the save
+// fails.
+TEST(MemoryFiles, ASaveInPlaceIsJudgedAfterItsSwap) {
+  const std::string log = loggen::GeneratedLog(20);
+  const std::string game =
+      testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/01 00:00 =====\r\n  [1] client\r\n");
+  // A player's name in the log, as the first game's first seat shows it.
+  const std::size_t seat = log.find("[1]") + 3;
+  const std::string name = log.substr(seat, log.find(" R", seat) - seat);
+  std::string renamed;
+  {
+    textlog::MemoryFiles memory;
+    textlog::UseFiles use(memory);
+    memory.Put("mjscore.txt", log);
+    testing_support::RecordingSink sink;
+    pokunari::ReplaceHandleName(name, "b", "mjscore.txt", "mjscore.txt", sink);
+    renamed = memory.Bytes("mjscore.txt");
+    ASSERT_TRUE(renamed != log);
+  }
+  struct Case {
+    const char* what;
+    std::function<void(textlog::MemoryFiles&)> client;  // at the swap
+    bool fails;
+  };
+  const std::vector<Case> cases = {
+      {"appends a game", [&](textlog::MemoryFiles& m) { m.Append("mjscore.txt", game); }, false},
+      {"rewrites a byte",
+       [&](textlog::MemoryFiles& m) {
+         std::string bytes = m.Bytes("mjscore.txt");
+         bytes[bytes.size() / 2] ^= 1;
+         m.Put("mjscore.txt", bytes);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    textlog::MemoryFiles memory;
+    textlog::UseFiles use(memory);
+    memory.Put("mjscore.txt", log);
+    std::string left;  // the log as the client left it
+    AtomicFile::SetReplaceHookForTesting([&](AtomicFile::ReplaceStep step) {
+      if (step != AtomicFile::ReplaceStep::kBeforeRename) return;
+      c.client(memory);
+      left = memory.Bytes("mjscore.txt");
+    });
+    testing_support::RecordingSink sink;
+    std::string failure;
+    try {
+      pokunari::ReplaceHandleName(name, "b", "mjscore.txt", "mjscore.txt", sink);
+    } catch (const textlog::Failure& f) {
+      failure = f.message();
+    }
+    AtomicFile::SetReplaceHookForTesting(nullptr);
+    EXPECT_EQ(memory.Names(), Names{"mjscore.txt"}) << c.what;
+    const std::vector<textlog::MemoryFiles::Trashed> trash = memory.Trash();
+    if (c.fails) {
+      EXPECT_NE(failure.find("書き換えられました"), std::string::npos) << c.what << ": " << failure;
+      EXPECT_TRUE(memory.Bytes("mjscore.txt") == left) << c.what;
+      EXPECT_TRUE(trash.empty()) << c.what;
+    } else {
+      EXPECT_EQ(failure, "") << c.what;
+      EXPECT_TRUE(memory.Bytes("mjscore.txt") == renamed + game) << c.what;
+      ASSERT_EQ(trash.size(), 1u) << c.what;
+      EXPECT_EQ(trash[0].original, "mjscore.txt");
+      EXPECT_TRUE(trash[0].bytes == log + game) << c.what;
+    }
+  }
 }
 
 }  // namespace

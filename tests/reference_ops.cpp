@@ -18,6 +18,15 @@ namespace {
 using textlog::LineList;
 
 bool Contains(std::string_view line) { return textlog::Find(line, "===== ") != 0; }
+
+// The first CR or LF at or after `from`, or npos. (A loop of its own: a
+// library's find_first_of looks each byte up in the set with a call.)
+std::size_t FindBreak(std::string_view text, std::size_t from) {
+  for (std::size_t i = from; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') return i;
+  }
+  return std::string_view::npos;
+}
 bool Begins(std::string_view line) { return textlog::Find(line, "===== ") == 1; }
 
 }  // namespace
@@ -53,7 +62,7 @@ void ReportNul(Outcome& out, const std::string& path, const std::string& bytes) 
 
 std::string Save(const LineList& list, std::size_t first, std::size_t last) {
   std::string out;
-  for (std::size_t i = first; i < last; ++i) out += std::string(list[i]) + "\r\n";
+  for (std::size_t i = first; i < last; ++i) out.append(list[i]).append("\r\n");
   return out;
 }
 
@@ -72,18 +81,17 @@ Outcome Run(F body) {
 
 std::vector<std::string> Lines(const std::string& bytes) {
   std::vector<std::string> lines;
-  const std::string text = bytes.substr(0, bytes.find('\0'));
-  std::string line;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r' || text[i] == '\n') {
-      lines.push_back(line);
-      line.clear();
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-    } else {
-      line += text[i];
-    }
+  const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\0'));
+  // Each line runs up to the next CR or LF; CR LF ends one line.
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = FindBreak(text, start);
+    if (end == std::string_view::npos) break;
+    lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+    if (text[end] == '\r' && start < text.size() && text[start] == '\n') ++start;
   }
-  if (!line.empty()) lines.push_back(line);
+  if (start < text.size()) lines.emplace_back(text.substr(start));
   return lines;
 }
 
@@ -240,19 +248,19 @@ Outcome Merge(const std::string& bytes_a, const std::string& bytes_b, const std:
 
 Outcome Sort(const std::string& bytes, const std::string& path) {
   return Run([&](Outcome& out) {
-    const std::string text = bytes.substr(0, bytes.find('\0'));
+    const std::string_view text = std::string_view(bytes).substr(0, bytes.find('\0'));
     // Where each line starts, and which lines are marker lines.
     std::vector<std::size_t> games;
     std::vector<std::string> headers;
     std::size_t lines = 0;
     for (std::size_t s = 0; s < text.size(); ++lines) {
-      const std::size_t e = std::min(text.find_first_of("\r\n", s), text.size());
-      const std::string line = text.substr(s, e - s);
+      const std::size_t e = std::min(FindBreak(text, s), text.size());
+      const std::string_view line = text.substr(s, e - s);
       if (Contains(line)) {
         games.push_back(s);
-        headers.push_back(line);
+        headers.emplace_back(line);
       }
-      s = e == text.size() ? e : text.compare(e, 2, "\r\n") == 0 ? e + 2 : e + 1;
+      s = e == text.size() ? e : text.substr(e, 2) == "\r\n" ? e + 2 : e + 1;
     }
     if (games.empty()) textlog::ThrowIndexOutOfRange(static_cast<long long>(lines));
     std::vector<std::pair<double, std::size_t>> order;
@@ -260,7 +268,8 @@ Outcome Sort(const std::string& bytes, const std::string& path) {
       order.emplace_back(textlog::ParseDateTime(textlog::GameStartTimeText(headers[k])), k);
     }
     std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string output = text.substr(0, games[0]);
+    std::string output(text.substr(0, games[0]));
+    output.reserve(text.size() + 2);
     for (std::size_t k = 0; k < order.size(); ++k) {
       const std::size_t g = order[k].second;
       const std::size_t end = g + 1 < games.size() ? games[g + 1] : text.size();

@@ -199,6 +199,21 @@ class FaultyCalls final : public textlog::SaveCalls {
   std::error_code Remove(const std::string& path) override {
     return Next("Remove") ? kInjected : real_.Remove(path);
   }
+  // Calls that report no failure (or whose failure only makes the save
+  // take another way) are made as they are, uncounted.
+  textlog::FileKind LookUpSaveTarget(const std::string& path, std::string* target, FileStamp* stamp) override {
+    return real_.LookUpSaveTarget(path, target, stamp);
+  }
+  std::string SaveTarget(const std::string& path) override { return real_.SaveTarget(path); }
+  bool SamePlace(const std::string& a, const std::string& b) override { return real_.SamePlace(a, b); }
+  std::string FullPathOf(const std::string& path) override { return real_.FullPathOf(path); }
+  bool RestoreCutShortSwaps(const std::string& path, bool only_that) override {
+    return real_.RestoreCutShortSwaps(path, only_that);
+  }
+  void StartWriteBack(int fd) override { real_.StartWriteBack(fd); }
+  bool SyncFileSystem(int fd) override { return real_.SyncFileSystem(fd); }
+  void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
+  bool CopyRangePays() override { return real_.CopyRangePays(); }
 
  private:
   // Counts the call; true when it is the one to fail.

@@ -26,6 +26,7 @@ class Converter {
   // says how many bytes of the rest to skip before going on; 0 stops.
   template <typename OnBad>
   void Run(std::string_view in, std::string& out, OnBad on_bad) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);  // from the initial state
     char* src = const_cast<char*>(in.data());
     size_t src_left = in.size();
     char buf[4096];
@@ -48,13 +49,23 @@ class Converter {
   iconv_t cd_;
 };
 
+// Each thread opens each converter once: an open loads the conversion's
+// tables, which costs more than most texts' conversion.
+Converter& CodeToUtf8() {
+  static thread_local Converter c("UTF-8", "CP932");
+  return c;
+}
+Converter& Utf8ToCode() {
+  static thread_local Converter c("CP932", "UTF-8");
+  return c;
+}
+
 }  // namespace
 
 std::string Cp932ToUtf8(std::string_view cp932) {
   std::string out;
   out.reserve(cp932.size() * 3 / 2);
-  Converter c("UTF-8", "CP932");
-  c.Run(cp932, out, [](std::string& o, std::string_view) {
+  CodeToUtf8().Run(cp932, out, [](std::string& o, std::string_view) {
     o += kReplacement;
     return std::size_t{1};
   });
@@ -65,8 +76,7 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   bool ok = true;
-  Converter c("CP932", "UTF-8");
-  c.Run(utf8, out, [&ok](std::string&, std::string_view) {
+  Utf8ToCode().Run(utf8, out, [&ok](std::string&, std::string_view) {
     ok = false;
     return std::size_t{0};
   });
@@ -77,8 +87,7 @@ std::optional<std::string> Utf8ToCp932(std::string_view utf8) {
 std::string Utf8ToCp932Lossy(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  Converter c("CP932", "UTF-8");
-  c.Run(utf8, out, [](std::string& o, std::string_view rest) {
+  Utf8ToCode().Run(utf8, out, [](std::string& o, std::string_view rest) {
     // One "?" for the whole character, its continuation bytes included.
     o += '?';
     std::size_t length = 1;

@@ -11,10 +11,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  // An eighth of the inputs read a few bytes at a time (every byte crosses
-  // a window's edge, at the cost of a read per byte or two), the others 25
-  // bytes to 4 KiB.
-  const std::size_t chunk = data[0] < 32 ? data[0] % 24 + 1 : 25 + (data[0] - 32) * 18;
+  // One input in 32 reads a few bytes at a time (every byte crosses a
+  // window's edge, at the cost of a read per byte or two, which costs most),
+  // the others 25 bytes to 4 KiB; none more than 256 reads a window (the
+  // fuzzer favours the small reads, whose loops reach more counts).
+  const std::size_t chunk = std::max<std::size_t>(data[0] < 8 ? data[0] * 3 + 1 : 25 + (data[0] - 8) * 16, size / 256);
   const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
   // Every window reads `chunk` bytes at a time, so that lines, breaks and
   // markers cross its edge.
@@ -35,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   textlog::SaveLines(list, path);
   std::string crlf;
   for (const std::string& line : want) crlf += line + "\r\n";
-  FUZZ_CHECK(files.files.at(path) == crlf);
+  FUZZ_CHECK(files.Bytes(path) == crlf);
   const textlog::LineList again = textlog::LoadLines(path);
   FUZZ_CHECK(same_lines(again));
 
   // The game reader finds the same marker lines as testing each line.
-  files.files[path] = bytes;
+  files.Put(path, bytes);
   for (bool begins : {false, true}) {
     std::vector<std::size_t> expected;
     for (std::size_t i = 0; i < want.size(); ++i) {

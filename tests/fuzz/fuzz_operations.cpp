@@ -7,10 +7,13 @@
 // joined give the log's lines, a merge writes only whole games of its
 // inputs, a conditional split a subsequence of whole games, a replacement
 // with equal names changes nothing, one with an empty old name beside
-// another name writes nothing, a sort keeps every line and sorting its
-// result again changes nothing.
+// another name writes nothing, one in place replaces the log through the
+// same save as on disk (its swap judged) and leaves only the log and the old
+// one in the trash, a sort keeps every line and sorting its result again
+// changes nothing.
 #include <algorithm>
 
+#include "files/atomic_file.h"
 #include "files/failure.h"
 #include "files/memory_files.h"
 #include "files/text_window.h"
@@ -29,9 +32,9 @@ using testing_support::RecordingSink;
 
 // The files of one run, in memory.
 textlog::MemoryFiles* files = nullptr;
-void WriteFile(const std::string& path, const std::string& bytes) { files->files[path] = bytes; }
-bool Exists(const std::string& path) { return files->files.count(path) > 0; }
-std::string ReadFile(const std::string& path) { return files->files.at(path); }
+void WriteFile(const std::string& path, const std::string& bytes) { files->Put(path, bytes); }
+bool Exists(const std::string& path) { return files->Has(path); }
+std::string ReadFile(const std::string& path) { return files->Bytes(path); }
 // The file an operation wrote, if any.
 std::vector<std::string> Written(const std::string& path) {
   if (!Exists(path)) return {};
@@ -57,7 +60,7 @@ void Compare(const reference::Outcome& want, const std::vector<std::string>& fil
 
 std::string Lines(const std::string& bytes) {
   std::string out;
-  for (const std::string& line : reference::Lines(bytes)) out += line + "\r\n";
+  for (const std::string& line : reference::Lines(bytes)) out.append(line).append("\r\n");
   return out;
 }
 
@@ -74,10 +77,16 @@ std::string TakeName(std::string& rest) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 8) return 0;
   const int operation = data[0] % 6;
-  // A quarter of the inputs read the log 1 to 48 bytes at a time (a read
-  // per byte or few), the others 64 bytes to 6 KiB: windows' edges
-  // crossed either way.
-  textlog::TextWindow::SetChunkForTesting(data[1] < 64 ? data[1] % 48 + 1 : 64 + (data[1] - 64) * 32);
+  // A sixteenth of the inputs read the log 1 to 46 bytes at a time (a read
+  // per byte or few, which costs most), the others 64 bytes to 6 KiB:
+  // windows' edges crossed either way; none more than 256 reads a window
+  // (the fuzzer favours the small reads, whose loops reach more counts).
+  textlog::TextWindow::SetChunkForTesting(
+      std::max<std::size_t>(data[1] < 16 ? data[1] * 3 + 1 : 64 + (data[1] - 16) * 25, size / 256));
+  // Runs of 1 KiB and more that an output takes unchanged are copied by
+  // their place in the log (AtomicFile::Copy), shorter ones written from
+  // what was read: both ways in logs kept small.
+  textlog::AtomicFile::SetCopyAtLeastForTesting(1024);
   std::string rest(reinterpret_cast<const char*>(data) + 8, size - 8);
   textlog::MemoryFiles memory;
   textlog::UseFiles use(memory);
@@ -168,11 +177,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 5: {  // handle-name replacement
       const std::string old_name = TakeName(rest);
       const std::string new_name = data[2] & 1 ? old_name : TakeName(rest);
+      // Some in place, where the log holds no NUL and ends its last line (a
+      // log replaced in place keeps an unfinished last line unfinished, and
+      // one with a NUL is refused): the save is judged after its swap, and
+      // the log replaced goes to the trash, nothing else left beside it.
+      const bool in_place = (data[2] & 2) && rest.find('\0') == std::string::npos && (rest.empty() || rest.back() == '\n');
       WriteFile(in, rest);
       RecordingSink sink;
       const std::string failure =
-          Failure([&] { pokunari::ReplaceHandleName(old_name, new_name, in, out, sink); });
-      const std::vector<std::string> written = Written(out);
+          Failure([&] { pokunari::ReplaceHandleName(old_name, new_name, in, in_place ? in : out, sink); });
+      std::vector<std::string> written = Written(out);
+      if (in_place) {
+        const std::vector<textlog::MemoryFiles::Trashed> trash = memory.Trash();
+        FUZZ_CHECK(memory.Names() == std::vector<std::string>{in});
+        FUZZ_CHECK(trash.size() <= 1 && (trash.empty() || (trash[0].original == in && trash[0].bytes == rest)));
+        FUZZ_CHECK(failure.empty() || trash.empty());
+        written.clear();
+        if (!trash.empty()) written.push_back(ReadFile(in));
+        if (trash.empty()) FUZZ_CHECK(ReadFile(in) == rest);
+      }
       Compare(reference::Replace(rest, old_name, new_name, in), written, sink.shown, failure);
       // Equal names change nothing; an empty old name beside another, or a
       // new name holding a line break, is refused, writing nothing.
@@ -185,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   textlog::TextWindow::SetChunkForTesting(0);
+  textlog::AtomicFile::SetCopyAtLeastForTesting(0);
   files = nullptr;
   return 0;
 }

@@ -25,13 +25,17 @@ for target in lines parse operations; do
   work=$build/corpus/$target
   mkdir -p "$work"
   log=$build/fuzz_$target.log
-  # The line splitter builds a list of every line three times over; inputs of
-  # 16 KiB cross its windows (1 byte to 4 KiB) often enough and keep it at
-  # thousands of runs a second. The operations see logs up to 64 KiB.
-  max_len=65536
-  [ "$target" = lines ] && max_len=16384
+  # Inputs of 16 KiB cross the windows (1 byte to 6 KiB) often enough and
+  # keep each target at thousands of runs a second: the line splitter builds
+  # a list of every line three times over, and each operation is run twice
+  # (itself and its reference), its time growing with the log.
+  max_len=16384
   # The targets keep their files in memory; a tmpfs for anything else.
-  if TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
+  # A freed block waits in a quarantine of 32 MiB (not 256) before it is
+  # used again: a use after a free within an input, which frees far less, is
+  # still caught, and a short run no longer spends a quarter of its time
+  # having the kernel hand out fresh pages while the quarantine fills.
+  if TMPDIR=/dev/shm ASAN_OPTIONS=detect_leaks=1:quarantine_size_mb=32 "$build/tests/fuzz/fuzz_$target" -max_total_time="$seconds" \
       -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 -max_len="$max_len" \
       -artifact_prefix="$build/findings/$target-" "$work" "tests/fuzz/corpus/$target" >"$log" 2>&1; then
     findings=0
