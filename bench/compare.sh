@@ -79,8 +79,9 @@ if $wine_mode; then
   at() { printf 'Z:%s' "$1"; }
 fi
 # Older builds know no --no-trash for split-count (they replaced no piece
-# through the trash): it is left out for them.
-no_trash_count() { eval "$1 split-count --help" 2>&1 | grep -q -- --no-trash; }
+# through the trash): it is left out for them. (The help goes to a file:
+# the services Wine starts keep a pipe open.)
+no_trash_count() { eval "$1 split-count --help" >"$work/help" 2>&1 || true; grep -q -- --no-trash "$work/help"; }
 old_count=false new_count=false
 no_trash_count "$old_cli" && old_count=true
 no_trash_count "$new_cli" && new_count=true
