@@ -8,10 +8,6 @@
 #include <cstring>
 #include <thread>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "files/failure.h"
 #include "files/file_system.h"
 #include "files/files.h"
@@ -20,22 +16,6 @@
 
 namespace textlog {
 namespace {
-
-// The first NUL byte in [p, end), or `end`. Every byte read passes through
-// it: 16 bytes at a time where the processor has SSE2 (every x86-64), as
-// the memchr of msvcrt, the C runtime of MinGW's Windows programs, goes a
-// byte at a time (Wine's does).
-const char* FindNul(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; end - p >= 16; p += 16) {
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  const void* nul = p < end ? std::memchr(p, '\0', static_cast<std::size_t>(end - p)) : nullptr;
-  return nul ? static_cast<const char*>(nul) : end;
-}
 
 constexpr std::size_t kDefaultChunk = 128 << 10;
 std::size_t chunk = kDefaultChunk;
