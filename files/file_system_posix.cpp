@@ -13,6 +13,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <chrono>
@@ -486,6 +487,11 @@ bool SyncFileSystem(int fd) { return syncfs(fd) == 0; }
 void SyncFolder(const std::string& folder) {
   const UniqueFd dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir) fsync(dir.get());
+}
+
+const char* FindNul(const char* p, const char* end) {
+  const void* nul = p < end ? std::memchr(p, '\0', static_cast<std::size_t>(end - p)) : nullptr;
+  return nul ? static_cast<const char*>(nul) : end;
 }
 
 }  // namespace textlog

@@ -17,12 +17,6 @@
 namespace textlog {
 namespace {
 
-// The first NUL byte in [p, end), or `end`.
-const char* FindNul(const char* p, const char* end) {
-  const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(end - p));
-  return nul ? static_cast<const char*>(nul) : end;
-}
-
 constexpr std::size_t kDefaultChunk = 128 << 10;
 std::size_t chunk = kDefaultChunk;
 std::atomic<std::size_t> high_water{0};

@@ -435,4 +435,27 @@ TEST(NulReport, EveryOperationThatReadsALogSaysWhereItsTextEnded) {
   textlog::TextWindow::SetChunkForTesting(0);
 }
 
+// The reader looks for the NUL many bytes at a time: the first NUL counts
+// wherever it lies among them, and in the bytes after the last whole group.
+TEST(NulReport, TheFirstNulCountsWhereverItLies) {
+  const std::string game = Sj("===== 東風戦：ランキング卓 1卓 開始 2016/01/01 10:00 =====\r\n  [1]abc R1 [2]def R1\r\n\r\n");
+  const std::string text = game + game;
+  for (const std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                               std::size_t{31}, std::size_t{32}, std::size_t{33}, game.size(), text.size() - 17,
+                               text.size() - 16, text.size() - 15, text.size() - 1, text.size()}) {
+    SCOPED_TRACE(testing::Message() << "a NUL at " << at);
+    TempDir dir;
+    const std::string log = dir / "log.txt";
+    std::string bytes = text;
+    bytes.insert(at, 1, '\0');
+    if (at + 40 < bytes.size()) bytes[at + 40] = '\0';  // a later one changes nothing
+    WriteFile(log, bytes);
+    RecordingSink count;
+    const long long markers = (at >= 6 ? 1 : 0) + (at >= game.size() + 6 ? 1 : 0);  // wholly before the NUL
+    EXPECT_EQ(pokunari::CountGames(log, -1, nullptr, &count), markers);
+    EXPECT_EQ(count.shown, std::vector<std::string>{"ファイル " + log + " は途中の NUL 文字で終わっているので、その後の " +
+                                                    std::to_string(bytes.size() - at) + " バイトは読んでいません"});
+  }
+}
+
 }  // namespace
