@@ -385,8 +385,4 @@ bool SyncFileSystem(int fd);
 // failure loses nothing and is not reported.
 void SyncFolder(const std::string& folder);
 
-// The first NUL byte in [p, end), or `end`: every byte read passes through
-// it.
-const char* FindNul(const char* p, const char* end);
-
 }  // namespace textlog

@@ -489,9 +489,4 @@ void SyncFolder(const std::string& folder) {
   if (dir) fsync(dir.get());
 }
 
-const char* FindNul(const char* p, const char* end) {
-  const void* nul = p < end ? std::memchr(p, '\0', static_cast<std::size_t>(end - p)) : nullptr;
-  return nul ? static_cast<const char*>(nul) : end;
-}
-
 }  // namespace textlog

@@ -28,10 +28,6 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "files/failure.h"
 #include "files/file_attributes.h"
 #include "files/file_system.h"
@@ -1063,21 +1059,6 @@ bool LinkAside(const std::string& target, std::uint64_t identity, std::string* o
     if (GetLastError() != ERROR_ALREADY_EXISTS && GetLastError() != ERROR_FILE_EXISTS) return false;
   }
   return false;
-}
-
-// 16 bytes at a time where the processor has SSE2 (every x86-64): the
-// memchr of msvcrt, the C runtime of MinGW's programs, goes a byte at a
-// time (Wine's does), which made every read of a log half again as slow.
-const char* FindNul(const char* p, const char* end) {
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; end - p >= 16; p += 16) {
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), zero));
-    if (mask != 0) return p + __builtin_ctz(static_cast<unsigned>(mask));
-  }
-#endif
-  const void* nul = p < end ? std::memchr(p, '\0', static_cast<std::size_t>(end - p)) : nullptr;
-  return nul ? static_cast<const char*>(nul) : end;
 }
 
 }  // namespace textlog

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include "files/byte_find.h"
 #include "files/failure.h"
 #include "files/file_system.h"
 #include "files/files.h"
@@ -160,7 +161,7 @@ void TextWindow::ReadMore() {
     }
     if (meter_) meter_->Read(static_cast<std::uint64_t>(n));
     // A NUL byte ends the text.
-    const char* const nul = FindNul(data_.get() + size_, got);
+    const char* const nul = FindByte(data_.get() + size_, got, '\0');
     if (nul != got) {
       size_ = static_cast<std::size_t>(nul - data_.get());
       complete_ = true;

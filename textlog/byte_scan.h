@@ -6,12 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace textlog {
+#include "files/byte_find.h"
 
-// The first byte `c` in [p, end), or `end`: memchr, with the same vector
-// loop on every system (the memchr of msvcrt, the C runtime of MinGW's
-// Windows programs, goes a byte at a time, at least Wine's).
-const char* FindByte(const char* p, const char* end, char c);
+namespace textlog {
 
 // The first CR or LF in [p, end), or `end`.
 const char* FindCrOrLf(const char* p, const char* end);
@@ -50,9 +47,5 @@ bool ContainsAtCharacterStart(std::string_view lines, const BytesSearch& search)
 
 // Every line break in `bytes` is CR LF and the bytes end with one.
 bool IsCrLfClean(std::string_view bytes);
-
-// Tests: run the narrower vector loops (SSE2) even where wider ones would
-// run, so that both kinds are tested on one machine.
-void UseNarrowScansForTesting(bool narrow);
 
 }  // namespace textlog
