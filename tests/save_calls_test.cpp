@@ -623,6 +623,34 @@ void AClientAppendsBeforeEveryCallInTurn(bool can_link = true) {
 TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) { EveryCallOfFourSavesFailsInTurn(); }
 TEST(SaveCalls, AClientAppendsBeforeEveryCallInTurn) { AClientAppendsBeforeEveryCallInTurn(); }
 
+// Runs `act` once, between the two renames of the `which`-th swap (1, 2,
+// ...) while it lives: on Windows, where the swap is two renames, through
+// the swap's own hook; elsewhere `files`' calls make the swap two renames.
+class BetweenSwapRenames {
+ public:
+  BetweenSwapRenames([[maybe_unused]] FaultyFiles& files, int which, std::function<void()> act) {
+#ifdef _WIN32
+    textlog::SetSwapStepHookForTesting([this, which, act = std::move(act)](textlog::SwapStep step) {
+      if (step == textlog::SwapStep::kAside && ++asides_ == which) act();
+    });
+#else
+    files.calls.two_step = true;
+    files.calls.between = std::move(act);
+    files.calls.between_swap = which;
+#endif
+  }
+  ~BetweenSwapRenames() {
+#ifdef _WIN32
+    textlog::SetSwapStepHookForTesting(nullptr);
+#endif
+  }
+  BetweenSwapRenames(const BetweenSwapRenames&) = delete;
+  BetweenSwapRenames& operator=(const BetweenSwapRenames&) = delete;
+
+ private:
+  [[maybe_unused]] int asides_ = 0;
+};
+
 // Windows' swap is two renames, and the log's name stands empty between
 // them (here the swap's calls make it so on Linux too): a client that
 // appends by name then makes a new file of its game. The save fails, and
@@ -657,20 +685,9 @@ TEST(SaveCalls, AFileMadeWhileTheLogsNameStandsEmpty) {
         }
       };
       *acted_at = 0;
-#ifdef _WIN32
-      bool once = false;
-      textlog::SetSwapStepHookForTesting([&](textlog::SwapStep step) {
-        if (step == textlog::SwapStep::kAside && !once) {
-          once = true;
-          act();
-        }
-      });
-#else
-      files.calls.two_step = true;
-      files.calls.between = act;
-#endif
       std::string message, shown;
       {
+        const BetweenSwapRenames between(files, 1, act);
         textlog::UseFiles use(files);
         RecordingSink sink;
         try {
@@ -680,9 +697,6 @@ TEST(SaveCalls, AFileMadeWhileTheLogsNameStandsEmpty) {
           shown = f.Shown();
         }
       }
-#ifdef _WIN32
-      textlog::SetSwapStepHookForTesting(nullptr);
-#endif
       *calls = static_cast<int>(files.calls.made.size());
       const std::string where = std::string(what) + (fail_at ? ", call " + std::to_string(fail_at) + " (" + files.calls.failed +
                                                                    (fail_kind ? ", and every later one" : "") + ")"
@@ -771,18 +785,9 @@ TEST(SaveCalls, AFileMadeWhileAPutBacksNameStandsEmpty) {
     appended = true;
     Append(path, kClientGame);
   };
-#ifdef _WIN32
-  int asides = 0;
-  textlog::SetSwapStepHookForTesting([&](textlog::SwapStep step) {
-    if (step == textlog::SwapStep::kAside && ++asides == 2) append();
-  });
-#else
-  files.calls.two_step = true;
-  files.calls.between = append;
-  files.calls.between_swap = 2;
-#endif
   std::string message;
   {
+    const BetweenSwapRenames between(files, 2, append);
     textlog::UseFiles use(files);
     RecordingSink sink;
     try {
@@ -791,9 +796,6 @@ TEST(SaveCalls, AFileMadeWhileAPutBacksNameStandsEmpty) {
       message = f.message();
     }
   }
-#ifdef _WIN32
-  textlog::SetSwapStepHookForTesting(nullptr);
-#endif
   ASSERT_TRUE(appended);
   EXPECT_EQ(message, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
   EXPECT_TRUE(ReadFile(path) == rewritten + kClientGame);
