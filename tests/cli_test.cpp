@@ -717,6 +717,28 @@ TEST_F(CliOthers, FailuresEndWithTheSystemsReason) {
 // Ctrl+C (or a terminal closed, or a plain kill) while a rename in place
 // waits for the client to let go of its log: the rename stops, says so,
 // exits 130 and leaves the log as it was and no temporary file.
+// Waits (up to 20 s) until process `pid` catches `signal`: a signal sent
+// before the program has set its handlers would end it as the system does
+// (a slow start, under a sanitizer on a busy machine).
+bool WaitUntilCaught(pid_t pid, int signal) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < until) {
+    std::string status;
+    try {
+      status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    } catch (const std::runtime_error&) {
+      return false;  // ended
+    }
+    const std::size_t at = status.find("SigCgt:\t");
+    if (at != std::string::npos) {
+      const unsigned long long caught = std::stoull(status.substr(at + 8, 16), nullptr, 16);
+      if (caught >> (signal - 1) & 1) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
 TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     TempDir dir;
@@ -727,6 +749,7 @@ TEST_F(CliOthers, InterruptStopsWithNothingWritten) {
     ASSERT_GE(client, 0);
     const pid_t pid = StartCli(dir, {"replace-hn", dir / "log.txt", dir / "log.txt", "--old", "a", "--new", "b"});
     ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitUntilCaught(pid, signal)) << signal;
     // Sent again, as a user presses Ctrl+C again, until the CLI has ended.
     std::atomic<bool> ended{false};
     std::thread again([&] {
