@@ -228,8 +228,10 @@ bool StampOf(int fd, FileStamp* stamp);
 bool StampOfPath(const std::string& path, FileStamp* stamp);
 
 // The names of a folder's entries (empty path: the current folder), without
-// "." and "..", in no particular order; empty when it cannot be read.
-std::vector<std::string> FolderEntries(const std::string& folder);
+// "." and "..", in no particular order; empty when it cannot be read. Only
+// those that begin with `start` where it is given (the system is asked for
+// those alone where it can be; `start` holds no wildcard).
+std::vector<std::string> FolderEntries(const std::string& folder, std::string_view start = {});
 
 // How a swap ended.
 //  kSwapped: `temp` stands at `target` and the file that stood there is

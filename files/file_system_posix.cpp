@@ -341,13 +341,13 @@ bool SystemFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
   return true;
 }
 
-std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder, std::string_view start) {
   std::vector<std::string> names;
   const UniqueFolder dir(opendir(folder.empty() ? "." : folder.c_str()));
   if (!dir) return names;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
+    if (name != "." && name != ".." && name.starts_with(start)) names.push_back(name);
   }
   return names;
 }

@@ -534,19 +534,23 @@ bool SystemFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
   return true;
 }
 
-std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder) {
+std::vector<std::string> SystemFiles::FolderEntries(const std::string& folder, std::string_view start) {
   std::vector<std::string> names;
   // "C:" alone is the current folder of drive C.
   std::wstring pattern = FileApiPath(folder);
   if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':') pattern += L'\\';
-  pattern += L'*';
+  // (The system matches a pattern regardless of case, and on short names
+  // too: what it finds is checked again.)
+  pattern += Wide(start) + L'*';
   WIN32_FIND_DATAW entry;
   const UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
                                          FIND_FIRST_EX_LARGE_FETCH));
   if (!find) return names;
   do {
     const std::wstring_view name = entry.cFileName;
-    if (name != L"." && name != L"..") names.push_back(Narrow(name));
+    if (name == L"." || name == L"..") continue;
+    std::string narrow = Narrow(name);
+    if (narrow.starts_with(start)) names.push_back(std::move(narrow));
   } while (FindNextFileW(find.get(), &entry));
   return names;
 }

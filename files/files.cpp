@@ -48,6 +48,8 @@ bool SameFile(const std::string& a, const std::string& b) { return CurrentFiles(
 bool FolderExists(const std::string& path) { return CurrentFiles().FolderExists(path); }
 void MakeFolders(const std::string& path) { CurrentFiles().MakeFolders(path); }
 bool StampOfPath(const std::string& path, FileStamp* stamp) { return CurrentFiles().StampOfPath(path, stamp); }
-std::vector<std::string> FolderEntries(const std::string& folder) { return CurrentFiles().FolderEntries(folder); }
+std::vector<std::string> FolderEntries(const std::string& folder, std::string_view start) {
+  return CurrentFiles().FolderEntries(folder, start);
+}
 
 }  // namespace textlog

@@ -105,7 +105,7 @@ class Files {
   virtual bool FolderExists(const std::string& path) = 0;
   virtual void MakeFolders(const std::string& path) = 0;
   virtual bool StampOfPath(const std::string& path, FileStamp* stamp) = 0;
-  virtual std::vector<std::string> FolderEntries(const std::string& folder) = 0;
+  virtual std::vector<std::string> FolderEntries(const std::string& folder, std::string_view start) = 0;
   // Opens a file to be read, through Calls(); `size` gets its size. Throws
   // "ファイル %s は開けません" with `path` when it cannot be read (as
   // OpenForReading). (text_window.cpp)
@@ -128,7 +128,7 @@ class SystemFiles : public Files {
   bool FolderExists(const std::string& path) override;
   void MakeFolders(const std::string& path) override;
   bool StampOfPath(const std::string& path, FileStamp* stamp) override;
-  std::vector<std::string> FolderEntries(const std::string& folder) override;
+  std::vector<std::string> FolderEntries(const std::string& folder, std::string_view start) override;
   SaveCalls& Calls() override;
 };
 

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <string_view>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -118,6 +119,11 @@ std::error_code PrefixAsRead(SaveCalls& calls, const std::string& path, const Re
 // it, and a save killed before it judged what came out leaves the next one
 // what to judge it by.
 constexpr char kCarryPrefix[] = ".pokunari-carry-";
+// How the name of every file a save leaves beside its target begins: its
+// new file, the old log out of a swap, one put aside, a carry-over.
+constexpr std::string_view kOwnFilesStart = ".pokunari-";
+static_assert(std::string_view(kTempPrefix).starts_with(kOwnFilesStart));
+static_assert(std::string_view(kCarryPrefix).starts_with(kOwnFilesStart));
 
 std::string Hex(std::uint64_t value) {
   char text[20];
@@ -739,10 +745,14 @@ void Sweep(const std::string& target, bool carries) {
     pending = pending_folders.erase(folder) > 0;
   }
   if (!first && !carries && !pending) return;
+  // Everything swept is named so: a folder without such a file (most) has
+  // nothing to sweep, and the system is asked for those names alone, not
+  // for the whole folder (on Windows, also not twice).
+  if (CurrentFiles().FolderEntries(folder, kOwnFilesStart).empty()) return;
   // A log a killed swap left under its aside name goes back first, lest it
   // be taken for a leftover.
   if (first) calls.RestoreCutShortSwaps(target, false);
-  const std::vector<std::string> names = CurrentFiles().FolderEntries(folder);
+  const std::vector<std::string> names = CurrentFiles().FolderEntries(folder, {});
   FinishCarryOvers(calls, folder, names);
   if (!first) return;
   for (const std::string& name : names) {

@@ -367,11 +367,13 @@ bool MemoryFiles::StampOfPath(const std::string& path, FileStamp* stamp) {
   return true;
 }
 
-std::vector<std::string> MemoryFiles::FolderEntries(const std::string& folder) {
+std::vector<std::string> MemoryFiles::FolderEntries(const std::string& folder, std::string_view start) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> names;
   for (const auto& [path, file] : names_) {
-    if (FolderPart(path) == folder) names.push_back(path.substr(folder.size()));
+    if (FolderPart(path) == folder && std::string_view(path).substr(folder.size()).starts_with(start)) {
+      names.push_back(path.substr(folder.size()));
+    }
   }
   return names;
 }

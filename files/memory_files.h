@@ -70,7 +70,7 @@ class MemoryFiles final : public Files {
   bool FolderExists(const std::string& path) override;
   void MakeFolders(const std::string& path) override;
   bool StampOfPath(const std::string& path, FileStamp* stamp) override;
-  std::vector<std::string> FolderEntries(const std::string& folder) override;
+  std::vector<std::string> FolderEntries(const std::string& folder, std::string_view start) override;
   SaveCalls& Calls() override;
 
  private:

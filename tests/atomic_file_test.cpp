@@ -13,6 +13,7 @@
 #include "operations/split_by_count.h"
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -492,6 +493,26 @@ TEST(WindowsFiles, FolderEntries) {
   EXPECT_EQ(textlog::FolderEntries(dir / "none/"), Names{});
 }
 #endif
+
+// Only the entries whose names begin so, in exactly that letter case (where
+// the system matches a pattern regardless of case), on disk and in memory.
+TEST(Files, FolderEntriesThatBegin) {
+  TempDir dir;
+  textlog::MemoryFiles memory;
+  for (const char* name : {".pokunari-save-x", ".pokunari-carry-1", ".POKUNARI-save-y", ".pokunari", "a.pokunari-.txt"}) {
+    WriteFile(dir / name, "");
+    memory.Put(dir / name, "");
+  }
+  for (const bool in_memory : {false, true}) {
+    std::optional<textlog::UseFiles> use;
+    if (in_memory) use.emplace(memory);
+    std::vector<std::string> names = textlog::FolderEntries(dir / "", ".pokunari-");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{".pokunari-carry-1", ".pokunari-save-x"})) << in_memory;
+    EXPECT_EQ(textlog::FolderEntries(dir / "", ".pokunari-save-x").size(), 1u) << in_memory;
+    EXPECT_EQ(textlog::FolderEntries(dir / "", "none"), Names{}) << in_memory;
+  }
+}
 
 // Files in memory (for the fuzzers) behave as files on disk do: the bytes
 // of any size, the target replaced only at the commit, a failed save
