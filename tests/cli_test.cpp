@@ -854,6 +854,57 @@ TEST_F(CliOthers, AReplacedLogNoTrashTakesIsKeptBesideAndSaidWhere) {
                        " として残しました (" + std::make_error_code(std::errc::cross_device_link).message() + ")\n");
 }
 
+// So is a leftover of an earlier version's save (named after a process
+// long gone), which the first read in the folder sweeps: one, the other,
+// or both at once, each under a name of its own that the message gives.
+TEST_F(CliOthers, AnEarlierVersionsLeftoverNoTrashTakesIsKeptBesideAndSaidWhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 30000);
+  const std::string leftover = std::string(textlog::kTempPrefix) + textlog::MachineTag() + "-999999999-7d3c9d1a1217";
+  const std::vector<std::vector<std::string>> cases = {{leftover + ".old"}, {leftover}, {leftover + ".old", leftover}};
+  const char* const old = std::getenv("XDG_DATA_HOME");
+  const std::string old_data = old ? old : "";
+  for (const auto& leftovers : cases) {
+    SCOPED_TRACE(testing::PrintToString(leftovers));
+    TempDir dir;
+    testing_support::MakeFolder(dir / "real");
+    testing_support::MakeFolder(dir / "seen");
+    ASSERT_EQ(mount((dir / "real").c_str(), (dir / "seen").c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    const std::string path = dir / "seen/log.txt";
+    WriteFile(path, log);
+    std::vector<std::string> kept_bytes;
+    for (const std::string& name : leftovers) {
+      WriteFile(dir / "seen/" + name, log + name);
+      kept_bytes.push_back(log + name);
+    }
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);  // on the disk, not on the mount
+    const Result r = RunCli(dir, {"count", path});
+    std::vector<std::string> found;
+    const std::string said_before = "ファイル " + path + " の置き換えた前の版はごみ箱に移せなかったので ";
+    for (std::size_t at = r.out.find(said_before); at != std::string::npos; at = r.out.find(said_before, at + 1)) {
+      const std::size_t from = at + said_before.size();
+      const std::size_t to = r.out.find(" として残しました (", from);
+      if (to == std::string::npos) break;
+      const std::string kept = r.out.substr(from, to - from);
+      EXPECT_TRUE(kept.starts_with(dir / "seen/log (pokunari ")) << kept;
+      EXPECT_TRUE(Exists(kept)) << kept;
+      if (Exists(kept)) found.push_back(ReadFile(kept));
+    }
+    const std::vector<std::string> listed = testing_support::ListFolder(dir / "seen");
+    umount2((dir / "seen").c_str(), MNT_DETACH);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::sort(found.begin(), found.end());
+    std::sort(kept_bytes.begin(), kept_bytes.end());
+    EXPECT_TRUE(found == kept_bytes) << r.out << testing::PrintToString(listed);
+    EXPECT_EQ(listed.size(), leftovers.size() + 1) << testing::PrintToString(listed);
+  }
+  if (old) {
+    setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
 // A save that waits for another pokunari's save over the same log says so on
 // standard error once the wait passes a second.
 TEST_F(CliOthers, AWaitForAnotherSaveIsSaid) {
