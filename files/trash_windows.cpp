@@ -76,23 +76,11 @@ DWORD LinksOf(const std::wstring& path) {
 // two names) or deleted it (one); that name then goes back to `beside`.
 // Where no second name can be made (no hard links), the shell is asked to
 // warn before it deletes for good (FOF_WANTNUKEWARNING).
-//
-// A file some handle (this process's own too) still holds open is not
-// sent: a delete for good would only mark it, to be deleted once the last
-// handle closes, long after it seemed to have stayed (and its second name
-// gone); it stays at `beside`.
 bool Recycle(const std::wstring& beside) {
   const std::wstring shell_path = ShellPath(beside);
   if (shell_path.empty()) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
-  }
-  {
-    // Opened for deleting, sharing nothing: refused while any handle is open.
-    const HANDLE alone = CreateFileW(FileApiPath(Narrow(beside)).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
-                                     FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (alone == INVALID_HANDLE_VALUE) return false;
-    CloseHandle(alone);
   }
   std::random_device entropy;
   const std::wstring folder = beside.substr(0, beside.rfind(L'\\') + 1);
