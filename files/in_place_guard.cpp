@@ -532,8 +532,9 @@ bool PieceReachedLog(SaveCalls& calls, const std::string& path, const std::strin
 // dated name: with " 途中" (unfinished) for a new file never put in place,
 // the old log's own dated name for an old log; where no trash takes it, it
 // is kept beside the target under that name, and the user told. The caller
-// has let go of it: a file still open is never sent to a trash (one that
-// deletes for good would delete it only once it is closed).
+// has let go of it first: a trash that deletes for good (Windows's, where
+// none can be had) deletes a file still open only once it is closed, after
+// the check that caught the delete.
 void PutLeftoverAside(SaveCalls& calls, const std::string& folder, const std::string& path, const std::string& target_name,
                       bool unfinished) {
   if (replaced_files == ReplacedFiles::kRemoved) {
