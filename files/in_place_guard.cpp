@@ -537,7 +537,10 @@ bool PieceReachedLog(SaveCalls& calls, const std::string& path, const std::strin
 // A save's file that no process holds goes to the trash under its target's
 // dated name: with " 途中" (unfinished) for a new file never put in place,
 // the old log's own dated name for an old log; where no trash takes it, it
-// is kept beside the target under that name, and the user told.
+// is kept beside the target under that name, and the user told. The caller
+// has let go of it first: a trash that deletes for good (Windows's, where
+// none can be had) deletes a file still open only once it is closed, after
+// the check that caught the delete.
 void PutLeftoverAside(SaveCalls& calls, const std::string& folder, const std::string& path, const std::string& target_name,
                       bool unfinished) {
   if (replaced_files == ReplacedFiles::kRemoved) {
@@ -605,7 +608,7 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
   int hold = -1;
   bool taken = false;
   if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
-  const CallsFd held_by_this(calls, hold);
+  CallsFd held_by_this(calls, hold);
   // Judged first where its save was killed before it could: the new file
   // itself (killed before the swap), or a file other than the log as read
   // (its save would have put it back), is put aside instead.
@@ -614,6 +617,7 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
   if (calls.StampOfPath(path, &stamp)) return;
   if (HexFields(mark, &marked, 3) && (marked.size() == 1 || marked.size() == 3)) {
     if (stamp.index == marked[0]) {
+      held_by_this.Close();
       PutLeftoverAside(calls, folder, path, target_name, true);
       return;
     }
@@ -624,6 +628,7 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
       read.hash = marked[1];
       bool same = false;
       if (stamp.size < read.stamp.size || PrefixAsRead(calls, path, read, stamp, &same) || !same) {
+        held_by_this.Close();
         PutLeftoverAside(calls, folder, path, target_name, false);
         return;
       }
@@ -648,6 +653,7 @@ void FinishCarryOver(SaveCalls& calls, const std::string& folder, const std::str
   p.target = target;
   p.shown = target;
   p.calls = &calls;
+  held_by_this.Close();
   Dispose(p, path);
 }
 
@@ -671,7 +677,7 @@ void SweepSaveFile(SaveCalls& calls, const std::string& folder, const std::strin
   int hold = -1;
   bool taken = false;
   if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
-  const CallsFd held_by_this(calls, hold);
+  CallsFd held_by_this(calls, hold);
   FileStamp stamp;
   if (calls.StampOfPath(path, &stamp)) return;
   // (Where the new file's identity is not known before it is made, the old
@@ -681,6 +687,7 @@ void SweepSaveFile(SaveCalls& calls, const std::string& folder, const std::strin
     old_log = true;
     target_name.resize(target_name.size() - 4);
   }
+  held_by_this.Close();
   PutLeftoverAside(calls, folder, path, target_name, !old_log);
 }
 
@@ -722,8 +729,10 @@ void SweepOldSaveFile(SaveCalls& calls, const std::string& folder, const std::ve
   int hold = -1;
   bool taken = false;
   if (calls.Hold(path, -1, false, &hold, &taken) || !taken) return;
-  const CallsFd held_by_this(calls, hold);
-  PutLeftoverAside(calls, folder, path, TargetOfOldLeftover(calls, folder, names, name), false);
+  CallsFd held_by_this(calls, hold);
+  const std::string target_name = TargetOfOldLeftover(calls, folder, names, name);
+  held_by_this.Close();
+  PutLeftoverAside(calls, folder, path, target_name, false);
 }
 
 // The sweep of the folder of `target`: its save files the first time, its

@@ -2,6 +2,7 @@
 // output compared byte for byte with the games the generator says match.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -35,6 +36,7 @@ extern char** environ;
 
 #include "bench/loggen.h"
 #include "files/failure.h"
+#include "files/file_system.h"
 #include "tests/test_support.h"
 #include "textlog/byte_scan.h"
 #include "textlog/cp932.h"
@@ -875,6 +877,57 @@ TEST_F(CliOthers, AReplacedLogNoTrashTakesIsKeptBesideAndSaidWhere) {
                        " として残しました (" + std::make_error_code(std::errc::cross_device_link).message() + ")\n");
 }
 
+// So is a leftover of an earlier version's save (named after a process
+// long gone), which the first read in the folder sweeps: one, the other,
+// or both at once, each under a name of its own that the message gives.
+TEST_F(CliOthers, AnEarlierVersionsLeftoverNoTrashTakesIsKeptBesideAndSaidWhere) {
+  if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  const std::string log = ReadFile(*dir_ / "mjscore.txt").substr(0, 30000);
+  const std::string leftover = std::string(textlog::kTempPrefix) + textlog::MachineTag() + "-999999999-7d3c9d1a1217";
+  const std::vector<std::vector<std::string>> cases = {{leftover + ".old"}, {leftover}, {leftover + ".old", leftover}};
+  const char* const old = std::getenv("XDG_DATA_HOME");
+  const std::string old_data = old ? old : "";
+  for (const auto& leftovers : cases) {
+    SCOPED_TRACE(testing::PrintToString(leftovers));
+    TempDir dir;
+    testing_support::MakeFolder(dir / "real");
+    testing_support::MakeFolder(dir / "seen");
+    ASSERT_EQ(mount((dir / "real").c_str(), (dir / "seen").c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+    const std::string path = dir / "seen/log.txt";
+    WriteFile(path, log);
+    std::vector<std::string> kept_bytes;
+    for (const std::string& name : leftovers) {
+      WriteFile(dir / "seen/" + name, log + name);
+      kept_bytes.push_back(log + name);
+    }
+    setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);  // on the disk, not on the mount
+    const Result r = RunCli(dir, {"count", path});
+    std::vector<std::string> found;
+    const std::string said_before = "ファイル " + path + " の置き換えた前の版はごみ箱に移せなかったので ";
+    for (std::size_t at = r.out.find(said_before); at != std::string::npos; at = r.out.find(said_before, at + 1)) {
+      const std::size_t from = at + said_before.size();
+      const std::size_t to = r.out.find(" として残しました (", from);
+      if (to == std::string::npos) break;
+      const std::string kept = r.out.substr(from, to - from);
+      EXPECT_TRUE(kept.starts_with(dir / "seen/log (pokunari ")) << kept;
+      EXPECT_TRUE(Exists(kept)) << kept;
+      if (Exists(kept)) found.push_back(ReadFile(kept));
+    }
+    const std::vector<std::string> listed = testing_support::ListFolder(dir / "seen");
+    umount2((dir / "seen").c_str(), MNT_DETACH);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::sort(found.begin(), found.end());
+    std::sort(kept_bytes.begin(), kept_bytes.end());
+    EXPECT_TRUE(found == kept_bytes) << r.out << testing::PrintToString(listed);
+    EXPECT_EQ(listed.size(), leftovers.size() + 1) << testing::PrintToString(listed);
+  }
+  if (old) {
+    setenv("XDG_DATA_HOME", old_data.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
 // A save that waits for another pokunari's save over the same log says so on
 // standard error once the wait passes a second.
 TEST_F(CliOthers, AWaitForAnotherSaveIsSaid) {
@@ -1218,35 +1271,69 @@ TEST_F(CliWindows, TheLogTheClientKeepsInTheVirtualStore) {
 }
 // A Recycle Bin that would delete the replaced log for good instead of
 // keeping it (under Wine: its trash folder cannot be made) is caught: the
-// log is kept beside the new one under its dated name, and said so.
+// log is kept beside the new one under its dated name, and said so. So is
+// a leftover of an earlier version's save (named after a process long
+// gone), which the first read in the folder sweeps while it holds it open:
+// one, the other, or both at once, each under a name of its own that the
+// message gives.
 TEST(CliRecycleBin, ABinThatWouldDeleteForGoodKeepsTheFileBeside) {
   using UnixName = char*(CDECL*)(LPCWSTR);
   const auto unix_name = reinterpret_cast<UnixName>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (!unix_name) GTEST_SKIP() << "a Recycle Bin that deletes for good is made here only under Wine";
-  TempDir dir;
-  WriteFile(dir / "not-a-folder", "where the trash's folder would be");
-  char* blocked = unix_name(Wide(dir / "not-a-folder").c_str());
-  ASSERT_NE(blocked, nullptr);
-  wchar_t old[1024];
-  const DWORD had = GetEnvironmentVariableW(L"XDG_DATA_HOME", old, 1024);
-  SetEnvironmentVariableW(L"XDG_DATA_HOME", Wide(blocked).c_str());
-  HeapFree(GetProcessHeap(), 0, blocked);
-  const std::string path = dir / "log.txt";
   const std::string log = "===== 開始 2016/01/15 22:00 =====\r\n]a \r\n";
-  WriteFile(path, log);
-  const Result r = RunCli(dir, {"replace-hn", path, path, "--old", "a", "--new", "b"});
-  SetEnvironmentVariableW(L"XDG_DATA_HOME", had > 0 && had < 1024 ? old : nullptr);
-  EXPECT_EQ(r.status, 0) << r.err;
-  std::string kept;
-  for (const std::string& name : testing_support::ListFolder(dir.path())) {
-    if (name.starts_with("log (pokunari ")) kept = name;
+  const std::string leftover = std::string(textlog::kTempPrefix) + textlog::MachineTag() + "-999999999-7d3c9d1a1217";
+  struct Case {
+    const char* what;
+    std::vector<std::string> leftovers;  // each holds its own bytes: the log and its name
+  };
+  const Case cases[] = {
+      {"the log a save replaces", {}},
+      {"an earlier version's old log", {leftover + ".old"}},
+      {"an earlier version's new file", {leftover}},
+      {"both", {leftover + ".old", leftover}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteFile(dir / "not-a-folder", "where the trash's folder would be");
+    char* blocked = unix_name(Wide(dir / "not-a-folder").c_str());
+    ASSERT_NE(blocked, nullptr);
+    wchar_t old[1024];
+    const DWORD had = GetEnvironmentVariableW(L"XDG_DATA_HOME", old, 1024);
+    SetEnvironmentVariableW(L"XDG_DATA_HOME", Wide(blocked).c_str());
+    HeapFree(GetProcessHeap(), 0, blocked);
+    const std::string path = dir / "log.txt";
+    WriteFile(path, log);
+    std::vector<std::string> kept_bytes;
+    for (const std::string& name : c.leftovers) {
+      WriteFile(dir / name, log + name);
+      kept_bytes.push_back(log + name);
+    }
+    const Result r = c.leftovers.empty() ? RunCli(dir, {"replace-hn", path, path, "--old", "a", "--new", "b"})
+                                         : RunCli(dir, {"count", path});
+    SetEnvironmentVariableW(L"XDG_DATA_HOME", had > 0 && had < 1024 ? old : nullptr);
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (c.leftovers.empty()) kept_bytes.push_back(log);
+    // Every file kept is where the messages say, with its own bytes.
+    std::vector<std::string> found;
+    const std::string said_before = "ファイル " + path + " の置き換えた前の版はごみ箱に移せなかったので ";
+    for (std::size_t at = r.out.find(said_before); at != std::string::npos; at = r.out.find(said_before, at + 1)) {
+      const std::size_t from = at + said_before.size();
+      const std::size_t to = r.out.find(" として残しました (", from);
+      ASSERT_NE(to, std::string::npos) << r.out;
+      const std::string kept = r.out.substr(from, to - from);
+      EXPECT_TRUE(kept.starts_with(dir / "log (pokunari ")) << kept;
+      EXPECT_TRUE(Exists(kept)) << kept << " " << testing::PrintToString(testing_support::ListFolder(dir.path()));
+      if (Exists(kept)) found.push_back(ReadFile(kept));
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(kept_bytes.begin(), kept_bytes.end());
+    EXPECT_TRUE(found == kept_bytes) << r.out << testing::PrintToString(testing_support::ListFolder(dir.path()));
+    if (c.leftovers.empty()) {
+      EXPECT_TRUE(r.out.starts_with("HN 置換終了\n" + said_before)) << r.out;
+    }
   }
-  ASSERT_FALSE(kept.empty()) << testing::PrintToString(testing_support::ListFolder(dir.path()));
-  EXPECT_EQ(ReadFile(dir / kept), log);
-  const std::string said = "HN 置換終了\nファイル " + path + " の置き換えた前の版はごみ箱に移せなかったので " + (dir / kept) +
-                           " として残しました (";
-  EXPECT_EQ(r.out.substr(0, said.size()), said) << r.out;
 }
 
 #endif
