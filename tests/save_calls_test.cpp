@@ -821,10 +821,7 @@ TEST(SaveCalls, AFileMadeWhileAPutBacksNameStandsEmpty) {
 // late part over before any byte reaches the new log by name, or fails with
 // the log put back and every byte in order; never a success with the second
 // part of a game after the start of the next.
-// DISABLED: the carry-over appends the late part after the next game's
-// bytes (the save then ends well); see the save's carry-over in
-// files/in_place_guard.cpp.
-TEST(SaveCalls, DISABLED_ALatePartIsCarriedOverBeforeTheNextGameByName) {
+TEST(SaveCalls, ALatePartIsCarriedOverBeforeTheNextGameByName) {
   const std::string log = loggen::GeneratedLog(40);
   const std::string game5 =
       testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/06 00:00 =====\r\n  [1] client 5\r\n");
