@@ -147,8 +147,13 @@ std::error_code Rename(SaveCalls& calls, std::string* from, const std::string& n
 // Appends what the old log `*from` holds past `*carried` to the file `to`,
 // flushed, piece by piece, each recorded in the old log's name (CarryName);
 // the reason when it cannot (`*carried` then counts what did get there).
+// With `own` (the size `to` has of its own, those bytes carried so far
+// included), a piece finds `to` longer right before it is appended
+// (another program appended to it by name) is not appended, and
+// `*crossed` says so: it would follow bytes written after it.
 std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string& to, std::uint64_t* carried,
-                          const std::string& mark) {
+                          const std::string& mark, std::uint64_t own = UINT64_MAX, bool* crossed = nullptr) {
+  const std::uint64_t start = *carried;
   int opened = -1;
   if (const std::error_code why = calls.OpenExisting(*from, false, &opened)) return why;
   CallsFd in(calls, opened);
@@ -167,6 +172,15 @@ std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string
     FileStamp log;
     if (const std::error_code why = calls.Stamp(out.get(), &log)) return why;
     Rename(calls, from, CarryName(to, *carried, log.size, n, mark));
+    if (own != UINT64_MAX) {
+      // The last look before the piece goes.
+      if (const std::error_code why = calls.Stamp(out.get(), &log)) return why;
+      if (log.size != own + (*carried - start)) {
+        Rename(calls, from, CarryName(to, *carried, 0, 0, mark));
+        *crossed = true;
+        return {};
+      }
+    }
     if (const std::error_code why = calls.Write(out.get(), buffer, n)) return why;
     *carried += n;
     Rename(calls, from, CarryName(to, *carried, 0, 0, mark));
@@ -825,8 +839,9 @@ void PutInPlace(const Placement& given) {
   const SwapVerdict verdict = JudgeSwap(read->stamp, known, came, prefix_as_read);
   if (verdict == SwapVerdict::kChanged) {
     // Another program put a file in place of the log, or rewrote it: the
-    // log goes back as that program left it.
-    PutBack(p, out);
+    // log goes back as that program left it (and with what was appended
+    // to the new log by name meanwhile).
+    PutBack(p, out, p.temp_stamp.size);
     if (why) ThrowCannotCreate(p.shown, why);
     ThrowChangedMeanwhile(p.shown);
   }
@@ -863,14 +878,16 @@ void PutInPlace(const Placement& given) {
     // new log by name (a client that wrote to the old log it held, then
     // opened the log anew): those would follow what came after them. The
     // log goes back instead, with the bytes by name after its own.
-    // (A look that fails leaves the carry-over as it is.)
+    // Where it cannot go back, they are carried over all the same, and
+    // the save fails.
     const std::uint64_t own = p.temp_stamp.size + (carried - size);
-    FileStamp old_now, log_now;
-    if (!calls.StampOfPath(out, &old_now) && old_now.size > carried && !calls.StampOfPath(p.target, &log_now) &&
-        log_now.MaybeSameFileRenamed(p.temp_stamp) && log_now.size > own && PutBack(p, out, own)) {
-      ThrowChangedMeanwhile(p.shown);
+    bool crossed = false;
+    std::error_code why = CarryOver(calls, &out, p.target, &carried, mark, own, &crossed);
+    if (!why && crossed) {
+      if (PutBack(p, out, p.temp_stamp.size + (carried - size))) ThrowChangedMeanwhile(p.shown);
+      why = CarryOver(calls, &out, p.target, &carried, mark);
+      if (!why) ThrowChangedMeanwhile(p.shown);
     }
-    const std::error_code why = CarryOver(calls, &out, p.target, &carried, mark);
     if (!why) return;
     // (What did get there counts in `carried`, and goes with the new file.)
     if (as_left()) PutBack(p, out);

@@ -828,76 +828,100 @@ TEST(SaveCalls, ALatePartIsCarriedOverBeforeTheNextGameByName) {
   const std::string game6 =
       testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/07 00:00 =====\r\n  [1] client 6\r\n");
   const std::string first = game5.substr(0, game5.size() / 2), second = game5.substr(game5.size() / 2);
-  TempDir dir;
-  OwnTrash trash(dir / "data");
-  const std::string path = dir / "mjscore.txt";
-  WriteFile(path, log + first);
-  FaultyFiles files;
-  // The second part's open, by name, right after the save's last look.
-#ifdef _WIN32
-  HANDLE writer = INVALID_HANDLE_VALUE;
-  files.calls.act_before = "Swap";
-  files.calls.act = [&] {
-    writer = CreateFileW(textlog::Wide(path).c_str(), FILE_APPEND_DATA,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
-  };
-  const auto write_late = [&] {
-    DWORD written = 0;
-    ::WriteFile(writer, second.data(), static_cast<DWORD>(second.size()), &written, nullptr);
-    CloseHandle(writer);
-    writer = INVALID_HANDLE_VALUE;
-  };
-  const auto opened = [&] { return writer != INVALID_HANDLE_VALUE; };
-#else
-  int writer = -1;
-  files.calls.act_before = "Swap";
-  files.calls.act = [&] { writer = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); };
-  const auto write_late = [&] {
-    ASSERT_EQ(write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
-    close(writer);
-    writer = -1;
-  };
-  const auto opened = [&] { return writer != -1; };
-#endif
-  // Once swapped: the second part through that open, then the next game by
-  // name, before the save looks at what came out.
-  bool wrote = false;
-  files.calls.then_after = "Swap";
-  files.calls.then = [&] {
-    ASSERT_TRUE(opened());
-    write_late();
-    Append(path, game6);
-    wrote = true;
-  };
-  std::string failure;
-  {
-    textlog::UseFiles use(files);
-    RecordingSink sink;
-    try {
-      pokunari::ReplaceHandleName("a", "b", path, path, sink);
-    } catch (const textlog::Failure& f) {
-      failure = f.message();
+  // Call `fail_at` (0: none) fails; the calls made.
+  const auto run = [&](int fail_at) -> int {
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log + first);
+    FaultyFiles files;
+    files.calls.fail_at = fail_at;
+    // The second part's open, by name, right after the save's last look.
+  #ifdef _WIN32
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    files.calls.act_before = "Swap";
+    files.calls.act = [&] {
+      writer = CreateFileW(textlog::Wide(path).c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    const auto write_late = [&] {
+      DWORD written = 0;
+      ::WriteFile(writer, second.data(), static_cast<DWORD>(second.size()), &written, nullptr);
+      CloseHandle(writer);
+      writer = INVALID_HANDLE_VALUE;
+    };
+    const auto opened = [&] { return writer != INVALID_HANDLE_VALUE; };
+  #else
+    int writer = -1;
+    files.calls.act_before = "Swap";
+    files.calls.act = [&] { writer = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); };
+    const auto write_late = [&] {
+      ASSERT_EQ(write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+      close(writer);
+      writer = -1;
+    };
+    const auto opened = [&] { return writer != -1; };
+  #endif
+    // Once swapped: the second part through that open, then the next game by
+    // name, before the save looks at what came out.
+    bool wrote = false;
+    files.calls.then_after = "Swap";
+    files.calls.then = [&] {
+      ASSERT_TRUE(opened());
+      write_late();
+      Append(path, game6);
+      wrote = true;
+    };
+    std::string failure;
+    {
+      textlog::UseFiles use(files);
+      RecordingSink sink;
+      try {
+        pokunari::ReplaceHandleName("a", "b", path, path, sink);
+      } catch (const textlog::Failure& f) {
+        failure = f.message();
+      }
     }
-  }
-  ASSERT_TRUE(wrote);
-  const std::string now = ReadFile(path);
-  if (failure.empty()) {
-    // Saved: both games whole, each once, in the order written.
-    const std::size_t at5 = now.find(game5), at6 = now.find(game6);
-    EXPECT_NE(at5, std::string::npos) << "the game split by the swap is cut";
-    EXPECT_NE(at6, std::string::npos);
-    EXPECT_TRUE(at5 != std::string::npos && at6 != std::string::npos && at5 < at6);
-    EXPECT_EQ(now.find(game5, at5 + 1), std::string::npos);
-    EXPECT_EQ(now.find(game6, at6 + 1), std::string::npos);
-  } else {
-    // Failed: the log as the client left it.
-    EXPECT_EQ(failure, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
-    EXPECT_TRUE(now == log + game5 + game6);
-  }
-  textlog::SweepLeftovers(path);
-  Names left = ListFolder(dir.path());
-  std::erase(left, "data");
-  EXPECT_EQ(left, Names{"mjscore.txt"});
+    if (opened()) write_late();  // (failed before the swap: the part goes to the log)
+    if (!wrote) return 0;
+    const std::string now = ReadFile(path);
+    const std::string where = fail_at ? "call " + std::to_string(fail_at) + " (" + files.calls.failed + ")" : "";
+    if (failure.empty()) {
+      // Saved: both games whole, each once, in the order written.
+      const std::size_t at5 = now.find(game5), at6 = now.find(game6);
+      EXPECT_NE(at5, std::string::npos) << where << ": the game split by the swap is cut";
+      EXPECT_NE(at6, std::string::npos) << where;
+      EXPECT_TRUE(at5 != std::string::npos && at6 != std::string::npos && at5 < at6) << where;
+      EXPECT_EQ(now.find(game5, at5 + 1), std::string::npos) << where;
+      EXPECT_EQ(now.find(game6, at6 + 1), std::string::npos) << where;
+    } else if (fail_at == 0) {
+      // Failed: the log as the client left it.
+      EXPECT_EQ(failure, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
+      EXPECT_TRUE(now == log + game5 + game6);
+    }
+    textlog::TakeKeptNotes();
+    textlog::SweepLeftovers(path);
+    Names left = ListFolder(dir.path());
+    std::erase(left, "data");
+    if (fail_at == 0) {
+      EXPECT_EQ(left, Names{"mjscore.txt"});
+    } else {
+      // No byte lost: each part in some file, here or in the trash.
+      Names everywhere = trash.Taken();
+      for (const std::string& name : left) everywhere.push_back(ReadFile(dir / name));
+      const auto somewhere = [&](const std::string& bytes) {
+        return std::any_of(everywhere.begin(), everywhere.end(), [&](const std::string& f) { return f.find(bytes) != std::string::npos; });
+      };
+      if (OwnTrash::Seen()) {
+        EXPECT_TRUE(somewhere(second)) << where << ": the late part lost";
+        EXPECT_TRUE(somewhere(game6)) << where << ": the next game lost";
+      }
+    }
+    return static_cast<int>(files.calls.made.size());
+  };
+  const int calls = run(0);
+  ASSERT_GT(calls, 0);
+  for (int n = 1; n <= calls; ++n) run(n);
 }
 
 // A call that fails gives its own reason, never one an earlier call left
