@@ -153,8 +153,13 @@ std::error_code Rename(SaveCalls& calls, std::string* from, const std::string& n
 // Appends what the old log `*from` holds past `*carried` to the file `to`,
 // flushed, piece by piece, each recorded in the old log's name (CarryName);
 // the reason when it cannot (`*carried` then counts what did get there).
+// With `own` (the size `to` has of its own, those bytes carried so far
+// included), a piece finds `to` longer right before it is appended
+// (another program appended to it by name) is not appended, and
+// `*crossed` says so: it would follow bytes written after it.
 std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string& to, std::uint64_t* carried,
-                          const std::string& mark) {
+                          const std::string& mark, std::uint64_t own = UINT64_MAX, bool* crossed = nullptr) {
+  const std::uint64_t start = *carried;
   int opened = -1;
   if (const std::error_code why = calls.OpenExisting(*from, false, &opened)) return why;
   CallsFd in(calls, opened);
@@ -173,6 +178,15 @@ std::error_code CarryOver(SaveCalls& calls, std::string* from, const std::string
     FileStamp log;
     if (const std::error_code why = calls.Stamp(out.get(), &log)) return why;
     Rename(calls, from, CarryName(to, *carried, log.size, n, mark));
+    if (own != UINT64_MAX) {
+      // The last look before the piece goes.
+      if (const std::error_code why = calls.Stamp(out.get(), &log)) return why;
+      if (log.size != own + (*carried - start)) {
+        Rename(calls, from, CarryName(to, *carried, 0, 0, mark));
+        *crossed = true;
+        return {};
+      }
+    }
     if (const std::error_code why = calls.Write(out.get(), buffer, n)) return why;
     *carried += n;
     Rename(calls, from, CarryName(to, *carried, 0, 0, mark));
@@ -222,17 +236,16 @@ void LeavePending(const std::string& target);
 // program that still writes to it) the next save or read into the folder
 // carries over; then removes it, every byte of it in the log. The reason
 // when it stays pending.
-std::error_code CarryMadeFile(const Placement& p, std::string made) {
+// `from`: where its bytes to carry begin (the new file of a save put back,
+// whose own bytes end there); `mark`: an identity other than its own.
+std::error_code CarryMadeFile(const Placement& p, std::string made, std::uint64_t from, const std::string& mark) {
   SaveCalls& calls = CallsOf(p);
-  // Its mark is the new file's identity alone, which it does not have: it
-  // is carried over from its first byte, never judged as an old log.
-  const std::string mark = Hex(p.temp_stamp.index);
   FileStamp log;
   if (calls.StampOfPath(p.target, &log)) log.size = 0;
-  std::uint64_t carried = 0;
+  std::uint64_t carried = from;
   // (Where it cannot be renamed, it is carried over all the same; should
   // that fail too, the sweep of its folder sends it to the trash.)
-  Rename(calls, &made, CarryName(p.target, 0, log.size, 0, mark));
+  Rename(calls, &made, CarryName(p.target, from, log.size, 0, mark));
   std::error_code why = CarryOver(calls, &made, p.target, &carried, mark);
   bool held = false;
   if (!why) calls.HeldOpenForWriting(made, &held);
@@ -240,6 +253,13 @@ std::error_code CarryMadeFile(const Placement& p, std::string made) {
   if (!why && !held) why = calls.Remove(made);
   if (why || held) LeavePending(p.target);
   return why;
+}
+
+// A file another program made is carried over from its first byte; its
+// mark is the new file's identity alone, which it does not have, so that
+// it is never judged as an old log.
+std::error_code CarryMadeFile(const Placement& p, const std::string& made) {
+  return CarryMadeFile(p, made, 0, Hex(p.temp_stamp.index));
 }
 
 // A swap left the log read under the name `aside`, and another program made
@@ -291,9 +311,20 @@ std::error_code TakeBack(const Placement& p, const std::string& aside) {
 }
 
 // Swaps the file that came out (`out`) back into the target's place; the
-// new file that comes out again is removed. False when it could not be
+// new file that comes out again is removed, once what another program
+// appended to it by name past `own` (its own bytes, those carried over
+// included) is carried over to the log's end. False when it could not be
 // done (both files then stay where they are).
-bool PutBack(const Placement& p, const std::string& given) {
+bool PutBack(const Placement& p, const std::string& given, std::uint64_t own = UINT64_MAX) {
+  // The new file, gone back beside the target as `back`.
+  const auto drop_new = [&p, own](SaveCalls& calls, const std::string& back, const FileStamp& came) {
+    if (own != UINT64_MAX && came.size > own) {
+      // Its mark: the identity of the log gone back, never its own.
+      CarryMadeFile(p, back, own, Hex(p.read ? p.read->stamp.index : 0));
+    } else {
+      calls.Remove(back);
+    }
+  };
   SaveCalls& calls = CallsOf(p);
   std::string out = given;
   // The new file that comes out must never stand under a name that asks
@@ -321,7 +352,7 @@ bool PutBack(const Placement& p, const std::string& given) {
       const std::string new_file = std::exchange(back, std::string());
       FileStamp came;
       if (!calls.StampOfPath(new_file, &came) && came.SameFile(p.temp_stamp)) {
-        calls.Remove(new_file);
+        drop_new(calls, new_file, came);
       } else {
         Dispose(p, new_file);
       }
@@ -336,7 +367,7 @@ bool PutBack(const Placement& p, const std::string& given) {
       FileStamp came;
       const bool looked = !calls.StampOfPath(back, &came);
       if (looked && came.SameFile(p.temp_stamp)) {
-        calls.Remove(back);
+        drop_new(calls, back, came);
       } else if (!looked || came.MaybeSameFileRenamed(p.temp_stamp)) {
         std::string kept;
         AsideResult aside = AsideResult::kLeft;
@@ -827,8 +858,9 @@ void PutInPlace(const Placement& given) {
   const SwapVerdict verdict = JudgeSwap(read->stamp, known, came, prefix_as_read);
   if (verdict == SwapVerdict::kChanged) {
     // Another program put a file in place of the log, or rewrote it: the
-    // log goes back as that program left it.
-    PutBack(p, out);
+    // log goes back as that program left it (and with what was appended
+    // to the new log by name meanwhile).
+    PutBack(p, out, p.temp_stamp.size);
     if (why) ThrowCannotCreate(p.shown, why);
     ThrowChangedMeanwhile(p.shown);
   }
@@ -861,7 +893,20 @@ void PutInPlace(const Placement& given) {
   // Bytes that cannot be carried over (a full disk, the file-size limit):
   // the log goes back with them, and the save fails with the reason.
   const auto carry_over = [&] {
-    const std::error_code why = CarryOver(calls, &out, p.target, &carried, mark);
+    // Bytes still to be carried over, and others already appended to the
+    // new log by name (a client that wrote to the old log it held, then
+    // opened the log anew): those would follow what came after them. The
+    // log goes back instead, with the bytes by name after its own.
+    // Where it cannot go back, they are carried over all the same, and
+    // the save fails.
+    const std::uint64_t own = p.temp_stamp.size + (carried - size);
+    bool crossed = false;
+    std::error_code why = CarryOver(calls, &out, p.target, &carried, mark, own, &crossed);
+    if (!why && crossed) {
+      if (PutBack(p, out, p.temp_stamp.size + (carried - size))) ThrowChangedMeanwhile(p.shown);
+      why = CarryOver(calls, &out, p.target, &carried, mark);
+      if (!why) ThrowChangedMeanwhile(p.shown);
+    }
     if (!why) return;
     // (What did get there counts in `carried`, and goes with the new file.)
     if (as_left()) PutBack(p, out);

@@ -79,6 +79,10 @@ class FaultyCalls final : public textlog::SaveCalls {
   std::string act_after;
   int act_later = 0;
   std::function<void()> act;
+  // A second act: `then` runs right before the call that follows the first
+  // call named `then_after`.
+  std::string then_after;
+  std::function<void()> then;
   bool no_swap = false;  // the file system cannot swap: Swap says so
   std::vector<std::string> made;  // the calls, in order
   std::string failed;             // the call that was failed
@@ -218,7 +222,7 @@ class FaultyCalls final : public textlog::SaveCalls {
  private:
   // Counts the call; true when it is the one to fail.
   bool Next(const char* name) {
-    std::function<void()> now;
+    std::function<void()> now, next;
     bool fail = false;
     {
       std::lock_guard lock(mutex_);
@@ -229,10 +233,13 @@ class FaultyCalls final : public textlog::SaveCalls {
                   (after_at_ > 0 && n == after_at_ + act_later))) {
         now = std::exchange(act, nullptr);
       }
+      if (then && then_seen_) next = std::exchange(then, nullptr);
+      if (then && then_after == name) then_seen_ = true;
       fail = n == fail_at || (fail_kind && fail_at > 0 && n > fail_at && failed == name);
       if (n == fail_at) failed = name;
     }
     if (now) now();
+    if (next) next();
     return fail;
   }
 
@@ -274,6 +281,7 @@ class FaultyCalls final : public textlog::SaveCalls {
   textlog::SaveCalls& real_;
   std::mutex mutex_;
   int after_at_ = 0;
+  bool then_seen_ = false;
 };
 
 // The file system's files, whose saves make their calls through `calls`.
@@ -803,6 +811,117 @@ TEST(SaveCalls, AFileMadeWhileAPutBacksNameStandsEmpty) {
   std::erase(left, "data");
   EXPECT_EQ(left, Names{"mjscore.txt"});
   EXPECT_EQ(trash.Taken().size(), 0u);
+}
+
+// A client that writes a game in two parts, each by its own open by name,
+// opening for the second part right before the swap: that part goes to the
+// old log (now beside the new one), and its next game, opened by name, to
+// the new log, both before the save carries the old log's late bytes over.
+// The games must stay in the order written: the save either carries the
+// late part over before any byte reaches the new log by name, or fails with
+// the log put back and every byte in order; never a success with the second
+// part of a game after the start of the next.
+TEST(SaveCalls, ALatePartIsCarriedOverBeforeTheNextGameByName) {
+  const std::string log = loggen::GeneratedLog(40);
+  const std::string game5 =
+      testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/06 00:00 =====\r\n  [1] client 5\r\n");
+  const std::string game6 =
+      testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/07 00:00 =====\r\n  [1] client 6\r\n");
+  const std::string first = game5.substr(0, game5.size() / 2), second = game5.substr(game5.size() / 2);
+  // Call `fail_at` (0: none) fails; the calls made.
+  const auto run = [&](int fail_at) -> int {
+    TempDir dir;
+    OwnTrash trash(dir / "data");
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log + first);
+    FaultyFiles files;
+    files.calls.fail_at = fail_at;
+    // The second part's open, by name, right after the save's last look.
+  #ifdef _WIN32
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    files.calls.act_before = "Swap";
+    files.calls.act = [&] {
+      writer = CreateFileW(textlog::Wide(path).c_str(), FILE_APPEND_DATA,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    };
+    const auto write_late = [&] {
+      DWORD written = 0;
+      ::WriteFile(writer, second.data(), static_cast<DWORD>(second.size()), &written, nullptr);
+      CloseHandle(writer);
+      writer = INVALID_HANDLE_VALUE;
+    };
+    const auto opened = [&] { return writer != INVALID_HANDLE_VALUE; };
+  #else
+    int writer = -1;
+    files.calls.act_before = "Swap";
+    files.calls.act = [&] { writer = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC); };
+    const auto write_late = [&] {
+      ASSERT_EQ(write(writer, second.data(), second.size()), static_cast<ssize_t>(second.size()));
+      close(writer);
+      writer = -1;
+    };
+    const auto opened = [&] { return writer != -1; };
+  #endif
+    // Once swapped: the second part through that open, then the next game by
+    // name, before the save looks at what came out.
+    bool wrote = false;
+    files.calls.then_after = "Swap";
+    files.calls.then = [&] {
+      ASSERT_TRUE(opened());
+      write_late();
+      Append(path, game6);
+      wrote = true;
+    };
+    std::string failure;
+    {
+      textlog::UseFiles use(files);
+      RecordingSink sink;
+      try {
+        pokunari::ReplaceHandleName("a", "b", path, path, sink);
+      } catch (const textlog::Failure& f) {
+        failure = f.message();
+      }
+    }
+    if (opened()) write_late();  // (failed before the swap: the part goes to the log)
+    if (!wrote) return 0;
+    const std::string now = ReadFile(path);
+    const std::string where = fail_at ? "call " + std::to_string(fail_at) + " (" + files.calls.failed + ")" : "";
+    if (failure.empty()) {
+      // Saved: both games whole, each once, in the order written.
+      const std::size_t at5 = now.find(game5), at6 = now.find(game6);
+      EXPECT_NE(at5, std::string::npos) << where << ": the game split by the swap is cut";
+      EXPECT_NE(at6, std::string::npos) << where;
+      EXPECT_TRUE(at5 != std::string::npos && at6 != std::string::npos && at5 < at6) << where;
+      EXPECT_EQ(now.find(game5, at5 + 1), std::string::npos) << where;
+      EXPECT_EQ(now.find(game6, at6 + 1), std::string::npos) << where;
+    } else if (fail_at == 0) {
+      // Failed: the log as the client left it.
+      EXPECT_EQ(failure, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
+      EXPECT_TRUE(now == log + game5 + game6);
+    }
+    textlog::TakeKeptNotes();
+    textlog::SweepLeftovers(path);
+    Names left = ListFolder(dir.path());
+    std::erase(left, "data");
+    if (fail_at == 0) {
+      EXPECT_EQ(left, Names{"mjscore.txt"});
+    } else {
+      // No byte lost: each part in some file, here or in the trash.
+      Names everywhere = trash.Taken();
+      for (const std::string& name : left) everywhere.push_back(ReadFile(dir / name));
+      const auto somewhere = [&](const std::string& bytes) {
+        return std::any_of(everywhere.begin(), everywhere.end(), [&](const std::string& f) { return f.find(bytes) != std::string::npos; });
+      };
+      if (OwnTrash::Seen()) {
+        EXPECT_TRUE(somewhere(second)) << where << ": the late part lost";
+        EXPECT_TRUE(somewhere(game6)) << where << ": the next game lost";
+      }
+    }
+    return static_cast<int>(files.calls.made.size());
+  };
+  const int calls = run(0);
+  ASSERT_GT(calls, 0);
+  for (int n = 1; n <= calls; ++n) run(n);
 }
 
 // A call that fails gives its own reason, never one an earlier call left
