@@ -1446,7 +1446,11 @@ TEST(SaveCalls, ALeftoverGoesUnderItsTargetsDatedName) {
 // finishes the carry-over first, so that every game is in the log exactly
 // once, and nothing is left beside it. Half the runs are killed by the
 // clock, half right before a call drawn at random among the 60 after the
-// swap (between a piece's record and its append, say).
+// swap (between a piece's record and its append, say). In every other pair
+// of runs the program appending by name stays away until the kill: a game
+// by name that reaches the new log before the old log's late bytes makes
+// the save put the log back and end on its own, and the kill would then
+// come too late to fall in a carry-over.
 // POKUNARI_CARRY_KILL_RUNS sets the number of runs (tests/hostile/races.py
 // runs hundreds); each prints what it left.
 TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
@@ -1507,15 +1511,16 @@ TEST(SaveCalls, AKillDuringTheCarryOverLosesNoGame) {
         ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
       }
     };
+    const bool names_meanwhile = run % 4 >= 2;
     const auto kill_at = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 300000);
     for (int n = 0; std::chrono::steady_clock::now() < kill_at; ++n) {
-      game(n % 7 == 3);
+      game(names_meanwhile && n % 7 == 3);
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
     }
     if (!at_a_call) kill(child, SIGKILL);
     int status = 0;
     for (int n = 0; waitpid(child, &status, WNOHANG) == 0; ++n) {
-      game(n % 7 == 3);  // until the call drawn comes
+      game(names_meanwhile && n % 7 == 3);  // until the call drawn comes
       std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
       if (n == 3000) kill(child, SIGKILL);
     }
