@@ -631,6 +631,21 @@ void AClientAppendsBeforeEveryCallInTurn(bool can_link = true) {
 TEST(SaveCalls, EveryCallOfFourSavesFailsInTurn) { EveryCallOfFourSavesFailsInTurn(); }
 TEST(SaveCalls, AClientAppendsBeforeEveryCallInTurn) { AClientAppendsBeforeEveryCallInTurn(); }
 
+// Renames handle name "a" to "b" in the log at `path`, in place, through
+// `files`: the failure's message, empty when it saved (`shown`: the failure
+// as shown, reason and all).
+std::string RenameInPlace(FaultyFiles& files, const std::string& path, std::string* shown = nullptr) {
+  textlog::UseFiles use(files);
+  RecordingSink sink;
+  try {
+    pokunari::ReplaceHandleName("a", "b", path, path, sink);
+  } catch (const textlog::Failure& f) {
+    if (shown) *shown = f.Shown();
+    return f.message();
+  }
+  return "";
+}
+
 // Runs `act` once, between the two renames of the `which`-th swap (1, 2,
 // ...) while it lives: on Windows, where the swap is two renames, through
 // the swap's own hook; elsewhere `files`' calls make the swap two renames.
@@ -696,14 +711,7 @@ TEST(SaveCalls, AFileMadeWhileTheLogsNameStandsEmpty) {
       std::string message, shown;
       {
         const BetweenSwapRenames between(files, 1, act);
-        textlog::UseFiles use(files);
-        RecordingSink sink;
-        try {
-          pokunari::ReplaceHandleName("a", "b", path, path, sink);
-        } catch (const textlog::Failure& f) {
-          message = f.message();
-          shown = f.Shown();
-        }
+        message = RenameInPlace(files, path, &shown);
       }
       *calls = static_cast<int>(files.calls.made.size());
       const std::string where = std::string(what) + (fail_at ? ", call " + std::to_string(fail_at) + " (" + files.calls.failed +
@@ -796,13 +804,7 @@ TEST(SaveCalls, AFileMadeWhileAPutBacksNameStandsEmpty) {
   std::string message;
   {
     const BetweenSwapRenames between(files, 2, append);
-    textlog::UseFiles use(files);
-    RecordingSink sink;
-    try {
-      pokunari::ReplaceHandleName("a", "b", path, path, sink);
-    } catch (const textlog::Failure& f) {
-      message = f.message();
-    }
+    message = RenameInPlace(files, path);
   }
   ASSERT_TRUE(appended);
   EXPECT_EQ(message, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
@@ -872,16 +874,7 @@ TEST(SaveCalls, ALatePartIsCarriedOverBeforeTheNextGameByName) {
       Append(path, game6);
       wrote = true;
     };
-    std::string failure;
-    {
-      textlog::UseFiles use(files);
-      RecordingSink sink;
-      try {
-        pokunari::ReplaceHandleName("a", "b", path, path, sink);
-      } catch (const textlog::Failure& f) {
-        failure = f.message();
-      }
-    }
+    const std::string failure = RenameInPlace(files, path);
     if (opened()) write_late();  // (failed before the swap: the part goes to the log)
     if (!wrote) return 0;
     const std::string now = ReadFile(path);
