@@ -27,6 +27,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <thread>
 #include <cstdio>
@@ -915,6 +916,66 @@ TEST(SaveCalls, ALatePartIsCarriedOverBeforeTheNextGameByName) {
   const int calls = run(0);
   ASSERT_GT(calls, 0);
   for (int n = 1; n <= calls; ++n) run(n);
+}
+
+// A client that opened the log right before the swap and writes its game
+// through that open, and closes it, while the save looks at what came out
+// of the swap (after its stamp, before it asks whether a program still
+// holds the file): the game is carried over, not sent to the trash with
+// the old log.
+TEST(SaveCalls, AGameWrittenWhileTheSwapIsJudgedIsCarriedOver) {
+  const std::string log = loggen::GeneratedLog(40);
+  TempDir dir;
+  OwnTrash trash(dir / "data");
+  const std::string path = dir / "mjscore.txt";
+  WriteFile(path, log);
+  FaultyFiles files;
+#ifdef _WIN32
+  HANDLE writer = INVALID_HANDLE_VALUE;
+  const auto open_late = [&] {
+    writer = CreateFileW(textlog::Wide(path).c_str(), FILE_APPEND_DATA,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr);
+    return writer != INVALID_HANDLE_VALUE;
+  };
+  const auto write_late = [&] {
+    DWORD written = 0;
+    ::WriteFile(writer, kClientGame.data(), static_cast<DWORD>(kClientGame.size()), &written, nullptr);
+    CloseHandle(writer);
+  };
+#else
+  int writer = -1;
+  const auto open_late = [&] {
+    writer = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    return writer != -1;
+  };
+  const auto write_late = [&] {
+    ASSERT_EQ(write(writer, kClientGame.data(), kClientGame.size()), static_cast<ssize_t>(kClientGame.size()));
+    close(writer);
+  };
+#endif
+  bool wrote = false;
+  files.calls.act_before = "Swap";
+  files.calls.act = [&] {
+    ASSERT_TRUE(open_late());
+    // (Set from within the act: the next such call is the one after the swap.)
+    files.calls.act_before = "HeldOpenForWriting";
+    files.calls.act = [&] {
+      write_late();
+      wrote = true;
+    };
+  };
+  EXPECT_EQ(RenameInPlace(files, path), "");
+  ASSERT_TRUE(wrote);
+  // What the rename makes of the log alone, with the game after it.
+  const std::string alone = dir / "alone.txt";
+  WriteFile(alone, log);
+  FaultyFiles quiet;
+  ASSERT_EQ(RenameInPlace(quiet, alone), "");
+  EXPECT_TRUE(ReadFile(path) == ReadFile(alone) + kClientGame);
+  std::filesystem::remove(alone);
+  Names left = ListFolder(dir.path());
+  std::erase(left, "data");
+  EXPECT_EQ(left, Names{"mjscore.txt"});
 }
 
 // A call that fails gives its own reason, never one an earlier call left
