@@ -868,9 +868,15 @@ void PutInPlace(const Placement& given) {
   bool held = false;
   calls.HeldOpenForWriting(out, &held);
   if (verdict == SwapVerdict::kAsRead && !held) {
-    // Nothing to carry over, and no program that could write any.
-    Dispose(p, out);
-    return;
+    // No program holds the old log now, and none can open it by its name
+    // any more: still at the size read, it has nothing to carry over. (A
+    // program that opened it before the swap may have written and let go
+    // while the save looked at it; that is carried over below.)
+    FileStamp now;
+    if (!calls.StampOfPath(out, &now) && now.size == size) {
+      Dispose(p, out);
+      return;
+    }
   }
   // What was appended to the log before the swap, and what a program that
   // opened it before writes to it after, is carried over to the new log,
