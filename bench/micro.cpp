@@ -1,7 +1,13 @@
 // Micro-benchmarks of the hot pieces: line splitting, the marker scans, the
 // clean-run check, the keyword search, the name edit and saving.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 
 #include "bench/loggen.h"
 #include "files/atomic_file.h"
@@ -101,6 +107,42 @@ void Saving(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * Log().size()));
 }
 BENCHMARK(Saving);
+
+// A log file in /dev/shm looked at byte by byte (a NUL search), read as the
+// text window reads it (128 KiB at a time, Arg 0) or through mappings of
+// 1 MiB laid over it in turn, filled at once (Arg 1): the second spares the
+// copy out of the page cache but pays for page tables and their teardown,
+// which on a virtual machine cost more than the copy.
+void ReadingAFile(benchmark::State& state) {
+  const std::string path = "/dev/shm/pokunari-micro-" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream out(path, std::ios::binary);
+    for (int i = 0; i < 8; ++i) out << Log();
+  }
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const std::size_t size = 8 * Log().size();
+  std::vector<char> buffer(128 << 10);
+  for (auto _ : state) {
+    std::size_t found = 0;
+    if (state.range(0) == 0) {
+      lseek(fd, 0, SEEK_SET);
+      for (ssize_t n; (n = read(fd, buffer.data(), buffer.size())) > 0;) found += std::memchr(buffer.data(), 0, n) != nullptr;
+    } else {
+      for (std::size_t at = 0; at < size; at += 1 << 20) {
+        const std::size_t n = std::min<std::size_t>(1 << 20, size - at);
+        void* view = mmap(nullptr, n, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, static_cast<off_t>(at));
+        if (view == MAP_FAILED) break;
+        found += std::memchr(view, 0, n) != nullptr;
+        munmap(view, n);
+      }
+    }
+    benchmark::DoNotOptimize(found);
+  }
+  close(fd);
+  unlink(path.c_str());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+BENCHMARK(ReadingAFile)->Arg(0)->Arg(1);
 
 }  // namespace
 
