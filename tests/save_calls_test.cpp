@@ -978,6 +978,56 @@ TEST(SaveCalls, AGameWrittenWhileTheSwapIsJudgedIsCarriedOver) {
   EXPECT_EQ(left, Names{"mjscore.txt"});
 }
 
+// A client that empties the log and writes it back while it is read (as a
+// client saving its whole log does): a read that meets the file's end
+// before the size the file had at the opening read only part of the log,
+// and the job fails as for a log changed meanwhile, whatever its output.
+TEST(SaveCalls, ALogEmptiedWhileItIsReadFailsTheJob) {
+  const std::string log = loggen::GeneratedLog(200);
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& log, const std::string& out)> job;
+  };
+  const Case cases[] = {
+      {"count", [](const std::string& path, const std::string&) { pokunari::CountGames(path); }},
+      {"rename into another file",
+       [](const std::string& path, const std::string& out) {
+         RecordingSink sink;
+         pokunari::ReplaceHandleName("a", "b", path, out, sink);
+       }},
+      {"split by count",
+       [](const std::string& path, const std::string& out) {
+         RecordingSink sink;
+         pokunari::SplitByCount("1", "50", out, path, sink);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "mjscore.txt";
+    const std::string out = dir / "out.txt";
+    WriteFile(path, log);
+    textlog::TextWindow::SetChunkForTesting(4096);
+    FaultyFiles files;
+    // Emptied after the log's first reads (its opening takes three calls);
+    // its start written back at once.
+    files.calls.act_at = 6;
+    files.calls.act = [&] { WriteFile(path, log.substr(0, 1000)); };
+    std::string message;
+    {
+      textlog::UseFiles use(files);
+      try {
+        c.job(path, out);
+      } catch (const textlog::Failure& f) {
+        message = f.message();
+      }
+    }
+    textlog::TextWindow::SetChunkForTesting(0);
+    EXPECT_EQ(message, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
+    EXPECT_EQ(ListFolder(dir.path()), Names{"mjscore.txt"});
+  }
+}
+
 // A call that fails gives its own reason, never one an earlier call left
 // behind (errno, GetLastError) nor none: a write to a file open only for
 // reading, and (Windows) the flush of one, small or large (flushed by a
