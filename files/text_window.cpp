@@ -138,6 +138,10 @@ void TextWindow::ReadMore() {
       continue;
     }
     if (n < 0) ThrowCannotOpen(path_, file_->Reason());
+    // The end, before bytes the file had when it was opened: it was
+    // emptied or cut short meanwhile (a client writing its whole log
+    // again), and what was read is only part of a log.
+    if (n == 0 && from_file_ && read_ < opened_.size) ThrowChangedMeanwhile(path_);
     if (n == 0 && from_file_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
