@@ -1,25 +1,25 @@
 #include "files/save_batch.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 
 #include "files/files.h"
 
 namespace textlog {
+namespace {
 
-void SaveBatch::Add(std::unique_ptr<AtomicFile> file, std::size_t bytes) {
-  // The file before has had the time this one took to be written.
-  if (!files_.empty()) files_.back()->Settle();
-  files_.push_back(std::move(file));
-  bytes_ += bytes;
-  if (files_.size() >= kFiles || bytes_ >= kBytes) Commit();
-}
+std::size_t batch_files = SaveBatch::kFiles;
 
-void SaveBatch::Commit() {
-  std::vector<std::unique_ptr<AtomicFile>> files;
-  files.swap(files_);
-  bytes_ = 0;
-  if (!files.empty()) files.back()->Settle();
+// Puts `files` in place in turn, each after it is on disk, or throws the
+// first failure (the files after it are dropped with `files`).
+void PutBatchInPlace(std::vector<std::unique_ptr<AtomicFile>>& files) {
+  if (files.empty()) return;
+  files.back()->Settle();
   // One flush of the file system for all files in a folder, instead of one
   // per file (each of which waits for the disk on its own); the first file
   // of each folder asks for it.
@@ -45,9 +45,105 @@ void SaveBatch::Commit() {
     }
   } catch (...) {
     sync_folders();  // the renames done before the failure
-    throw;           // the files after it go with `files`
+    throw;
   }
   sync_folders();
+}
+
+}  // namespace
+
+// The placing thread puts the batch handed to it in place and waits for the
+// next; after a failure it keeps it for the owner to throw.
+struct SaveBatch::Placer {
+  std::mutex mutex;
+  std::condition_variable changed;
+  Files batch;
+  bool busy = false;  // `batch` is handed over and not yet in place
+  bool stop = false;
+  std::exception_ptr failure;
+  std::thread thread;
+
+  void Run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return busy || stop; });
+      if (!busy) break;
+      Files files = std::move(batch);
+      lock.unlock();
+      std::exception_ptr failed;
+      try {
+        PutBatchInPlace(files);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+      files.clear();  // the files after a failure, dropped
+      lock.lock();
+      failure = failed;
+      busy = false;
+      changed.notify_all();
+    }
+  }
+};
+
+SaveBatch::SaveBatch() = default;
+
+SaveBatch::~SaveBatch() {
+  if (!placer_) return;
+  {
+    std::lock_guard lock(placer_->mutex);
+    placer_->stop = true;
+    placer_->changed.notify_all();
+  }
+  placer_->thread.join();
+}
+
+void SaveBatch::SetFilesForTesting(std::size_t files) { batch_files = files > 0 ? files : kFiles; }
+
+void SaveBatch::Add(std::unique_ptr<AtomicFile> file, std::size_t bytes) {
+  // The file before has had the time this one took to be written.
+  if (!files_.empty()) files_.back()->Settle();
+  files_.push_back(std::move(file));
+  bytes_ += bytes;
+  if (files_.size() >= batch_files || bytes_ >= kBytes) HandOver();
+}
+
+void SaveBatch::HandOver() {
+  Files files;
+  files.swap(files_);
+  bytes_ = 0;
+  files.back()->Settle();
+  if (!placer_) {
+    try {
+      auto placer = std::make_unique<Placer>();
+      placer->thread = std::thread(&Placer::Run, placer.get());
+      placer_ = std::move(placer);
+    } catch (const std::system_error&) {
+      PutBatchInPlace(files);  // no thread to be had: here and now
+      return;
+    }
+  }
+  Await();  // (a failure before drops `files`)
+  // The meter is asked from the caller's thread alone.
+  for (auto& file : files) file->ReportTo(nullptr);
+  std::lock_guard lock(placer_->mutex);
+  placer_->batch = std::move(files);
+  placer_->busy = true;
+  placer_->changed.notify_all();
+}
+
+void SaveBatch::Await() {
+  if (!placer_) return;
+  std::unique_lock lock(placer_->mutex);
+  placer_->changed.wait(lock, [this] { return !placer_->busy; });
+  if (placer_->failure) std::rethrow_exception(placer_->failure);
+}
+
+void SaveBatch::Commit() {
+  Files files;
+  files.swap(files_);
+  bytes_ = 0;
+  Await();  // the batches before first, and their failure (`files` dropped)
+  PutBatchInPlace(files);
 }
 
 }  // namespace textlog

@@ -18,20 +18,49 @@ namespace textlog {
 // were committed on its own: on the first failure the files before it are in
 // place, it and those after it are dropped (their targets untouched, no
 // temporary file left) and the failure is thrown.
+//
+// A full batch is flushed and put in place by a thread of the batch's own
+// while the caller writes the next one, so that the disk's waits overlap the
+// caller's work (a batch waits for the one before it). Its failure is thrown
+// by the next Add that hands a batch over, or by Commit; the files added
+// after it are dropped. That thread never asks the caller's progress meter:
+// the last batch, which Commit puts in place itself, does (a stop is heard
+// there, up to each swap).
 class SaveBatch {
  public:
   // Up to this many files (or bytes) wait in a batch.
   static constexpr std::size_t kFiles = 64;
   static constexpr std::size_t kBytes = std::size_t{256} << 20;
 
-  // `file` after its last write; puts the batch in place when it is full.
+  SaveBatch();
+  // Waits for the batch being put in place; the files not yet handed over
+  // are dropped.
+  ~SaveBatch();
+  SaveBatch(const SaveBatch&) = delete;
+  SaveBatch& operator=(const SaveBatch&) = delete;
+
+  // `file` after its last write; hands the batch over when it is full, or
+  // throws as above.
   void Add(std::unique_ptr<AtomicFile> file, std::size_t bytes);
   // Puts every file added so far in place, or throws as above.
   void Commit();
 
+  // Tests: batches of `files` files (0: kFiles).
+  static void SetFilesForTesting(std::size_t files);
+
  private:
-  std::vector<std::unique_ptr<AtomicFile>> files_;
+  using Files = std::vector<std::unique_ptr<AtomicFile>>;
+  struct Placer;
+  // Hands the full batch to the placing thread (started with the first),
+  // or puts it in place here where no thread is to be had.
+  void HandOver();
+  // Waits until the placing thread is done with its batch; throws its
+  // failure.
+  void Await();
+
+  Files files_;
   std::size_t bytes_ = 0;
+  std::unique_ptr<Placer> placer_;
 };
 
 }  // namespace textlog
