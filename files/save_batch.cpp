@@ -16,38 +16,31 @@ namespace {
 std::size_t batch_files = SaveBatch::kFiles;
 
 // Puts `files` in place in turn, each after it is on disk, or throws the
-// first failure (the files after it are dropped with `files`).
-void PutBatchInPlace(std::vector<std::unique_ptr<AtomicFile>>& files) {
+// first failure (the files after it are dropped with `files`). The folders
+// renamed into are added to `folders`, for the caller to sync.
+void PutBatchInPlace(std::vector<std::unique_ptr<AtomicFile>>& files, std::vector<std::string>* folders) {
   if (files.empty()) return;
   files.back()->Settle();
   // One flush of the file system for all files in a folder, instead of one
   // per file (each of which waits for the disk on its own); the first file
   // of each folder asks for it.
-  std::vector<std::string> folders;
+  std::vector<std::string> flushing;
   std::vector<bool> flushed;  // of each folder
   for (auto& file : files) {
     const std::string folder = file->Folder();
-    const auto at = std::find(folders.begin(), folders.end(), folder);
-    const std::size_t k = static_cast<std::size_t>(at - folders.begin());
-    if (at == folders.end()) {
-      folders.push_back(folder);
+    const auto at = std::find(flushing.begin(), flushing.end(), folder);
+    const std::size_t k = static_cast<std::size_t>(at - flushing.begin());
+    if (at == flushing.end()) {
+      flushing.push_back(folder);
       flushed.push_back(file->FlushFileSystem());
+      if (std::find(folders->begin(), folders->end(), folder) == folders->end()) folders->push_back(folder);
     }
     if (flushed[k]) file->MarkFlushed();
   }
-  const auto sync_folders = [&folders] {
-    for (const std::string& folder : folders) CurrentFiles().Calls().SyncFolder(folder);
-  };
-  try {
-    for (auto& file : files) {
-      file->FinishCommit(false);
-      file.reset();
-    }
-  } catch (...) {
-    sync_folders();  // the renames done before the failure
-    throw;
+  for (auto& file : files) {
+    file->FinishCommit(false);
+    file.reset();
   }
-  sync_folders();
 }
 
 }  // namespace
@@ -59,6 +52,7 @@ struct SaveBatch::Placer {
   std::condition_variable changed;
   Files batch;
   bool busy = false;  // `batch` is handed over and not yet in place
+  std::vector<std::string> folders;  // renamed into, not yet synced
   bool stop = false;
   std::exception_ptr failure;
   std::thread thread;
@@ -72,7 +66,7 @@ struct SaveBatch::Placer {
       lock.unlock();
       std::exception_ptr failed;
       try {
-        PutBatchInPlace(files);
+        PutBatchInPlace(files, &folders);
       } catch (...) {
         failed = std::current_exception();
       }
@@ -95,6 +89,7 @@ SaveBatch::~SaveBatch() {
     placer_->changed.notify_all();
   }
   placer_->thread.join();
+  SyncFolders();
 }
 
 void SaveBatch::SetFilesForTesting(std::size_t files) { batch_files = files > 0 ? files : kFiles; }
@@ -118,7 +113,7 @@ void SaveBatch::HandOver() {
       placer->thread = std::thread(&Placer::Run, placer.get());
       placer_ = std::move(placer);
     } catch (const std::system_error&) {
-      PutBatchInPlace(files);  // no thread to be had: here and now
+      PutBatchInPlace(files, &folders_);  // no thread to be had: here and now
       return;
     }
   }
@@ -142,8 +137,26 @@ void SaveBatch::Commit() {
   Files files;
   files.swap(files_);
   bytes_ = 0;
-  Await();  // the batches before first, and their failure (`files` dropped)
-  PutBatchInPlace(files);
+  try {
+    Await();  // the batches before first, and their failure (`files` dropped)
+    PutBatchInPlace(files, &folders_);
+  } catch (...) {
+    SyncFolders();  // the renames done before the failure
+    throw;
+  }
+  SyncFolders();
+}
+
+void SaveBatch::SyncFolders() {
+  if (placer_) {
+    std::lock_guard lock(placer_->mutex);
+    for (std::string& folder : placer_->folders) {
+      if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) folders_.push_back(std::move(folder));
+    }
+    placer_->folders.clear();
+  }
+  for (const std::string& folder : folders_) CurrentFiles().Calls().SyncFolder(folder);
+  folders_.clear();
 }
 
 }  // namespace textlog

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "files/atomic_file.h"
@@ -12,9 +13,10 @@ namespace textlog {
 // Puts finished files in place a batch at a time, for an operation that
 // writes many: each file's write-back starts when it is added, and before
 // the renames the batch's files are flushed to disk together, which costs a
-// disk file system one journal commit instead of one per file. Each rename
-// comes after its file is on disk, each folder is synced once after the
-// renames. Files are put in place in the order added, exactly as if each
+// disk file system one journal commit instead of one per file (and makes
+// the renames of the batches before it durable). Each rename comes after its
+// file is on disk; each folder is synced once, after the last batch (or a
+// failure). Files are put in place in the order added, exactly as if each
 // were committed on its own: on the first failure the files before it are in
 // place, it and those after it are dropped (their targets untouched, no
 // temporary file left) and the failure is thrown.
@@ -33,8 +35,8 @@ class SaveBatch {
   static constexpr std::size_t kBytes = std::size_t{256} << 20;
 
   SaveBatch();
-  // Waits for the batch being put in place; the files not yet handed over
-  // are dropped.
+  // Waits for the batch being put in place and syncs the folders renamed
+  // into; the files not yet handed over are dropped.
   ~SaveBatch();
   SaveBatch(const SaveBatch&) = delete;
   SaveBatch& operator=(const SaveBatch&) = delete;
@@ -57,9 +59,12 @@ class SaveBatch {
   // Waits until the placing thread is done with its batch; throws its
   // failure.
   void Await();
+  // Makes the renames made so far durable: syncs each folder renamed into.
+  void SyncFolders();
 
   Files files_;
   std::size_t bytes_ = 0;
+  std::vector<std::string> folders_;  // renamed into, not yet synced
   std::unique_ptr<Placer> placer_;
 };
 
