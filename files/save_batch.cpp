@@ -8,6 +8,7 @@
 #include <system_error>
 #include <thread>
 
+#include "files/file_system.h"
 #include "files/files.h"
 
 namespace textlog {
@@ -107,6 +108,10 @@ void SaveBatch::HandOver() {
   files.swap(files_);
   bytes_ = 0;
   files.back()->Settle();
+  if (!PlacingThreadPays()) {
+    PutBatchInPlace(files, &folders_);  // here and now
+    return;
+  }
   if (!placer_) {
     try {
       auto placer = std::make_unique<Placer>();

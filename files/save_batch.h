@@ -22,12 +22,12 @@ namespace textlog {
 // temporary file left) and the failure is thrown.
 //
 // A full batch is flushed and put in place by a thread of the batch's own
-// while the caller writes the next one, so that the disk's waits overlap the
-// caller's work (a batch waits for the one before it). Its failure is thrown
-// by the next Add that hands a batch over, or by Commit; the files added
-// after it are dropped. That thread never asks the caller's progress meter:
-// the last batch, which Commit puts in place itself, does (a stop is heard
-// there, up to each swap).
+// while the caller writes the next one, where that pays (PlacingThreadPays),
+// so that the disk's waits overlap the caller's work (a batch waits for the
+// one before it). Its failure is thrown by the next Add that hands a batch
+// over, or by Commit; the files added after it are dropped. That thread
+// never asks the caller's progress meter: the last batch, which Commit puts
+// in place itself, does (a stop is heard there, up to each swap).
 class SaveBatch {
  public:
   // Up to this many files (or bytes) wait in a batch.
