@@ -151,8 +151,10 @@ class AtomicFile {
 
   static constexpr std::size_t kBufferSize = 256 << 10;
   // The first bytes of a file, up to this many, are written (or copied) by
-  // the caller.
-  static constexpr std::uint64_t kWrittenHere = 4 * kBufferSize;
+  // the caller (more would keep a large file's first bytes from overlapping
+  // the reading: a split by count into pieces of 5 MB ran 8 % slower with
+  // four buffers).
+  static constexpr std::uint64_t kWrittenHere = 2 * kBufferSize;
   static constexpr int kBuffers = 4;  // at most, per file
   // Copies queued to the writer thread and not yet made, at most, in bytes:
   // the caller's reading stays this close to the copies.
