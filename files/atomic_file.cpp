@@ -297,7 +297,8 @@ void AtomicFile::HandOver(bool more) {
     used_ = 0;
     return;
   }
-  if (!writer_ && !WriterThreadPays()) {
+  if (!writer_ && (!WriterThreadPays() || written_here_ + used_ <= kWrittenHere)) {
+    written_here_ += used_;
     if (std::error_code why; !save_->Write(buffer_.get(), used_, &why)) Fail(why);
     used_ = 0;
     return;
@@ -353,13 +354,13 @@ bool AtomicFile::Copy(const TextWindow& log, std::uint64_t begin, std::uint64_t 
   if (!source || !(copy_forced || source->MayCopy())) return false;
   // A small file is copied at once; a larger one by the writer thread,
   // while the caller reads on.
-  if (!writer_ && (!WriterThreadPays() || copied_here_ + used_ + size <= kBufferSize || !StartWriter())) {
+  if (!writer_ && (!WriterThreadPays() || written_here_ + used_ + size <= kWrittenHere || !StartWriter())) {
     if (std::error_code why; used_ > 0 && !save_->Write(buffer_.get(), used_, &why)) {
       Fail(why);
       return true;
     }
+    written_here_ += used_ + size;
     used_ = 0;
-    copied_here_ += size;
     CopyHere(*source, log.path(), begin, size);
     return true;
   }

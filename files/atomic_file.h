@@ -34,10 +34,12 @@ namespace textlog {
 // that writes while it reads thus reports its input's failures first, as
 // one that saved at the end would.
 //
-// Bytes are gathered in a buffer; once a file outgrows it, a writer thread
-// writes each full buffer while the caller fills the next one, so that
-// reading the input and writing the output overlap, where that pays
-// (WriterThreadPays; else each full buffer is written as it fills).
+// Bytes are gathered in a buffer; once a file outgrows kWrittenHere, a
+// writer thread writes each full buffer while the caller fills the next one,
+// so that reading the input and writing the output overlap, where that pays
+// (WriterThreadPays; else, and before, each full buffer is written as it
+// fills: a file that ends within a few buffers, as the many pieces of a
+// split by count do, does not pay for a thread of its own).
 class AtomicFile {
  public:
   explicit AtomicFile(const std::string& path);
@@ -148,6 +150,11 @@ class AtomicFile {
   }
 
   static constexpr std::size_t kBufferSize = 256 << 10;
+  // The first bytes of a file, up to this many, are written (or copied) by
+  // the caller (more would keep a large file's first bytes from overlapping
+  // the reading: a split by count into pieces of 5 MB ran 8 % slower with
+  // four buffers).
+  static constexpr std::uint64_t kWrittenHere = 2 * kBufferSize;
   static constexpr int kBuffers = 4;  // at most, per file
   // Copies queued to the writer thread and not yet made, at most, in bytes:
   // the caller's reading stays this close to the copies.
@@ -175,7 +182,7 @@ class AtomicFile {
   bool failed_ = false;
   std::error_code reason_;
   std::string changed_;  // a log that lost bytes before they were copied (Copy)
-  std::uint64_t copied_here_ = 0;  // bytes copied without the writer thread
+  std::uint64_t written_here_ = 0;  // bytes written or copied without the writer thread
   std::unique_ptr<char[]> buffer_;  // being filled
   std::size_t used_ = 0;
   int buffers_ = 1;                 // this one and those with the writer

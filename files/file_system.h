@@ -105,6 +105,11 @@ bool WriteAll(int fd, const char* data, std::size_t size);
 // filled.
 bool WriterThreadPays();
 
+// Whether a batch of finished files is better flushed and put in place by a
+// thread of its own while the caller writes the next ones (SaveBatch) than
+// by the caller in between.
+bool PlacingThreadPays();
+
 // Copies up to `size` bytes of `from`, from `offset` on, to `to` at its
 // current position, inside the system (the bytes never reach the process):
 // their number, 0 when `from` ends before `offset`, -1 on a failure

@@ -465,6 +465,11 @@ bool ProcessRunning(unsigned long id) {
 // its hand-overs cost microseconds.
 bool WriterThreadPays() { return true; }
 
+// The disk's waits (the flush of each batch, the renames) overlap the
+// reading of the next pieces: a split of 500 MB into 906 pieces on ext4 went
+// from 1.77 to 1.10 times `cat; sync` (bench/run.sh, the disk row).
+bool PlacingThreadPays() { return true; }
+
 long long CopyRange(int from, std::uint64_t offset, int to, std::size_t size) {
   for (;;) {
     auto at = static_cast<off_t>(offset);

@@ -293,6 +293,10 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 // into the system cache.
 bool WriterThreadPays() { return false; }
 
+// Not measured here yet: the flushes, the renames and the trash (the
+// shell's SHFileOperationW) stay on the thread that runs the operation.
+bool PlacingThreadPays() { return false; }
+
 long long CopyRange(int, std::uint64_t, int, std::size_t) {
   SetLastError(ERROR_NOT_SUPPORTED);
   return -1;

@@ -144,10 +144,11 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   // the log's last line stays in the piece it would have begun.
   //
   // Finished pieces are put in place a batch at a time (flushed to disk
-  // together, each renamed after its bytes are on disk). The batch is put in
-  // place before anything else can fail or be reported, so pieces are saved,
-  // and failures come, in the same order as if each piece were saved before
-  // reading on.
+  // together, each renamed after its bytes are on disk), by a thread of the
+  // batch's own while the next pieces are read and written. Everything
+  // handed to it is in place (or has failed) before anything else is
+  // reported, so pieces are saved, and failures come, in the same order as
+  // if each piece were saved before reading on.
   // A log that grows while it is cut may need a piece more than the check
   // counted: no piece is ever made over the log itself.
   textlog::FileStamp input;

@@ -16,6 +16,7 @@
 
 #include "bench/loggen.h"
 #include "files/failure.h"
+#include "files/save_batch.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
 #include "operations/replace_handle_name.h"
@@ -176,6 +177,28 @@ TEST_F(FaultInjection, SplitByCountFailingInItsSecondBatch) {
   EXPECT_EQ(ListFolder(dir.path()), want);
   EXPECT_EQ(ReadFile(dir / "p69.txt"), log.substr(68 * 10 * 114, 10 * 114));
   EXPECT_EQ(ReadFile(dir / "p70.txt"), "earlier piece\r\n");
+}
+
+// A piece that fails in a batch the batch's thread puts in place, while
+// the next pieces are written: the pieces before it are saved, it and every
+// later one (written meanwhile, some in batches of their own) are dropped.
+TEST_F(FaultInjection, SplitByCountFailingInABatchPutInPlaceMeanwhile) {
+  std::string log;
+  for (int g = 0; g < 300; ++g) log += "===== game\r\n" + std::string(g / 10 == 9 ? 400000 : 100, 'x') + "\r\n";
+  WriteFile(dir / "mjscore.txt", log);
+  WriteFile(dir / "p10.txt", "earlier piece\r\n");
+  WriteFile(dir / "p20.txt", "earlier piece\r\n");
+  textlog::SaveBatch::SetFilesForTesting(4);  // pieces 9 to 12 go together
+  EXPECT_EQ(RunLimited(3 << 20, [&] { pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "mjscore.txt", sink); }),
+            CannotCreate(dir / "p10.txt"));
+  textlog::SaveBatch::SetFilesForTesting(0);
+  Names want = {"mjscore.txt", "out.txt", "p10.txt", "p20.txt"};
+  for (int piece = 1; piece <= 9; ++piece) want.push_back(testing_support::PieceName(piece));
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(ListFolder(dir.path()), want);
+  EXPECT_EQ(ReadFile(dir / "p9.txt"), log.substr(8 * 10 * 114, 10 * 114));
+  EXPECT_EQ(ReadFile(dir / "p10.txt"), "earlier piece\r\n");
+  EXPECT_EQ(ReadFile(dir / "p20.txt"), "earlier piece\r\n");
 }
 
 TEST_F(FaultInjection, MergeIntoOneOfItsInputs) {

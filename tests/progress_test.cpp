@@ -8,6 +8,7 @@
 
 #include "bench/loggen.h"
 #include "files/progress.h"
+#include "files/save_batch.h"
 #include "files/text_window.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
@@ -129,12 +130,18 @@ INSTANTIATE_TEST_SUITE_P(EveryOperation, Stopping, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A split by count stopped midway keeps the pieces finished before the stop,
-// whole; the piece being written and those after it stay as they were.
-TEST(StoppingSplitByCount, KeepsThePiecesFinishedBefore) {
+// whole; the piece being written and those after it stay as they were. So
+// too with batches of two, most of them put in place by the batch's own
+// thread while the next pieces are read (it never asks the meter, so the
+// reports stay where they were).
+class StoppingSplitByCount : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(StoppingSplitByCount, KeepsThePiecesFinishedBefore) {
   TempDir dir;
   const std::string log = GeneratedLog(60, 3);
   WriteFile(dir / "log.txt", log);
   textlog::TextWindow::SetChunkForTesting(16 << 10);
+  textlog::SaveBatch::SetFilesForTesting(GetParam());
   Stopper all(0);
   RecordingSink sink;
   ASSERT_TRUE(pokunari::SplitByCount("1", "10", dir / "p.txt", dir / "log.txt", sink, &all));
@@ -161,6 +168,12 @@ TEST(StoppingSplitByCount, KeepsThePiecesFinishedBefore) {
   }
   EXPECT_TRUE(stopped_midway);
   textlog::TextWindow::SetChunkForTesting(0);
+  textlog::SaveBatch::SetFilesForTesting(0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Batches, StoppingSplitByCount, testing::Values(0, 2),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                           return info.param == 0 ? std::string("AsUsual") : "Of" + std::to_string(info.param);
+                         });
 
 }  // namespace

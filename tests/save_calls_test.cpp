@@ -36,6 +36,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/loggen.h"
@@ -44,6 +45,7 @@
 #include "files/files.h"
 #include "files/in_place_guard.h"
 #include "files/notices.h"
+#include "files/save_batch.h"
 #include "files/save_calls.h"
 #include "operations/conditional_split.h"
 #include "operations/merge.h"
@@ -408,6 +410,23 @@ std::vector<Save> Saves() {
        [](const TempDir& d, RecordingSink& s) { pokunari::SplitByCount("1", "10", d / "p.txt", d / "mjscore.txt", s); },
        "",
        {"p1.txt", "p2.txt", "p3.txt"}},
+      // Batches of two: the first two are put in place by the batch's own
+      // thread while the next pieces are written (the calls of both
+      // threads interleave), the last by the caller.
+      {"split by count over existing pieces, batches put in place meanwhile",
+       {{"mjscore.txt", count_log + count_log}, {"p1.txt", "earlier piece 1\r\n"}, {"p4.txt", "earlier piece 4\r\n"}},
+       [](const TempDir& d, RecordingSink& s) {
+         textlog::SaveBatch::SetFilesForTesting(2);
+         try {
+           pokunari::SplitByCount("1", "10", d / "p.txt", d / "mjscore.txt", s);
+         } catch (...) {
+           textlog::SaveBatch::SetFilesForTesting(0);
+           throw;
+         }
+         textlog::SaveBatch::SetFilesForTesting(0);
+       },
+       "",
+       {"p1.txt", "p2.txt", "p3.txt", "p4.txt", "p5.txt"}},
       {"rename in place where the file system cannot swap",
        {{"mjscore.txt", log}},
        [](const TempDir& d, RecordingSink& s) { pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "mjscore.txt", s); },
@@ -530,7 +549,7 @@ void EveryCallOfFourSavesFailsInTurn(bool can_link = true) {
       EXPECT_EQ(got.message.rfind("ファイル ", 0), 0u) << where << ": " << got.message;
       // The user reads the system's reason after the message.
       EXPECT_EQ(got.shown, got.message + "（ディスクに空きがありません）") << where;
-      if (save.what == std::string("split by count over existing pieces")) {
+      if (std::string_view(save.what).starts_with("split by count")) {
         // The pieces before the failing one are saved, it and those after
         // it are as they were.
         bool saving = true;
