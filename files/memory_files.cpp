@@ -248,6 +248,7 @@ class MemorySaveCalls final : public SaveCalls {
   // A copy is an append from one string to another, and the fuzzers thus
   // run the copies of runs too.
   bool CopyRangePays() override { return true; }
+  int UnfinishedLineWaitMs() override { return 0; }
 
  private:
   enum class Kind { kRead, kWrite, kAppend, kHold };

@@ -110,6 +110,10 @@ class SaveCalls {
   // Whether a save copies the runs it takes unchanged with CopyRange while
   // the log is still read (CopyRangePays).
   virtual bool CopyRangePays() = 0;
+  // How long a read that ends inside a line waits for the rest of it, in
+  // milliseconds (TextWindow): a client may be writing a game in two opens.
+  // Files no other program writes (in memory) wait none.
+  virtual int UnfinishedLineWaitMs() { return 1000; }
 };
 
 // The file system's calls.

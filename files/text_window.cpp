@@ -142,6 +142,13 @@ void TextWindow::ReadMore() {
     // emptied or cut short meanwhile (a client writing its whole log
     // again), and what was read is only part of a log.
     if (n == 0 && from_file_ && read_ < opened_.size) ThrowChangedMeanwhile(path_);
+    // The end inside a line: a client that writes a game in two opens may
+    // have closed after its first part, the rest to come. A log read for
+    // another output (a copy, the other log of a merge) waits for it a
+    // moment, so as not to keep half a game; a log to be replaced does not
+    // (its save writes an unfinished line back unfinished and carries over
+    // what comes).
+    if (n == 0 && from_file_ && !hashing_ && !tail_.empty() && tail_.back() != '\n' && RestCame()) continue;
     if (n == 0 && from_file_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
@@ -176,6 +183,26 @@ void TextWindow::ReadMore() {
     size_ += static_cast<std::size_t>(n);
     return;
   }
+}
+
+bool TextWindow::RestCame() {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  const auto now_ms = [] {
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+  };
+  // Waits, however many parts come, kWriterWaitMs in all at the most.
+  const std::int64_t start = now_ms();
+  if (rest_deadline_ms_ < 0) rest_deadline_ms_ = start + kWriterWaitMs;
+  const std::int64_t until = std::min<std::int64_t>(start + CurrentFiles().Calls().UnfinishedLineWaitMs(), rest_deadline_ms_);
+  while (now_ms() < until) {
+    std::this_thread::sleep_for(milliseconds(10));
+    if (meter_) meter_->Check();
+    FileStamp now;
+    if (!file_->Stamp(&now)) return false;
+    if (now.size > read_) return true;
+  }
+  return false;
 }
 
 void TextWindow::StampAtTheEnd(std::uint64_t size) {

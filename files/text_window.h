@@ -148,6 +148,10 @@ class TextWindow {
   bool ended_at_nul_ = false;
   bool from_file_ = false;  // read from a file of the Files in use (else FromBytes)
   bool stamped_ = false;
+  // A text that ends inside a line: whether the rest came within the wait
+  // (the first wait sets the deadline of them all).
+  bool RestCame();
+  std::int64_t rest_deadline_ms_ = -1;  // steady clock, -1: no wait yet
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;
   bool hashing_ = false;

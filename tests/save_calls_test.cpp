@@ -221,6 +221,7 @@ class FaultyCalls final : public textlog::SaveCalls {
   bool SyncFileSystem(int fd) override { return real_.SyncFileSystem(fd); }
   void SyncFolder(const std::string& folder) override { real_.SyncFolder(folder); }
   bool CopyRangePays() override { return real_.CopyRangePays(); }
+  int UnfinishedLineWaitMs() override { return real_.UnfinishedLineWaitMs(); }
 
  private:
   // Counts the call; true when it is the one to fail.
@@ -1044,6 +1045,56 @@ TEST(SaveCalls, ALogEmptiedWhileItIsReadFailsTheJob) {
     textlog::TextWindow::SetChunkForTesting(0);
     EXPECT_EQ(message, "ファイル " + path + " が処理中に書き換えられました。もう一度実行してください");
     EXPECT_EQ(ListFolder(dir.path()), Names{"mjscore.txt"});
+  }
+}
+
+// A client that writes a game in two opens, the second a moment after the
+// first, while a job reads that log for another output: the job waits for
+// the rest of the line it ended in, and its output holds the whole game,
+// not half of it.
+TEST(SaveCalls, AGameWrittenInTwoOpensIsReadWhole) {
+  const std::string log = loggen::GeneratedLog(20);
+  const std::string game =
+      testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/06 00:00 =====\r\n  [1] client 5\r\n");
+  // (Cut in its last line, inside a name.)
+  const std::string first = game.substr(0, game.size() - 5), rest = game.substr(game.size() - 5);
+  struct Case {
+    const char* what;
+    std::function<void(const TempDir& dir, RecordingSink& sink)> job;
+    const char* result;  // the file that must hold the whole game
+  };
+  const Case cases[] = {
+      {"a merge into the other log",
+       [](const TempDir& d, RecordingSink& s) { pokunari::MergeScoreLogs(d / "other.txt", d / "mjscore.txt", d / "other.txt", s); },
+       "other.txt"},
+      {"a rename into another file",
+       [](const TempDir& d, RecordingSink& s) { pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "out.txt", s); },
+       "out.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string path = dir / "mjscore.txt";
+    WriteFile(path, log + first);
+    WriteFile(dir / "other.txt", loggen::GeneratedLog(3, 7));
+    // The rest, by name, a moment after the job has started reading.
+    FaultyFiles files;
+    std::thread client;
+    std::atomic<bool> written{false};
+    {
+      textlog::UseFiles use(files);
+      client = std::thread([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        Append(path, rest);
+        written = true;
+      });
+      RecordingSink sink;
+      c.job(dir, sink);
+    }
+    client.join();
+    ASSERT_TRUE(written);
+    const std::string out = ReadFile(dir / c.result);
+    EXPECT_NE(out.find(game), std::string::npos);
   }
 }
 
