@@ -264,8 +264,14 @@ long long ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
 }
 
 long long ReadSome(int fd, char* data, std::size_t size) {
-  const int n = _read(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, INT_MAX)));
-  return n < 0 ? -1 : n;
+  // Through the handle: the C runtime's _read, once it has met the end,
+  // says 0 for ever, also when the file has grown since (a client that
+  // writes the rest of a game).
+  DWORD got = 0;
+  if (!ReadFile(Handle(fd), data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return got;
 }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
