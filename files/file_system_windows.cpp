@@ -254,25 +254,24 @@ int OpenExisting(const std::string& path, bool append) {
   return DescriptorOf(std::move(h), (append ? _O_WRONLY | _O_APPEND : _O_RDONLY) | _O_BINARY);
 }
 
+// Reads through the handle, at `at` (null: where the last read ended); 0
+// at the end. (Not the C runtime's _read: once it has met the end, it says
+// 0 for ever, also when the file has grown since, a client that writes the
+// rest of a game.)
+long long ReadThrough(int fd, char* data, std::size_t size, OVERLAPPED* at) {
+  DWORD got = 0;
+  if (ReadFile(Handle(fd), data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, at)) return got;
+  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+}
+
 long long ReadAt(int fd, std::uint64_t offset, char* data, std::size_t size) {
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD got = 0;
-  if (ReadFile(Handle(fd), data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, &at)) return got;
-  return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  return ReadThrough(fd, data, size, &at);
 }
 
-long long ReadSome(int fd, char* data, std::size_t size) {
-  // Through the handle: the C runtime's _read, once it has met the end,
-  // says 0 for ever, also when the file has grown since (a client that
-  // writes the rest of a game).
-  DWORD got = 0;
-  if (!ReadFile(Handle(fd), data, static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30)), &got, nullptr)) {
-    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
-  }
-  return got;
-}
+long long ReadSome(int fd, char* data, std::size_t size) { return ReadThrough(fd, data, size, nullptr); }
 
 bool WriteAll(int fd, const char* data, std::size_t size) {
   // Through the handle: the C runtime's _write takes a short write (Wine
