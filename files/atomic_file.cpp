@@ -200,13 +200,30 @@ struct AtomicFile::Writer {
   std::string changed_log;  // the path of a log that lost bytes before they were copied
   std::thread thread;
 
+  std::atomic<unsigned> changes{0};  // counts Change() calls, to watch without the lock
+
   // After changing what the other side waits for, with the lock held.
-  void Change() { changed.notify_all(); }
+  void Change() {
+    changes.fetch_add(1, std::memory_order_release);
+    changed.notify_all();
+  }
 
   // Waits, with `lock` held, until `ready()`: asleep until the other side
-  // changes something.
+  // changes something. The two sides hand buffers over every hundred
+  // microseconds or so, and on a virtual machine waking a sleeping thread
+  // costs several, each time: so each first watches for a change for
+  // kWatchUs (no system call, a notify then finds nobody to wake), and only
+  // a longer wait sleeps.
+  static constexpr int kWatchUs = 100;
   template <class Ready>
   void Await(std::unique_lock<std::mutex>& lock, Ready ready) {
+    if (ready()) return;
+    const unsigned seen = changes.load(std::memory_order_acquire);
+    lock.unlock();
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::microseconds(kWatchUs);
+    while (changes.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < give_up) {
+    }
+    lock.lock();
     changed.wait(lock, ready);
   }
 
