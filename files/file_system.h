@@ -347,6 +347,9 @@ bool ParseOldSaveFileName(std::string_view name, unsigned long* process, bool* b
 // change time; the later of the two where the system keeps them apart);
 // -1 when it cannot be told.
 std::int64_t SecondsSinceChange(const std::string& path);
+// How many seconds ago a file was last written, by its stamp (its modified
+// time, which the file's writer sets and a rename leaves as it was).
+std::int64_t SecondsSinceWritten(const FileStamp& stamp);
 
 // Takes the lock of a save's file without waiting: the file `path` or, when
 // `fd` >= 0, the open file `fd` (Linux: flock on a descriptor of its own;

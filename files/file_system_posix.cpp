@@ -455,6 +455,10 @@ std::int64_t SecondsSinceChange(const std::string& path) {
   return static_cast<std::int64_t>(std::time(nullptr) - changed);
 }
 
+std::int64_t SecondsSinceWritten(const FileStamp& stamp) {
+  return static_cast<std::int64_t>(std::time(nullptr)) - stamp.modified / 1000000000;
+}
+
 unsigned long CurrentProcessId() { return static_cast<unsigned long>(getpid()); }
 
 bool ProcessRunning(unsigned long id) {

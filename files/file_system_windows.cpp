@@ -879,6 +879,13 @@ std::int64_t SecondsSinceChange(const std::string& path) {
   return (now - changed) / 10000000;  // in 100 ns
 }
 
+std::int64_t SecondsSinceWritten(const FileStamp& stamp) {
+  FILETIME now_time;
+  GetSystemTimeAsFileTime(&now_time);
+  const auto now = static_cast<std::int64_t>(Join(now_time.dwHighDateTime, now_time.dwLowDateTime));
+  return (now - stamp.modified) / 10000000;  // in 100 ns
+}
+
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 
 bool ProcessRunning(unsigned long id) {

@@ -74,7 +74,8 @@ std::unique_ptr<FileReader> Files::OpenForReading(const std::string& path, std::
   return std::make_unique<CallsReader>(Calls(), fd);
 }
 
-TextWindow::TextWindow(const std::string& path, ProgressMeter* meter) : path_(path) {
+TextWindow::TextWindow(const std::string& path, ProgressMeter* meter, OpenEndTest left_open)
+    : path_(path), left_open_(left_open) {
   file_ = CurrentFiles().OpenForReading(path, &file_size_);
   from_file_ = true;
   // What a killed save left to carry over reaches the log before it is read.
@@ -121,6 +122,8 @@ TextWindow::TextWindow(TextWindow&& o) noexcept
       ended_at_nul_(o.ended_at_nul_),
       from_file_(o.from_file_),
       stamped_(o.stamped_),
+      left_open_(o.left_open_),
+      rest_deadline_ms_(o.rest_deadline_ms_),
       opened_(o.opened_),
       stamp_(o.stamp_),
       hashing_(o.hashing_),
@@ -142,13 +145,13 @@ void TextWindow::ReadMore() {
     // emptied or cut short meanwhile (a client writing its whole log
     // again), and what was read is only part of a log.
     if (n == 0 && from_file_ && read_ < opened_.size) ThrowChangedMeanwhile(path_);
-    // The end inside a line: a client that writes a game in two opens may
-    // have closed after its first part, the rest to come. A log read for
-    // another output (a copy, the other log of a merge) waits for it a
-    // moment, so as not to keep half a game; a log to be replaced does not
-    // (its save writes an unfinished line back unfinished and carries over
-    // what comes).
-    if (n == 0 && from_file_ && !hashing_ && !tail_.empty() && tail_.back() != '\n' && RestCame()) continue;
+    // The end inside a line, or inside a game just written: a client that
+    // writes a game in two opens may have closed after its first part, the
+    // rest to come. A log read for another output (a copy, the other log of
+    // a merge) waits for it a moment, so as not to keep half a game; a log
+    // to be replaced does not (its save writes an unfinished line back
+    // unfinished and carries over what comes).
+    if (n == 0 && from_file_ && !hashing_ && EndsUnfinished() && RestCame()) continue;
     if (n == 0 && from_file_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
@@ -183,6 +186,19 @@ void TextWindow::ReadMore() {
     size_ += static_cast<std::size_t>(n);
     return;
   }
+}
+
+bool TextWindow::EndsUnfinished() const {
+  if (tail_.empty()) return false;
+  if (tail_.back() != '\n') return true;
+  // A record left open long ago (a game broken off) is as it stays: only
+  // one written in the last seconds may have more to come.
+  constexpr std::int64_t kLately = 5;
+  if (!left_open_ || !left_open_(tail_)) return false;
+  FileStamp now;
+  if (!file_->Stamp(&now)) return false;
+  const std::int64_t age = SecondsSinceWritten(now);
+  return age >= -kLately && age <= kLately;
 }
 
 bool TextWindow::RestCame() {

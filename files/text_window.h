@@ -31,7 +31,10 @@ class TextWindow {
   // waited for first, kWriterWaitMs at the most, then refused with "ファイル
   // %s を他のプログラムが書き込み用に開いています…".
   // A stop asked through `meter` is heard during that wait.
-  explicit TextWindow(const std::string& path, ProgressMeter* meter = nullptr);
+  // `left_open` tells by a text's last bytes (whole lines) whether it stops
+  // inside a record, which its writer may not have finished; null: never.
+  using OpenEndTest = bool (*)(std::string_view tail);
+  explicit TextWindow(const std::string& path, ProgressMeter* meter = nullptr, OpenEndTest left_open = nullptr);
   static TextWindow FromBytes(std::string_view bytes);
   TextWindow(TextWindow&& other) noexcept;
   ~TextWindow();
@@ -148,9 +151,12 @@ class TextWindow {
   bool ended_at_nul_ = false;
   bool from_file_ = false;  // read from a file of the Files in use (else FromBytes)
   bool stamped_ = false;
-  // A text that ends inside a line: whether the rest came within the wait
-  // (the first wait sets the deadline of them all).
+  // A text that ends inside a line, or inside a record (left_open_) written
+  // a moment ago: whether the rest came within the wait (the first wait
+  // sets the deadline of them all).
+  bool EndsUnfinished() const;
   bool RestCame();
+  OpenEndTest left_open_ = nullptr;
   std::int64_t rest_deadline_ms_ = -1;  // steady clock, -1: no wait yet
   FileStamp opened_;  // when it was opened
   FileStamp stamp_;

@@ -244,7 +244,7 @@ void RunConditionalSplit(const SplitRequest& request, MessageSink& sink, Progres
   // anywhere leaves no output, as if the selected games had been saved in
   // one go at the end.
   textlog::ProgressMeter meter(progress);
-  textlog::TextWindow log(request.input_path, &meter);
+  textlog::TextWindow log(request.input_path, &meter, textlog::EndsInOpenGame);
   log.ReportTo(&meter);
   textlog::AtomicFile output(request.output_path);
   output.ReportTo(&meter);

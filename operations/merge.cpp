@@ -52,9 +52,9 @@ void MergeScoreLogs(const std::string& path_a, const std::string& path_b, const 
   // its path only at the end: it may be one of the inputs.
   const std::string in_a = textlog::PathInUse(path_a, textlog::PathUse::kRead);
   textlog::ProgressMeter meter(progress);
-  TextWindow log_a(in_a, &meter);
+  TextWindow log_a(in_a, &meter, textlog::EndsInOpenGame);
   const std::string in_b = textlog::PathInUse(path_b, textlog::PathUse::kRead);
-  TextWindow log_b(in_b, &meter);
+  TextWindow log_b(in_b, &meter, textlog::EndsInOpenGame);
   log_a.ReportTo(&meter);
   log_b.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(output_path, textlog::PathUse::kWrite));

@@ -3,6 +3,7 @@
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "operations/read_report.h"
+#include "textlog/score_log.h"
 #include "textlog/handle_name.h"
 #include "textlog/log_scan.h"
 #include "textlog/text.h"
@@ -88,7 +89,8 @@ void RunReplaceHandleName(const ReplaceRequest& request, MessageSink& sink, Prog
   // the others are copied as they stand. The output replaces its path
   // only at the end, so it may be the input itself.
   textlog::ProgressMeter meter(progress);
-  textlog::TextWindow input(textlog::PathInUse(request.input_path, textlog::PathUse::kRead), &meter);
+  textlog::TextWindow input(textlog::PathInUse(request.input_path, textlog::PathUse::kRead), &meter,
+                            textlog::EndsInOpenGame);
   input.ReportTo(&meter);
   textlog::AtomicFile output(textlog::PathInUse(request.output_path, textlog::PathUse::kWrite));
   output.ReportTo(&meter);

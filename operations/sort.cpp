@@ -11,6 +11,7 @@
 #include "files/failure.h"
 #include "files/file_system.h"
 #include "operations/read_report.h"
+#include "textlog/score_log.h"
 #include "textlog/date_time.h"
 #include "textlog/format_failure.h"
 #include "textlog/game_reader.h"
@@ -109,7 +110,7 @@ std::string SortedName(const std::string& log) {
 
 SortOutcome RunSort(const SortRequest& request, MessageSink& sink, Progress* progress) {
   const std::string in = textlog::PathInUse(request.input_path, textlog::PathUse::kRead);
-  textlog::TextWindow log(in);
+  textlog::TextWindow log(in, nullptr, textlog::EndsInOpenGame);
   textlog::ProgressMeter meter(progress);
   log.ReportTo(&meter);
 

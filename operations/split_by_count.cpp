@@ -134,7 +134,7 @@ void RunSplitByCount(const SplitByCountRequest& request, MessageSink& sink, Prog
   const std::string& input_path = request.input_path;
 
   textlog::ProgressMeter meter(progress);
-  textlog::TextWindow log(input_path, &meter);
+  textlog::TextWindow log(input_path, &meter, textlog::EndsInOpenGame);
   log.ReportTo(&meter);
   if (textlog::AtTextEnd(log, 0, 0)) textlog::ThrowIndexOutOfRange(0);  // no line to read
 

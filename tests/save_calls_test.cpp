@@ -1050,20 +1050,20 @@ TEST(SaveCalls, ALogEmptiedWhileItIsReadFailsTheJob) {
 
 // A client that writes a game in two opens, the second a moment after the
 // first, while a job reads that log for another output: the job waits for
-// the rest of the line it ended in, and its output holds the whole game,
-// not half of it.
+// the rest of the line it ended in, or of the game a log just written ends
+// inside, and its output holds the whole game, not half of it.
 TEST(SaveCalls, AGameWrittenInTwoOpensIsReadWhole) {
   const std::string log = loggen::GeneratedLog(20);
+  const std::string header = testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/06 00:00 =====\r\n");
   const std::string game =
-      testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/06 00:00 =====\r\n  [1] client 5\r\n");
-  // (Cut in its last line, inside a name.)
-  const std::string first = game.substr(0, game.size() - 5), rest = game.substr(game.size() - 5);
-  struct Case {
+      header + testing_support::Sj("  [1] client 5\r\n----- 9卓 終了 2099/02/06 00:09 -----\r\n\r\n");
+  const std::size_t inside_a_name = header.size() + 7;
+  struct Job {
     const char* what;
-    std::function<void(const TempDir& dir, RecordingSink& sink)> job;
+    std::function<void(const TempDir& dir, RecordingSink& sink)> run;
     const char* result;  // the file that must hold the whole game
   };
-  const Case cases[] = {
+  const Job jobs[] = {
       {"a merge into the other log",
        [](const TempDir& d, RecordingSink& s) { pokunari::MergeScoreLogs(d / "other.txt", d / "mjscore.txt", d / "other.txt", s); },
        "other.txt"},
@@ -1071,31 +1071,50 @@ TEST(SaveCalls, AGameWrittenInTwoOpensIsReadWhole) {
        [](const TempDir& d, RecordingSink& s) { pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "out.txt", s); },
        "out.txt"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempDir dir;
-    const std::string path = dir / "mjscore.txt";
-    WriteFile(path, log + first);
-    WriteFile(dir / "other.txt", loggen::GeneratedLog(3, 7));
-    // The rest, by name, a moment after the job has started reading.
-    FaultyFiles files;
-    std::thread client;
-    std::atomic<bool> written{false};
-    {
-      textlog::UseFiles use(files);
-      client = std::thread([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        Append(path, rest);
-        written = true;
-      });
-      RecordingSink sink;
-      c.job(dir, sink);
+  for (const std::size_t cut : {inside_a_name, header.size()}) {
+    for (const Job& job : jobs) {
+      SCOPED_TRACE(std::string(job.what) + (cut == header.size() ? ", cut after the header" : ", cut inside a line"));
+      TempDir dir;
+      const std::string path = dir / "mjscore.txt";
+      WriteFile(path, log);
+      WriteFile(dir / "other.txt", loggen::GeneratedLog(3, 7));
+      Append(path, game.substr(0, cut));  // the client's first open
+      // The rest, by name, a moment after the job has started reading.
+      FaultyFiles files;
+      std::thread client;
+      std::atomic<bool> written{false};
+      {
+        textlog::UseFiles use(files);
+        client = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(150));
+          Append(path, game.substr(cut));
+          written = true;
+        });
+        RecordingSink sink;
+        job.run(dir, sink);
+      }
+      client.join();
+      ASSERT_TRUE(written);
+      const std::string out = ReadFile(dir / job.result);
+      EXPECT_NE(out.find(game), std::string::npos);
     }
-    client.join();
-    ASSERT_TRUE(written);
-    const std::string out = ReadFile(dir / c.result);
-    EXPECT_NE(out.find(game), std::string::npos);
   }
+}
+
+// A log whose last game was broken off long ago is as it stays: a job on it
+// does not wait for a rest that will never come.
+TEST(SaveCalls, AGameBrokenOffLongAgoIsNotWaitedFor) {
+  TempDir dir;
+  const std::string path = dir / "mjscore.txt";
+  const std::string broken_off =
+      testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/06 00:00 =====\r\n  [1] x 5\r\n");
+  WriteFile(path, loggen::GeneratedLog(20) + broken_off);  // (written a while ago)
+  RecordingSink sink;
+  const auto start = std::chrono::steady_clock::now();
+  pokunari::ReplaceHandleName("a", "b", path, dir / "out.txt", sink);
+  // (A wait would take a second.)
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(700));
+  EXPECT_TRUE(ReadFile(dir / "out.txt").ends_with(broken_off));
 }
 
 // A call that fails gives its own reason, never one an earlier call left

@@ -90,4 +90,28 @@ TEST(LineReader, UnopenableFiles) {
   }
 }
 
+// Whether a log's last game is left open, by the log's last bytes: only a
+// closing line followed by its empty line closes it.
+TEST(ScoreLog, EndsInOpenGame) {
+  using testing_support::Sj;
+  const std::string header = Sj("===== 東風戦：ランキング卓 64卓 開始 2016/01/01 00:43 =====\r\n");
+  const std::string players = Sj("  持点25000 [1]あなた R1500 [2]下家 R1500\r\n");
+  const std::string closing = Sj("----- 64卓 終了 2016/01/01 00:47 -----\r\n");
+  struct Case {
+    std::string tail;
+    bool open;
+  };
+  const Case cases[] = {
+      {header + players + closing + "\r\n", false},
+      {Sj("----- 64卓 終了 2016/01/01 00:47 -----\n\n"), false},  // LF alone
+      {header + players + closing, true},                       // no empty line yet
+      {header + players + closing + "\r", true},                // inside the line break
+      {header + players, true},                                 // broken off, or being written
+      {header + Sj("  東1局 0本場(リーチ0) 対面 2600\r\n\r\n"), true},  // after a hand's empty line
+      {Sj("  ---- 試合結果 ----\r\n\r\n"), true},           // the results' heading closes nothing
+      {"\r\n", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(textlog::EndsInOpenGame(c.tail), c.open) << c.tail;
+}
+
 }  // namespace

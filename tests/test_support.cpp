@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -77,9 +78,17 @@ std::string Crlf(const std::vector<std::string>& lines) {
 }
 
 void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path);
+  {
+    std::ofstream out(std::filesystem::u8path(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path);
+  }
+  // As a log the client wrote a while ago: one written a moment ago whose
+  // last game has no end yet may still be being written, and a job reading
+  // it would first wait a second for the rest.
+  std::error_code ignored;
+  std::filesystem::last_write_time(std::filesystem::u8path(path),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1), ignored);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -566,6 +566,7 @@ TEST_F(TrashTest, AnInfoWhoseFileNeverCameIsCleared) {
   for (const char* name : {"old.txt", "whole.txt"}) {
     ASSERT_EQ(utimensat(AT_FDCWD, (trash_ + "/info/" + name + ".trashinfo").c_str(), long_ago, 0), 0);
   }
+  ASSERT_EQ(utimensat(AT_FDCWD, (trash_ + "/info/young.txt.trashinfo").c_str(), nullptr, 0), 0);  // now
   WriteFile(dir_ / ".pokunari-save-ab12cd", "old log");
   ASSERT_EQ(MoveToTrash(dir_ / ".pokunari-save-ab12cd", dir_ / "mjscore.txt"), TrashResult::kTrashed);
   EXPECT_EQ(ListFolder(trash_ + "/info"), (Names{"mjscore.txt.trashinfo", "whole.txt.trashinfo", "young.txt.trashinfo"}));

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string_view>
+#include <utility>
 
 namespace textlog {
 
@@ -22,5 +23,23 @@ inline bool IsMarkerLine(std::string_view line) {
 // Marker line by the begins test: the marker stands at position 1. Used by
 // the game count and the split by count.
 inline bool BeginsWithMarker(std::string_view line) { return line.starts_with(kBlockMarker); }
+
+// Whether a text that ends in `tail` (whole lines, the last with its line
+// break) stops inside a game block: its last game lacks the closing line
+// ("-----") and the empty line after it, because it was broken off or
+// because it is still being written.
+inline bool EndsInOpenGame(std::string_view tail) {
+  auto line_before = [&tail](std::size_t end) {  // the line ending at `end` (its "\n")
+    const std::size_t begin = end == 0 ? std::string_view::npos : tail.rfind('\n', end - 1);
+    std::string_view line = tail.substr(begin == std::string_view::npos ? 0 : begin + 1,
+                                        end - (begin == std::string_view::npos ? 0 : begin + 1));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return std::pair{line, begin};
+  };
+  if (!tail.ends_with('\n')) return true;
+  const auto [last, before] = line_before(tail.size() - 1);
+  if (!last.empty() || before == std::string_view::npos) return true;
+  return line_before(before).first.find(kEndMarker) == std::string_view::npos;
+}
 
 }  // namespace textlog
