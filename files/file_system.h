@@ -105,10 +105,10 @@ bool WriteAll(int fd, const char* data, std::size_t size);
 // filled.
 bool WriterThreadPays();
 
-// Whether a batch of finished files is better flushed and put in place by a
-// thread of its own while the caller writes the next ones (SaveBatch) than
-// by the caller in between.
-bool PlacingThreadPays();
+// Whether a batch of finished files in `folder` is better flushed and put
+// in place by a thread of its own while the caller writes the next ones
+// (SaveBatch) than by the caller in between.
+bool PlacingThreadPays(const std::string& folder);
 
 // Copies up to `size` bytes of `from`, from `offset` on, to `to` at its
 // current position, inside the system (the bytes never reach the process):

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -471,8 +472,15 @@ bool WriterThreadPays() { return true; }
 
 // The disk's waits (the flush of each batch, the renames) overlap the
 // reading of the next pieces: a split of 500 MB into 906 pieces on ext4 went
-// from 1.77 to 1.10 times `cat; sync` (bench/run.sh, the disk row).
-bool PlacingThreadPays() { return true; }
+// from 1.77 to 1.10 times `cat; sync` (bench/run.sh, the disk row). A file
+// system in memory has no such waits, and there the thread's hand-overs
+// cost a tenth of the split (91 pieces in tmpfs).
+bool PlacingThreadPays(const std::string& folder) {
+  struct statfs fs;
+  if (statfs(folder.empty() ? "." : folder.c_str(), &fs) != 0) return true;
+  constexpr decltype(fs.f_type) kTmpfs = 0x01021994, kRamfs = static_cast<decltype(fs.f_type)>(0x858458f6);
+  return fs.f_type != kTmpfs && fs.f_type != kRamfs;
+}
 
 long long CopyRange(int from, std::uint64_t offset, int to, std::size_t size) {
   for (;;) {

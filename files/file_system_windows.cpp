@@ -300,7 +300,7 @@ bool WriterThreadPays() { return false; }
 
 // Not measured here yet: the flushes, the renames and the trash (the
 // shell's SHFileOperationW) stay on the thread that runs the operation.
-bool PlacingThreadPays() { return false; }
+bool PlacingThreadPays(const std::string&) { return false; }
 
 long long CopyRange(int, std::uint64_t, int, std::size_t) {
   SetLastError(ERROR_NOT_SUPPORTED);

@@ -108,7 +108,7 @@ void SaveBatch::HandOver() {
   files.swap(files_);
   bytes_ = 0;
   files.back()->Settle();
-  if (!PlacingThreadPays()) {
+  if (!placer_ && !PlacingThreadPays(std::string(FolderPart(files.front()->path())))) {
     PutBatchInPlace(files, &folders_);  // here and now
     return;
   }
