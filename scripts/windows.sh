@@ -5,18 +5,21 @@
 # build-windows/pokunari-VERSION-win64.zip (pokunari.exe, pokunari-cli.exe,
 # a short README.txt in Japanese, the licence).
 #
-#   scripts/windows.sh [--screenshots FOLDER]
+#   scripts/windows.sh [--no-tests] [--screenshots FOLDER]
 #
+# --no-tests builds and zips without running the tests (a few minutes less).
 # --screenshots also writes the window's four pages and the progress dialog
 # as Wine shows them to FOLDER/windows-page1.png ... windows-progress.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 shots=""
+tests=true
 while [ $# -gt 0 ]; do
   case "$1" in
     --screenshots) shots=$(realpath -m "${2:?--screenshots needs a folder}"); shift 2 ;;
-    *) echo "usage: scripts/windows.sh [--screenshots FOLDER]" >&2; exit 2 ;;
+    --no-tests) tests=false; shift ;;
+    *) echo "usage: scripts/windows.sh [--no-tests] [--screenshots FOLDER]" >&2; exit 2 ;;
   esac
 done
 
@@ -50,10 +53,12 @@ cmake --build "$build" -j"$(nproc)"
 # One X display for the whole run: Wine's desktop process, started with the
 # first test, keeps the display it was started with.
 WINEPREFIX=$POKUNARI_WINEPREFIX wineserver -k 2>/dev/null || true
-xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  cd "$1" && ctest --output-on-failure; status=$?
-  WINEPREFIX=$POKUNARI_WINEPREFIX wineserver -k 2>/dev/null
-  exit $status' windows-tests "$build" | tee "$build/ctest.log"
+if $tests; then
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    cd "$1" && ctest --output-on-failure; status=$?
+    WINEPREFIX=$POKUNARI_WINEPREFIX wineserver -k 2>/dev/null
+    exit $status' windows-tests "$build" | tee "$build/ctest.log"
+fi
 
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
