@@ -145,13 +145,13 @@ void TextWindow::ReadMore() {
     // emptied or cut short meanwhile (a client writing its whole log
     // again), and what was read is only part of a log.
     if (n == 0 && from_file_ && read_ < opened_.size) ThrowChangedMeanwhile(path_);
-    // The end inside a line, or inside a game just written: a client that
+    // The end inside a line or inside a game, just written: a client that
     // writes a game in two opens may have closed after its first part, the
-    // rest to come. A log read for another output (a copy, the other log of
-    // a merge) waits for it a moment, so as not to keep half a game; a log
-    // to be replaced does not (its save writes an unfinished line back
-    // unfinished and carries over what comes).
-    if (n == 0 && from_file_ && !hashing_ && EndsUnfinished() && RestCame()) continue;
+    // rest to come. The job waits for it a moment, so as not to keep half a
+    // game: in a copy, or in a log it replaces, where a merge, a sort or a
+    // split would put the half elsewhere than at the end, and the rest,
+    // carried over, would land apart from it.
+    if (n == 0 && from_file_ && EndsUnfinished() && RestCame()) continue;
     if (n == 0 && from_file_) StampAtTheEnd(read_);
     if (n == 0) {
       complete_ = true;
@@ -190,11 +190,10 @@ void TextWindow::ReadMore() {
 
 bool TextWindow::EndsUnfinished() const {
   if (tail_.empty()) return false;
-  if (tail_.back() != '\n') return true;
-  // A record left open long ago (a game broken off) is as it stays: only
-  // one written in the last seconds may have more to come.
+  if (tail_.back() == '\n' && (!left_open_ || !left_open_(tail_))) return false;
+  // A text left so long ago (a game broken off, a damaged last line) is as
+  // it stays: only one written in the last seconds may have more to come.
   constexpr std::int64_t kLately = 5;
-  if (!left_open_ || !left_open_(tail_)) return false;
   FileStamp now;
   if (!file_->Stamp(&now)) return false;
   const std::int64_t age = SecondsSinceWritten(now);

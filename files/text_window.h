@@ -151,8 +151,8 @@ class TextWindow {
   bool ended_at_nul_ = false;
   bool from_file_ = false;  // read from a file of the Files in use (else FromBytes)
   bool stamped_ = false;
-  // A text that ends inside a line, or inside a record (left_open_) written
-  // a moment ago: whether the rest came within the wait (the first wait
+  // A text written a moment ago that ends inside a line or inside a record
+  // (left_open_): whether the rest came within the wait (the first wait
   // sets the deadline of them all).
   bool EndsUnfinished() const;
   bool RestCame();

@@ -1049,9 +1049,10 @@ TEST(SaveCalls, ALogEmptiedWhileItIsReadFailsTheJob) {
 }
 
 // A client that writes a game in two opens, the second a moment after the
-// first, while a job reads that log for another output: the job waits for
-// the rest of the line it ended in, or of the game a log just written ends
-// inside, and its output holds the whole game, not half of it.
+// first, while a job reads that log, for another output or to replace it:
+// the job waits for the rest of the line it ended in, or of the game a log
+// just written ends inside, and its output holds the whole game, not half
+// of it.
 TEST(SaveCalls, AGameWrittenInTwoOpensIsReadWhole) {
   const std::string log = loggen::GeneratedLog(20);
   const std::string header = testing_support::Sj("===== 東風戦：ランキング卓 9卓 開始 2099/02/06 00:00 =====\r\n");
@@ -1070,6 +1071,10 @@ TEST(SaveCalls, AGameWrittenInTwoOpensIsReadWhole) {
       {"a rename into another file",
        [](const TempDir& d, RecordingSink& s) { pokunari::ReplaceHandleName("a", "b", d / "mjscore.txt", d / "out.txt", s); },
        "out.txt"},
+      // (The other log's later game would stand between the half and the rest.)
+      {"a merge into the log",
+       [](const TempDir& d, RecordingSink& s) { pokunari::MergeScoreLogs(d / "mjscore.txt", d / "later.txt", d / "mjscore.txt", s); },
+       "mjscore.txt"},
   };
   for (const std::size_t cut : {inside_a_name, header.size()}) {
     for (const Job& job : jobs) {
@@ -1078,6 +1083,8 @@ TEST(SaveCalls, AGameWrittenInTwoOpensIsReadWhole) {
       const std::string path = dir / "mjscore.txt";
       WriteFile(path, log);
       WriteFile(dir / "other.txt", loggen::GeneratedLog(3, 7));
+      WriteFile(dir / "later.txt", testing_support::Sj("===== 東風戦：ランキング卓 8卓 開始 2099/12/31 00:00 =====\r\n"
+                                                       "  [1] later 5\r\n----- 8卓 終了 2099/12/31 00:09 -----\r\n\r\n"));
       Append(path, game.substr(0, cut));  // the client's first open
       // The rest, by name, a moment after the job has started reading.
       FaultyFiles files;
@@ -1091,7 +1098,15 @@ TEST(SaveCalls, AGameWrittenInTwoOpensIsReadWhole) {
           written = true;
         });
         RecordingSink sink;
-        job.run(dir, sink);
+        try {
+          job.run(dir, sink);
+        } catch (const textlog::Failure& f) {
+          // A log that grew while read is not replaced: it stays as the
+          // client left it, whole, for the user to try again.
+          if (std::string(job.result) != "mjscore.txt" || f.message().find(" が処理中に書き換えられました") == std::string::npos) {
+            ADD_FAILURE() << f.message();
+          }
+        }
       }
       client.join();
       ASSERT_TRUE(written);
