@@ -7,7 +7,8 @@
 #
 #   scripts/windows.sh [--no-tests] [--screenshots FOLDER]
 #
-# --no-tests builds and zips without running the tests (a few minutes less).
+# --no-tests builds (the test programs too) and zips without running the
+# tests (a few minutes less).
 # --screenshots also writes the window's four pages and the progress dialog
 # as Wine shows them to FOLDER/windows-page1.png ... windows-progress.png.
 set -euo pipefail
