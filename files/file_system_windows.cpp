@@ -863,6 +863,13 @@ std::string MachineTag() {
   return tag;
 }
 
+// Now, as a file time (100 ns since 1601).
+std::int64_t FileTimeNow() {
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  return static_cast<std::int64_t>(Join(now.dwHighDateTime, now.dwLowDateTime));
+}
+
 std::int64_t SecondsSinceChange(const std::string& path) {
   if (path.empty()) return -1;
   const UniqueHandle h(CreateFileW(FileApiPath(path).c_str(), FILE_READ_ATTRIBUTES,
@@ -873,18 +880,10 @@ std::int64_t SecondsSinceChange(const std::string& path) {
   // A rename changes the change time (a write both); a file system that
   // keeps none (FAT) gives 0 there.
   const LONGLONG changed = (std::max)(info.ChangeTime.QuadPart, info.LastWriteTime.QuadPart);
-  FILETIME now_time;
-  GetSystemTimeAsFileTime(&now_time);
-  const LONGLONG now = static_cast<LONGLONG>(Join(now_time.dwHighDateTime, now_time.dwLowDateTime));
-  return (now - changed) / 10000000;  // in 100 ns
+  return (FileTimeNow() - changed) / 10000000;  // in 100 ns
 }
 
-std::int64_t SecondsSinceWritten(const FileStamp& stamp) {
-  FILETIME now_time;
-  GetSystemTimeAsFileTime(&now_time);
-  const auto now = static_cast<std::int64_t>(Join(now_time.dwHighDateTime, now_time.dwLowDateTime));
-  return (now - stamp.modified) / 10000000;  // in 100 ns
-}
+std::int64_t SecondsSinceWritten(const FileStamp& stamp) { return (FileTimeNow() - stamp.modified) / 10000000; }
 
 unsigned long CurrentProcessId() { return GetCurrentProcessId(); }
 

@@ -108,7 +108,8 @@ void SaveBatch::HandOver() {
   files.swap(files_);
   bytes_ = 0;
   files.back()->Settle();
-  if (!placer_ && !PlacingThreadPays(std::string(FolderPart(files.front()->path())))) {
+  if (placing_pays_ < 0) placing_pays_ = PlacingThreadPays(std::string(FolderPart(files.front()->path())));
+  if (!placing_pays_) {
     PutBatchInPlace(files, &folders_);  // here and now
     return;
   }

@@ -66,6 +66,7 @@ class SaveBatch {
   std::size_t bytes_ = 0;
   std::vector<std::string> folders_;  // renamed into, not yet synced
   std::unique_ptr<Placer> placer_;
+  int placing_pays_ = -1;  // PlacingThreadPays of the first batch's folder; -1: not asked yet
 };
 
 }  // namespace textlog

@@ -3,9 +3,9 @@
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "operations/read_report.h"
-#include "textlog/score_log.h"
 #include "textlog/handle_name.h"
 #include "textlog/log_scan.h"
+#include "textlog/score_log.h"
 #include "textlog/text.h"
 
 namespace pokunari {

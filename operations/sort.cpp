@@ -11,11 +11,11 @@
 #include "files/failure.h"
 #include "files/file_system.h"
 #include "operations/read_report.h"
-#include "textlog/score_log.h"
 #include "textlog/date_time.h"
 #include "textlog/format_failure.h"
 #include "textlog/game_reader.h"
 #include "textlog/log_scan.h"
+#include "textlog/score_log.h"
 #include "textlog/start_time.h"
 
 namespace pokunari {

@@ -7,7 +7,6 @@
 #pragma once
 
 #include <string_view>
-#include <utility>
 
 namespace textlog {
 
@@ -29,17 +28,14 @@ inline bool BeginsWithMarker(std::string_view line) { return line.starts_with(kB
 // ("-----") and the empty line after it, because it was broken off or
 // because it is still being written.
 inline bool EndsInOpenGame(std::string_view tail) {
-  auto line_before = [&tail](std::size_t end) {  // the line ending at `end` (its "\n")
-    const std::size_t begin = end == 0 ? std::string_view::npos : tail.rfind('\n', end - 1);
-    std::string_view line = tail.substr(begin == std::string_view::npos ? 0 : begin + 1,
-                                        end - (begin == std::string_view::npos ? 0 : begin + 1));
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    return std::pair{line, begin};
+  // Takes off the line break at the end ("\n", "\r\n"); false when none.
+  const auto drop_break = [&tail] {
+    if (!tail.ends_with('\n')) return false;
+    tail.remove_suffix(tail.ends_with("\r\n") ? 2 : 1);
+    return true;
   };
-  if (!tail.ends_with('\n')) return true;
-  const auto [last, before] = line_before(tail.size() - 1);
-  if (!last.empty() || before == std::string_view::npos) return true;
-  return line_before(before).first.find(kEndMarker) == std::string_view::npos;
+  if (!drop_break() || !drop_break()) return true;  // no empty last line
+  return tail.substr(tail.find_last_of('\n') + 1).find(kEndMarker) == std::string_view::npos;
 }
 
 }  // namespace textlog
